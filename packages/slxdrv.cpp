@@ -1,0 +1,1 @@
+// Package unit of the slxdrv deliverable.

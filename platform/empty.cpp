@@ -1,0 +1,1 @@
+// Placeholder translation unit for a stand-in that has no sources yet.
