@@ -1,0 +1,127 @@
+// Descriptors of result columns and host variables, and the lists that own them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/SlxMessages.h"
+
+namespace slx {
+
+class TSolenFieldDefs;
+
+// One result column or host variable: where its value lies in a row or variable
+// buffer and what it is.
+class TSolenFieldDef {
+public:
+    // Appends itself to Owner's items when Owner is given.
+    TSolenFieldDef(TSolenFieldDefs* Owner, const std::string& Name);
+    // Removes itself from its owner's items.
+    virtual ~TSolenFieldDef();
+
+    TSolenFieldDef(const TSolenFieldDef&) = delete;
+    TSolenFieldDef& operator=(const TSolenFieldDef&) = delete;
+
+    TSolenFieldDefs* Owner() const { return FOwner; }
+    const std::string& Name() const { return FName; }
+    int32_t FieldNo() const { return FFieldNo; }
+    TSolenFieldTypes FieldType() const { return FFieldType; }
+    int32_t ExtType() const { return FExtType; }
+    int32_t Size() const { return FSize; }
+    int32_t Offset() const { return FOffset; }
+    int32_t Length() const { return FLength; }
+    int32_t Precision() const { return FPrecision; }
+    int32_t Decimals() const { return FDecimals; }
+    bool Nulls() const { return FNulls; }
+    TSolenKeyIndicator KeyIndicator() const { return FKeyIndicator; }
+
+    void SetName(const std::string& Value) { FName = Value; }
+    void SetFieldNo(int32_t Value) { FFieldNo = Value; }
+    void SetFieldType(TSolenFieldTypes Value) { FFieldType = Value; }
+    void SetExtType(int32_t Value) { FExtType = Value; }
+    void SetSize(int32_t Value) { FSize = Value; }
+    void SetOffset(int32_t Value) { FOffset = Value; }
+    void SetLength(int32_t Value) { FLength = Value; }
+    void SetPrecision(int32_t Value) { FPrecision = Value; }
+    void SetDecimals(int32_t Value) { FDecimals = Value; }
+    void SetNulls(bool Value) { FNulls = Value; }
+    void SetKeyIndicator(TSolenKeyIndicator Value) { FKeyIndicator = Value; }
+
+private:
+    friend class TSolenFieldDefs;
+
+    TSolenFieldDefs* FOwner = nullptr;
+    std::string FName;
+    int32_t FFieldNo = 0;
+    TSolenFieldTypes FFieldType = stUnknown;
+    int32_t FExtType = 0;
+    int32_t FSize = 0;
+    int32_t FOffset = 0;
+    int32_t FLength = 0;
+    int32_t FPrecision = 0;
+    int32_t FDecimals = 0;
+    bool FNulls = false;
+    TSolenKeyIndicator FKeyIndicator = kiRegularField;
+};
+
+// Ordered list of descriptors that owns them. Item i has FieldNo i and lies
+// directly behind item i - 1, so the items tile a row without gaps.
+class TSolenFieldDefs {
+public:
+    TSolenFieldDefs() = default;
+    virtual ~TSolenFieldDefs();
+
+    TSolenFieldDefs(const TSolenFieldDefs&) = delete;
+    TSolenFieldDefs& operator=(const TSolenFieldDefs&) = delete;
+
+    // New descriptor at the end, its Offset the sum of the sizes before it.
+    TSolenFieldDef* AddFieldDef(const std::string& Name);
+    // Frees every descriptor, last first.
+    virtual void Clear();
+
+    int32_t Size() const;  // sum of the items' sizes: the row length
+    int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
+    int32_t Count() const { return GetCount(); }
+    TSolenFieldDef* GetItem(int32_t Index) const;  // none when out of range
+    TSolenFieldDef* operator[](int32_t Index) const { return GetItem(Index); }
+    int32_t IndexOf(const std::string& Name) const;  // first match ignoring case, else -1
+    TSolenFieldDef* FieldByName(const std::string& Name) const;
+    bool AnyBlob() const;  // some item is stMemo or stBlob
+
+private:
+    friend class TSolenFieldDef;
+    void AddItem(TSolenFieldDef* Item) { FItems.push_back(Item); }
+    void RemoveItem(TSolenFieldDef* Item);
+
+    std::vector<TSolenFieldDef*> FItems;
+};
+
+// A descriptor list that also owns one zero-filled buffer holding every
+// variable's value at its Offset. The buffer's address stays fixed until the
+// next SetBufSize or Clear, since the client library is handed pointers into it.
+class TSolenVariableDefs : public TSolenFieldDefs {
+public:
+    TSolenVariableDefs() = default;
+    ~TSolenVariableDefs() override;
+
+    // Drops the descriptors, the buffer and the binding.
+    void Clear() override;
+    // Zero-fills the buffer, when there is one.
+    void ClearBuffer();
+    // Replaces the buffer by NewSize zero-filled bytes (none for 0 or less).
+    void SetBufSize(int32_t NewSize);
+
+    uint8_t* Buffer() const { return FBuffer.get(); }
+    int32_t BufSize() const { return FBufSize; }
+    bool Bound() const { return FBound; }
+    void SetBound(bool Value) { FBound = Value; }
+
+private:
+    std::unique_ptr<uint8_t[]> FBuffer;
+    int32_t FBufSize = 0;
+    bool FBound = false;
+};
+
+}  // namespace slx

@@ -1,0 +1,59 @@
+#include "platform/vcl/Forms.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace vcl {
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+void TApplication::HandleException(TObject* Sender, const std::exception& E) {
+    if (auto* VE = dynamic_cast<const Exception*>(&E)) {
+        if (FOnException)
+            FOnException(Sender, *VE);
+        else
+            ShowException(*VE);
+        return;
+    }
+    Exception Wrapped(E.what());
+    if (FOnException)
+        FOnException(Sender, Wrapped);
+    else
+        ShowException(Wrapped);
+}
+
+void TApplication::HandleException(TObject* Sender) {
+    std::exception_ptr P = std::current_exception();
+    if (!P) return;
+    try {
+        std::rethrow_exception(P);
+    } catch (const std::exception& E) {
+        HandleException(Sender, E);
+    } catch (...) {
+        HandleException(Sender, Exception("Unknown exception"));
+    }
+}
+
+void TApplication::ShowException(const Exception& E) {
+    std::string Msg = E.Message();
+    if (!Msg.empty() && Msg.back() != '.') Msg += '.';
+    std::fprintf(stderr, "%s\n", Msg.c_str());
+    std::fflush(stderr);
+}
+
+std::string TApplication::ExeName() const {
+    char Buf[4096];
+    ssize_t N = ::readlink("/proc/self/exe", Buf, sizeof Buf - 1);
+    if (N <= 0) return std::string();
+    return std::string(Buf, size_t(N));
+}
+
+TApplication* Application() {
+    // Lives for the whole process; never freed, so late users stay safe.
+    static TApplication* App = new TApplication(nullptr);
+    return App;
+}
+
+}  // namespace vcl

@@ -1,0 +1,64 @@
+#include "platform/win/Mutex.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win {
+
+TNamedMutex::~TNamedMutex() { Close(); }
+
+std::string TNamedMutex::LockPath(const std::string& Name) {
+    // Names may hold characters a file name cannot; keep the lock file name
+    // plain so every process derives the same path.
+    std::string Safe;
+    for (unsigned char C : Name)
+        Safe += (std::isalnum(C) || C == '_' || C == '-' || C == '.') ? static_cast<char>(C) : '_';
+    return "/tmp/slx-mutex-" + Safe + ".lock";
+}
+
+bool TNamedMutex::Open(const std::string& Name) {
+    Close();
+    // An open file description of its own per handle, so flock also
+    // separates handles of one process.
+    FFd = ::open(LockPath(Name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (FFd >= 0) ::fchmod(FFd, 0666);
+    return FFd >= 0;
+}
+
+TWaitResult TNamedMutex::Wait(uint32_t Milliseconds) {
+    if (FFd < 0) return TWaitResult::Failed;
+    if (FOwned) return TWaitResult::Signaled;
+    using Clock = std::chrono::steady_clock;
+    const auto Deadline = Clock::now() + std::chrono::milliseconds(Milliseconds);
+    for (;;) {
+        if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
+            FOwned = true;
+            return TWaitResult::Signaled;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) return TWaitResult::Failed;
+        if (Clock::now() >= Deadline) return TWaitResult::Timeout;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool TNamedMutex::Release() {
+    if (FFd < 0 || !FOwned) return false;
+    FOwned = false;
+    return ::flock(FFd, LOCK_UN) == 0;
+}
+
+void TNamedMutex::Close() {
+    if (FFd < 0) return;
+    Release();
+    ::close(FFd);
+    FFd = -1;
+}
+
+}  // namespace win
