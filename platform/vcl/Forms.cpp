@@ -38,7 +38,7 @@ void TApplication::HandleException(TObject* Sender) {
 
 void TApplication::ShowException(const Exception& E) {
     std::string Msg = E.Message();
-    if (!Msg.empty() && Msg.back() != '.') Msg += '.';
+    if (!Msg.empty() && static_cast<unsigned char>(Msg.back()) > '.') Msg += '.';
     std::fprintf(stderr, "%s\n", Msg.c_str());
     std::fflush(stderr);
 }

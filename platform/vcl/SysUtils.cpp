@@ -595,6 +595,8 @@ std::string TimeToStr(TDateTime T) {
 std::string DateTimeToStr(TDateTime DT) {
     int64_t Days, MSecs;
     Split(DT.Val, Days, MSecs);
+    // A time of day alone (day 0) shows only the time, as the platform does.
+    if (Days == DateDelta && MSecs) return TimeToStr(DT);
     std::string S = DateToStr(DT);
     if (MSecs) S += " " + TimeToStr(DT);
     return S;

@@ -164,8 +164,8 @@ int DayOfYear(TDateTime Date);  // 1 = 1 January
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
-// "yyyy-mm-dd", "hh:nn:ss", "yyyy-mm-dd hh:nn:ss" (time left out at midnight;
-// milliseconds shown as ".zzz" only when not zero).
+// "yyyy-mm-dd", "hh:nn:ss", "yyyy-mm-dd hh:nn:ss" (time left out at midnight,
+// date left out for a time of day alone; milliseconds as ".zzz" only when not zero).
 std::string DateToStr(TDateTime D);
 std::string TimeToStr(TDateTime T);
 std::string DateTimeToStr(TDateTime DT);

@@ -182,6 +182,8 @@ TEST(DateTime, TextForms) {
     EXPECT_EQ(DateTimeToStr(Dt), "2024-05-06 07:08:09.010");
     EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 5, 6)), "2024-05-06");
     EXPECT_EQ(TimeToStr(EncodeTime(23, 59, 59, 0)), "23:59:59");
+    EXPECT_EQ(DateTimeToStr(EncodeTime(12, 0, 0, 0)), "12:00:00");
+    EXPECT_EQ(DateTimeToStr(TDateTime(0)), "1899-12-30");
     EXPECT_DOUBLE_EQ(StrToDateTime("2024-05-06 07:08:09.010"), Dt);
     EXPECT_DOUBLE_EQ(StrToDateTime("2024-05-06T07:08:09.01"), Dt);
     TDateTime V;
