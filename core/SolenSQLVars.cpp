@@ -73,8 +73,10 @@ TSolenFieldTypes TSolenSQL::InternalGetVariableTypeAndLength(const vcl::Variant&
             Len = static_cast<int32_t>(L);
         }
     } else if (T == stBinary) {
+        // A binary slot holds a 16-bit length word before the bytes: an
+        // array that does not fit beside it would be cut, so it goes long.
         const int64_t Count = static_cast<int64_t>(vcl::VarArrayHighBound(V, 1)) + 1;
-        if (Count > Len) {
+        if (Count + 2 > Len) {
             T = stBlob;
             Len = static_cast<int32_t>(Count);
         }

@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"String9000", vcl::Variant(std::string(9000, 'a')), stMemo, 9000},
         TypeCase{"EmptyString", vcl::Variant(""), stString, 8193},
         TypeCase{"OleStr8193", vcl::Variant::OleStr(std::string(8193, 'a')), stMemo, 8193},
-        TypeCase{"Bytes32767", Bytes(32767), stBinary, 32767},
+        TypeCase{"Bytes32765", Bytes(32765), stBinary, 32767},
+        TypeCase{"Bytes32766", Bytes(32766), stBlob, 32766},
         TypeCase{"Bytes32768", Bytes(32768), stBlob, 32768}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 

@@ -1,0 +1,199 @@
+// Forward array fetch through the stand-in client library's entry points
+// against plain sqlite3_step on the same file: 1,000,000 rows of five
+// columns (integer, text, double, date, bigint), 100 rows per fetch call.
+#include "asa/dblib.h"
+#include "asa/slxt.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kFetch = 100;
+constexpr int kCols = 5;
+
+std::string ExeFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    buf[n] = 0;
+    return std::filesystem::path(buf).parent_path().string();
+}
+
+struct Fixture {
+    void* lib = nullptr;
+    std::string dir, file;
+    asa::SQLCA ca{};
+    asa::Talloc_sqlda alloc_sqlda = nullptr;
+    asa::Tfree_sqlda free_sqlda = nullptr;
+    asa::Tdbpp_prepare_describe prepare = nullptr;
+    asa::Tdbpp_declare declare = nullptr;
+    asa::Tdbpp_open open = nullptr;
+    asa::Tdbpp_fetch_array fetch_array = nullptr;
+    asa::Tdbpp_close close = nullptr;
+    asa::Tdbpp_execute_imm execute_imm = nullptr;
+    bool ok = false;
+
+    template <class F>
+    F Get(const char* name) {
+        return reinterpret_cast<F>(dlsym(lib, name));
+    }
+
+    Fixture() {
+        char tmpl[] = "/tmp/slxbenchXXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        file = dir + "/bench.db";
+        lib = dlopen((ExeFolder() + "/dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            std::fprintf(stderr, "cannot load dblib7.dll: %s\n", dlerror());
+            return;
+        }
+        auto create = Get<Tslxt_create_database>("slxt_create_database");
+        auto init = Get<asa::Tdb_init>("db_init");
+        auto connect = Get<asa::Tdb_string_connect>("db_string_connect");
+        auto commit = Get<asa::Tdbpp_commit>("dbpp_commit");
+        alloc_sqlda = Get<asa::Talloc_sqlda>("alloc_sqlda");
+        free_sqlda = Get<asa::Tfree_sqlda>("free_sqlda");
+        prepare = Get<asa::Tdbpp_prepare_describe>("dbpp_prepare_describe");
+        declare = Get<asa::Tdbpp_declare>("dbpp_declare");
+        open = Get<asa::Tdbpp_open>("dbpp_open");
+        fetch_array = Get<asa::Tdbpp_fetch_array>("dbpp_fetch_array");
+        close = Get<asa::Tdbpp_close>("dbpp_close");
+        execute_imm = Get<asa::Tdbpp_execute_imm>("dbpp_execute_imm");
+        char msg[256];
+        if (create(file.c_str(), nullptr, nullptr, msg, sizeof msg) != 0) return;
+        init(&ca);
+        connect(&ca, ("uid=DBA;pwd=sql;dbf=" + file).c_str());
+        if (ca.sqlcode) return;
+        execute_imm(&ca,
+                    "create table b(i integer, s varchar(30), d double, dt date, big bigint);"
+                    "insert into b with recursive k(x) as (select 1 union all select x + 1 from k where x < 1000000)"
+                    " select x, 'name ' || x, x * 0.5, date('2000-01-01', '+' || (x % 3650) || ' days'),"
+                    " x * 1000003 from k",
+                    2);
+        commit(&ca, 0);
+        ok = ca.sqlcode == 0;
+    }
+    ~Fixture() {
+        if (lib) {
+            Get<Tslxt_reset>("slxt_reset")();
+            dlclose(lib);
+        }
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+};
+
+Fixture& Fx() {
+    static Fixture f;
+    return f;
+}
+
+void BM_ClientLibFetchArray(benchmark::State& state) {
+    Fixture& f = Fx();
+    if (!f.ok) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    int16_t n = 0;
+    f.prepare(&f.ca, nullptr, "SLX", &n, "select i, s, d, dt, big from b", nullptr, nullptr, 1, 0);
+    // Row buffer laid out as the driver does: kFetch rows of five slots.
+    const int16_t types[kCols] = {asa::DT_INT | 1, asa::DT_STRING | 1, asa::DT_DOUBLE | 1,
+                                  asa::DT_TIMESTAMP_STRUCT | 1, asa::DT_BIGINT | 1};
+    const int16_t lens[kCols] = {4, 31, 8, 14, 8};
+    int record = 4 + 31 + 8 + 14 + 8;
+    std::vector<char> rows(size_t(record) * kFetch);
+    std::vector<int16_t> inds(size_t(kCols) * kFetch);
+    asa::SQLDA* da = f.alloc_sqlda(unsigned(kCols * kFetch));
+    da->sqld = da->sqln;
+    for (int r = 0; r < kFetch; ++r) {
+        int off = r * record;
+        for (int c = 0; c < kCols; ++c) {
+            asa::SQLVAR& v = da->sqlvar[r * kCols + c];
+            v.sqltype = types[c];
+            v.sqllen = lens[c];
+            v.sqldata = rows.data() + off;
+            v.sqlind = &inds[size_t(r * kCols + c)];
+            off += lens[c];
+        }
+    }
+    int64_t total = 0;
+    for (auto _ : state) {
+        f.declare(&f.ca, "bench", nullptr, "SLX", &n, asa::CUR_READONLY);
+        f.open(&f.ca, "bench", nullptr, "SLX", &n, nullptr, nullptr, 0, asa::CUR_READONLY);
+        int64_t sum = 0, count = 0;
+        while (true) {
+            f.fetch_array(&f.ca, "bench", asa::CUR_RELATIVE, 1, da, 0, 0, kFetch);
+            if (f.ca.sqlcode != 0) break;
+            int got = f.ca.sqlerrd[2];
+            for (int r = 0; r < got; ++r) {
+                int32_t i;
+                std::memcpy(&i, rows.data() + size_t(r) * size_t(record), 4);
+                sum += i;
+            }
+            count += got;
+        }
+        f.close(&f.ca, "bench");
+        if (count != kRows) state.SkipWithError("wrong row count");
+        total += count;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(total);
+    f.free_sqlda(da);
+}
+
+void BM_RawSqliteStep(benchmark::State& state) {
+    Fixture& f = Fx();
+    if (!f.ok) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    sqlite3* h = nullptr;
+    // Same connection mode as the library uses.
+    sqlite3_open_v2(f.file.c_str(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "select i, s, d, dt, big from b", -1, &st, nullptr);
+    int64_t total = 0;
+    for (auto _ : state) {
+        sqlite3_reset(st);
+        int64_t sum = 0, count = 0;
+        size_t bytes = 0;
+        double d = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sum += sqlite3_column_int(st, 0);
+            const unsigned char* s = sqlite3_column_text(st, 1);
+            bytes += size_t(sqlite3_column_bytes(st, 1)) + (s ? s[0] : 0);
+            d += sqlite3_column_double(st, 2);
+            const unsigned char* dt = sqlite3_column_text(st, 3);
+            bytes += size_t(sqlite3_column_bytes(st, 3)) + (dt ? dt[0] : 0);
+            sum += sqlite3_column_int64(st, 4);
+            ++count;
+        }
+        total += count;
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(d);
+    }
+    state.SetItemsProcessed(total);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ClientLibFetchArray)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();

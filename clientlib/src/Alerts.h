@@ -1,0 +1,37 @@
+// The server-side alert procedures installed in every database
+// (vx_alert_subscribe, _receive, _unsubscribe, _send, _clear, _stop): a
+// message store per database, shared by all connections of an engine, with a
+// receive that blocks on a condition variable until a message, a time-out,
+// vx_alert_stop or db_cancel_request ends it.
+#pragma once
+
+#include "Engine.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace slxlib {
+
+// Result codes of the alert procedures.
+constexpr int kAlertInvalidHandle = -1;
+constexpr int kAlertCancelled = -2;
+constexpr int kAlertUnknownName = -3;
+constexpr int kAlertNoMessage = -4;
+constexpr int kAlertTimeout = -5;
+constexpr int kAlertNoSubscribers = -6;
+constexpr int kAlertLimit = -7;
+constexpr int kMaxSubscribers = 256;
+
+// CREATE PROCEDURE texts of the alert procedures (their catalog definition).
+const std::vector<std::string>& AlertDeclarations();
+bool IsAlertProcedure(std::string_view name);
+
+// Runs one alert procedure; args in parameter order, outputs written back.
+// False with the status in the SQLCA when the call itself failed (cancel).
+bool AlertCall(Connection& c, std::string_view name, std::vector<Value>& args, int64_t& result);
+
+// Forgets the subscriptions of a closed connection.
+void AlertForget(SQLCA* ca);
+
+}  // namespace slxlib

@@ -1,0 +1,157 @@
+// Internals shared by the stand-in client library's units.
+#pragma once
+
+#include "asa/dblib.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace slxlib {
+
+using asa::SQLCA;
+using asa::SQLDA;
+using asa::SQLVAR;
+
+// Version of this build (7 default, 6 and 5 take the legacy context block).
+#ifndef SLX_LIB_VERSION
+#define SLX_LIB_VERSION 7
+#endif
+constexpr int kBuildVersion = SLX_LIB_VERSION;
+
+// ---------------------------------------------------------------------------
+// Case-insensitive helpers (ASCII fold: catalog names and keywords).
+inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+inline bool IEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+inline std::string ToLower(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = Lower(c);
+    return r;
+}
+struct CiLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        size_t n = a.size() < b.size() ? a.size() : b.size();
+        for (size_t i = 0; i < n; ++i) {
+            char x = Lower(a[i]), y = Lower(b[i]);
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    }
+};
+std::string Trim(std::string_view s);
+// Double-quoted identifier with inner quotes doubled.
+std::string QuoteIdent(std::string_view name);
+// Single-quoted literal with inner quotes doubled.
+std::string QuoteLiteral(std::string_view text);
+
+// ---------------------------------------------------------------------------
+// A column or variable value as SQLite holds it.
+struct Value {
+    int type = SQLITE_NULL;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+    int64_t i = 0;
+    double d = 0;
+    std::string s;  // text or bytes
+
+    bool IsNull() const { return type == SQLITE_NULL; }
+    void SetNull() { type = SQLITE_NULL; s.clear(); }
+    void SetInt(int64_t v) { type = SQLITE_INTEGER; i = v; }
+    void SetFloat(double v) { type = SQLITE_FLOAT; d = v; }
+    void SetText(std::string_view v) { type = SQLITE_TEXT; s.assign(v.data(), v.size()); }
+    void SetBlob(std::string_view v) { type = SQLITE_BLOB; s.assign(v.data(), v.size()); }
+    // Reads column c of a stepped statement. Our connections are opened
+    // without SQLite's mutex, so one call gives the value.
+    void FromColumn(sqlite3_stmt* st, int c) { FromSqlite(sqlite3_column_value(st, c)); }
+    inline void FromSqlite(sqlite3_value* v);
+    void Bind(sqlite3_stmt* st, int index) const;
+    // Text form (numbers as SQLite prints them).
+    std::string AsText() const;
+    int64_t AsInt() const;
+    double AsFloat() const;
+};
+
+inline void Value::FromSqlite(sqlite3_value* v) {
+    type = sqlite3_value_type(v);
+    switch (type) {
+        case SQLITE_INTEGER: i = sqlite3_value_int64(v); break;
+        case SQLITE_FLOAT: d = sqlite3_value_double(v); break;
+        case SQLITE_TEXT: {
+            const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            if (t)
+                s.assign(t, size_t(sqlite3_value_bytes(v)));
+            else
+                s.clear();
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void* b = sqlite3_value_blob(v);
+            if (b)
+                s.assign(static_cast<const char*>(b), size_t(sqlite3_value_bytes(v)));
+            else
+                s.clear();
+            break;
+        }
+        default: type = SQLITE_NULL; break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Status and message of a call, left in the SQLCA.
+void ResetSqlca(SQLCA* ca);
+// Sets sqlcode, sqlstate and sqlerrmc (the parameter text); the full text is
+// kept for sqlerror_message.
+void SetStatus(SQLCA* ca, int32_t code, std::string_view param = {});
+// Message text for a code with its parameter.
+std::string MessageFor(int32_t code, std::string_view param);
+std::string MessageOf(SQLCA* ca);  // for sqlerror_message
+void ForgetMessages(const SQLCA* ca);  // db_fini
+// Maps a SQLite failure of handle h to a status in the SQLCA.
+void SetSqliteError(SQLCA* ca, sqlite3* h, int rc);
+
+// ---------------------------------------------------------------------------
+// Date-time text <-> record.
+bool ParseDateTime(std::string_view text, asa::Tsqldatetime& rec);
+// Text for a record: a date alone when the time is midnight, a time alone
+// when the date fields are zero, else a full timestamp.
+std::string FormatDateTime(const asa::Tsqldatetime& rec, int described = 0);
+
+// ---------------------------------------------------------------------------
+// Host variable values: SQLDA entry <-> Value.
+class Connection;
+// Reads entry v as a value; false (status set) for a type we cannot read or
+// an unknown connection variable.
+bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int described = 0);
+// Writes value into entry v (bound type in v.sqltype), with truncation
+// marked in the indicator. False when a number does not fit the bound
+// integer type (the slot is left as it was).
+bool WriteEntry(const Value& value, SQLVAR& v);
+
+// Entries of a descriptor in use, never more than it has room for.
+inline int Entries(const SQLDA* da) {
+    if (!da) return 0;
+    int n = da->sqld < da->sqln ? da->sqld : da->sqln;
+    return n > 0 ? n : 0;
+}
+// Entries to fill when the caller leaves sqld 0 (names, buffers).
+inline int EntriesOrRoom(const SQLDA* da) {
+    if (!da) return 0;
+    return da->sqld > 0 ? Entries(da) : (da->sqln > 0 ? da->sqln : 0);
+}
+
+// Name of an entry (up to 30 characters).
+std::string EntryName(const SQLVAR& v);
+void SetEntryName(SQLVAR& v, std::string_view name);
+
+// Password digest (hex SHA-256 of salt and password).
+std::string PasswordDigest(std::string_view salt, std::string_view password);
+
+}  // namespace slxlib

@@ -1,0 +1,518 @@
+// Cursors: declare, open, streaming fetch with scroll positions, long values
+// in chunks, and positioned update, insert and delete.
+//
+// A cursor reads its statement forward as SQLite steps it and keeps only a
+// window of the most recent rows; scrolling back past the window runs the
+// statement again up to the wanted row.
+#include "Engine.h"
+#include "Events.h"
+#include "Procedures.h"
+
+namespace slxlib {
+
+// ---------------------------------------------------------------------------
+void Cursor::Close() {
+    if (st) sqlite3_finalize(st);
+    st = nullptr;
+    run.reset();
+    open = false;
+    noResult = false;
+    ring_.clear();
+    cap_ = 0;
+    ringStart_ = ringLen_ = 0;
+    stRow_ = -1;
+    stDone_ = false;
+    params.clear();
+}
+
+void Cursor::ReserveRing(size_t rows) {
+    if (rows <= cap_) return;
+    size_t cap = 1;
+    while (cap < rows) cap <<= 1;  // a power of two: slots by mask
+    std::vector<Row> fresh(cap);
+    for (int64_t r = ringStart_; r < ringStart_ + ringLen_; ++r)
+        fresh[size_t(r) & (cap - 1)] = std::move(ring_[size_t(r) & (cap_ - 1)]);
+    ring_.swap(fresh);
+    cap_ = cap;
+}
+
+void Cursor::Restart() {
+    sqlite3_reset(st);
+    stRow_ = -1;
+    stDone_ = false;
+    ringStart_ = 0;
+    ringLen_ = 0;
+}
+
+bool Cursor::Step(bool& error) {
+    int rc = sqlite3_step(st);
+    if ((rc & 0xff) == SQLITE_ABORT) {
+        // A rollback ended the statement: run it again up to where it was.
+        int64_t want = stRow_ + 1;
+        Restart();
+        while (stRow_ + 1 < want) {
+            rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW) break;
+            ++stRow_;
+        }
+        ringStart_ = stRow_ + 1;
+        if (stRow_ + 1 == want) rc = sqlite3_step(st);
+    }
+    if (rc == SQLITE_ROW) {
+        int64_t r = ++stRow_;
+        if (ringLen_ < int64_t(cap_))
+            ++ringLen_;
+        else
+            ++ringStart_;
+        Row& row = ring_[size_t(r) & (cap_ - 1)];
+        int n = ncols + (hasRowid ? 1 : 0);
+        if (row.v.size() != size_t(n)) row.v.resize(size_t(n));
+        for (int c = 0; c < n; ++c) row.v[size_t(c)].FromColumn(st, c);
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        stDone_ = true;
+        total = stRow_ + 1;
+        return false;
+    }
+    SetSqliteError(conn->ca, conn->h, rc);
+    error = true;
+    return false;
+}
+
+Row* Cursor::GetRow(int64_t r, bool& error) {
+    if (r < 0) return nullptr;
+    if (r >= ringStart_ && r < ringStart_ + ringLen_) return &ring_[size_t(r) & (cap_ - 1)];
+    if (r <= stRow_) Restart();
+    if (ringLen_ == 0) ringStart_ = stRow_ + 1;
+    while (stRow_ < r) {
+        if (stDone_) return nullptr;
+        if (!Step(error)) return nullptr;
+    }
+    return &ring_[size_t(r) & (cap_ - 1)];
+}
+
+bool Cursor::EnsureTotal(bool& error) {
+    while (!stDone_) {
+        if (!Step(error)) {
+            if (error) return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+void Connection::Declare(const char* cursor, const int16_t* number, unsigned opts) {
+    if (!cursor || !*cursor) {
+        SetStatus(ca, asa::SQLE_CURSOR_NOT_DECLARED, "");
+        return;
+    }
+    auto p = Find(number);
+    if (!p) return;
+    auto& c = cursors[cursor];
+    if (!c) c = std::make_unique<Cursor>();
+    c->Close();
+    c->name = cursor;
+    c->number = *number;
+    c->options = opts;
+    c->conn = this;
+    c->prep = p;
+    SetStatus(ca, 0);
+}
+
+Cursor* Connection::FindCursor(const char* cursor, bool mustBeOpen) {
+    auto it = cursor ? cursors.find(std::string(cursor)) : cursors.end();
+    if (it == cursors.end()) {
+        SetStatus(ca, asa::SQLE_CURSOR_NOT_DECLARED, cursor ? cursor : "");
+        return nullptr;
+    }
+    if (mustBeOpen && !it->second->open) {
+        SetStatus(ca, asa::SQLE_CURSOR_NOT_OPEN, cursor);
+        return nullptr;
+    }
+    return it->second.get();
+}
+
+void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsigned opts) {
+    Cursor* c = FindCursor(cursor, false);
+    if (!c) return;
+    if (number && *number != c->number) {
+        auto p = Find(number);
+        if (!p) return;
+        c->prep = p;
+        c->number = *number;
+    }
+    c->Close();
+    if (opts) c->options = opts;
+    if (c->prep->kind == Prepared::Procedure) {
+        c->run = ProcOpen(*this, *c, *c->prep->proc, in);
+        return;
+    }
+    Prepared& p = *c->prep;
+    if (p.kind != Prepared::Query) {
+        c->open = true;
+        c->noResult = true;
+        SetStatus(ca, asa::SQLE_PROCEDURE_COMPLETE);
+        return;
+    }
+    if (p.usesCatalog && !EnsureCatalog()) return;
+    const auto& tk = p.tr.tokens;
+    bool wantUpdate = (c->options & asa::CUR_UPDATE) && !(c->options & asa::CUR_READONLY) && !p.tr.forReadOnly;
+    std::string plain = Emit(tk);
+    c->updatable = false;
+    c->hasRowid = false;
+    c->table.clear();
+    c->ncols = int(p.cols.size());
+    if (wantUpdate && p.shape.simple) {
+        const QueryShape& q = p.shape;
+        std::string rowid = q.ref + ".rowid";
+        std::string sql = Emit(tk, 0, q.fromIndex) + ", " + rowid + " " + Emit(tk, q.fromIndex);
+        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &c->st, nullptr) == SQLITE_OK && c->st &&
+            sqlite3_column_count(c->st) == c->ncols + 1) {
+            c->updatable = true;
+            c->hasRowid = true;
+            c->table = q.table;
+            c->readback = Emit(tk, 0, q.fromIndex) + ", " + rowid + " FROM " + Emit(tk, q.fromIndex + 1, q.tableEnd) +
+                          " WHERE " + rowid + " = :slx_rowid";
+            c->origins.assign(size_t(c->ncols), std::string());
+            for (int i = 0; i < c->ncols; ++i) {
+                const char* t = sqlite3_column_table_name(c->st, i);
+                const char* o = sqlite3_column_origin_name(c->st, i);
+                if (t && o && IEquals(t, q.table)) c->origins[size_t(i)] = o;
+            }
+        } else {
+            sqlite3_finalize(c->st);
+            c->st = nullptr;
+        }
+    }
+    if (!c->st) {
+        int rc = sqlite3_prepare_v2(h, plain.c_str(), -1, &c->st, nullptr);
+        if (rc != SQLITE_OK) {
+            SetSqliteError(ca, h, rc);
+            return;
+        }
+    }
+    if (!BindParams(c->st, p, in, &c->params)) return;
+    c->ReserveRing(256);
+    int32_t count = 0;
+    auto rc = options.find("row_counts");
+    if (rc != options.end() && IEquals(rc->second, "on")) {
+        RequestScope request(*this);
+        std::string sql = "SELECT count(*) FROM (" + plain + ")";
+        sqlite3_stmt* st = nullptr;
+        int r = sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
+        if (r == SQLITE_OK) {
+            for (size_t i = 0; i < c->params.size(); ++i) c->params[i].Bind(st, int(i + 1));
+            r = sqlite3_step(st);
+            if (r == SQLITE_ROW) count = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    c->open = true;
+    c->pos = -1;
+    c->total = -1;
+    SetStatus(ca, 0);
+    ca->sqlerrd[2] = count;
+}
+
+void Connection::CloseCursor(const char* cursor) {
+    Cursor* c = FindCursor(cursor, true);
+    if (!c) return;
+    c->Close();
+    SetStatus(ca, 0);
+}
+
+void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA* out, unsigned count,
+                       bool positionOnly) {
+    Cursor* c = FindCursor(cursor, true);
+    if (!c) return;
+    if (c->noResult) {
+        c->pos = 0;
+        SetStatus(ca, asa::SQLE_NOTFOUND);
+        return;
+    }
+    RequestScope request(*this);
+    bool error = false;
+    int64_t target;
+    if (kind == asa::CUR_ABSOLUTE) {
+        if (offset > 0) {
+            target = offset - 1;
+        } else if (offset < 0) {
+            if (!c->EnsureTotal(error)) return;
+            target = c->total + offset;
+        } else {
+            target = -1;
+        }
+    } else {
+        target = c->pos + offset;
+    }
+    if (count == 0) count = 1;
+    if (!positionOnly) c->ReserveRing(size_t(count) * 2 + 2);
+    Row* row = target < 0 ? nullptr : c->GetRow(target, error);
+    if (error) return;
+    if (!row) {
+        bool before = target < 0;
+        if (before) {
+            c->pos = -1;
+        } else {
+            c->EnsureTotal(error);
+            if (error) return;
+            c->pos = c->total;
+        }
+        SetStatus(ca, asa::SQLE_NOTFOUND);
+        ca->sqlerrd[2] = positionOnly ? (before ? -1 : 1) : 0;
+        return;
+    }
+    c->pos = target;
+    if (positionOnly || !out) {
+        SetStatus(ca, 0);
+        ca->sqlerrd[2] = 1;
+        return;
+    }
+    int n = c->ncols;
+    int32_t delivered = 0;
+    for (unsigned k = 0; k < count; ++k) {
+        if (n > 0 && (int(k) + 1) * n > Entries(out)) break;
+        Row* r = k == 0 ? row : c->GetRow(target + k, error);
+        if (error) return;
+        if (!r) break;
+        SQLVAR* vars = out->sqlvar + size_t(k) * size_t(n);
+        for (int col = 0; col < n; ++col)
+            if (!WriteEntry(r->v[size_t(col)], vars[col])) {
+                SetStatus(ca, asa::SQLE_VALUE_OUT_OF_RANGE, r->v[size_t(col)].AsText());
+                ca->sqlerrd[2] = delivered;
+                return;
+            }
+        c->pos = target + k;
+        ++delivered;
+    }
+    SetStatus(ca, 0);
+    ca->sqlerrd[2] = delivered;
+}
+
+void Connection::GetData(const char* cursor, unsigned column, int32_t offset, SQLDA* out) {
+    Cursor* c = FindCursor(cursor, true);
+    if (!c) return;
+    RequestScope request(*this);
+    bool error = false;
+    Row* row = (c->noResult || c->pos < 0) ? nullptr : c->GetRow(c->pos, error);
+    if (error) return;
+    if (!row) {
+        SetStatus(ca, asa::SQLE_NOTFOUND);
+        return;
+    }
+    if (column < 1 || int(column) > c->ncols || Entries(out) < 1 || offset < 0) {
+        SetStatus(ca, asa::SQLE_INVALID_HOST_VAR, "get_data");
+        return;
+    }
+    const Value& v = row->v[column - 1];
+    SQLVAR& e = out->sqlvar[0];
+    int16_t type = int16_t(e.sqltype & asa::DT_TYPES);
+    std::string text = v.IsNull() ? std::string() : v.AsText();
+    size_t cap;
+    if (type == asa::DT_BINARY || type == asa::DT_VARCHAR)
+        cap = e.sqllen > 2 ? size_t(e.sqllen) - 2 : 0;
+    else
+        cap = e.sqllen > 1 ? size_t(e.sqllen) - 1 : 0;
+    size_t start = size_t(offset) < text.size() ? size_t(offset) : text.size();
+    size_t n = text.size() - start < cap ? text.size() - start : cap;
+    Value chunk;
+    if (v.IsNull())
+        chunk.SetNull();
+    else
+        chunk.SetBlob(std::string_view(text).substr(start, n));
+    WriteEntry(chunk, e);
+    if (!v.IsNull() && e.sqlind) *e.sqlind = 0;
+    SetStatus(ca, start + n < text.size() ? asa::SQLE_TRUNCATED : 0);
+    ca->sqlerrd[2] = int32_t(n);
+}
+
+bool Connection::ReadRowback(Cursor& c, int64_t rowid, Row& row) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(h, c.readback.c_str(), -1, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        SetSqliteError(ca, h, rc);
+        return false;
+    }
+    int np = sqlite3_bind_parameter_count(st);
+    for (size_t i = 0; i < c.params.size() && int(i) < np; ++i) c.params[i].Bind(st, int(i + 1));
+    sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":slx_rowid"), rowid);
+    rc = sqlite3_step(st);
+    bool ok = rc == SQLITE_ROW;
+    if (ok) {
+        row.v.resize(size_t(c.ncols) + 1);
+        for (int i = 0; i <= c.ncols; ++i) row.v[size_t(i)].FromColumn(st, i);
+    } else if (rc != SQLITE_DONE) {
+        SetSqliteError(ca, h, rc);
+    } else {
+        SetStatus(ca, asa::SQLE_NOTFOUND);
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
+namespace {
+
+// Runs a statement with its values; status on failure.
+bool RunChange(Connection& conn, const std::string& sql, const std::vector<Value>& values) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(conn.h, sql.c_str(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        for (size_t i = 0; i < values.size(); ++i) values[i].Bind(st, int(i + 1));
+        rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        SetSqliteError(conn.ca, conn.h, rc);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Connection::Update(const char* cursor, SQLDA* changes) {
+    Cursor* c = FindCursor(cursor, true);
+    if (!c) return;
+    if (!c->updatable) {
+        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR, c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
+        return;
+    }
+    bool error = false;
+    Row* row = c->pos >= 0 ? c->GetRow(c->pos, error) : nullptr;
+    if (error) return;
+    if (!row) {
+        SetStatus(ca, -197);
+        return;
+    }
+    int64_t rowid = row->v[size_t(c->ncols)].AsInt();
+    std::string set;
+    std::vector<Value> values;
+    int n = Entries(changes);
+    for (int i = 0; i < n && i < c->ncols; ++i) {
+        const SQLVAR& e = changes->sqlvar[i];
+        if (e.sqlname.length <= 0) continue;
+        const std::string& col = c->origins[size_t(i)];
+        if (col.empty()) {
+            SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR, EntryName(e));
+            return;
+        }
+        Value v;
+        int described = c->prep->cols[size_t(i)].type;
+        if (!ReadEntry(ca, this, e, v, described)) return;
+        if (!set.empty()) set += ", ";
+        set += QuoteIdent(col) + " = ?" + std::to_string(values.size() + 1);
+        values.push_back(std::move(v));
+    }
+    if (set.empty()) {
+        SetStatus(ca, 0);
+        return;
+    }
+    if (!EnsureTransaction()) return;
+    values.emplace_back();
+    values.back().SetInt(rowid);
+    std::string sql = "UPDATE " + QuoteIdent(c->table) + " SET " + set + " WHERE rowid = ?" + std::to_string(values.size());
+    if (!RunChange(*this, sql, values)) return;
+    int changed = sqlite3_changes(h);
+    // The cursor shows the row as now stored.
+    Row fresh;
+    if (ReadRowback(*c, rowid, fresh)) *row = std::move(fresh);
+    SetStatus(ca, 0);
+    ca->sqlerrd[2] = changed;
+}
+
+void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
+    Cursor* c = FindCursor(cursor, true);
+    if (!c) return;
+    if (!c->updatable) {
+        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR, c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
+        return;
+    }
+    std::string cols, marks;
+    std::vector<Value> values;
+    int n = Entries(in);
+    for (int i = 0; i < n && i < c->ncols; ++i) {
+        const SQLVAR& e = in->sqlvar[i];
+        // Entries without data stay out of the insert, so defaults apply.
+        if (!e.sqldata || (e.sqlind && *e.sqlind < 0) || e.sqlname.length <= 0) continue;
+        const std::string& col = c->origins[size_t(i)];
+        if (col.empty()) {
+            SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR, EntryName(e));
+            return;
+        }
+        Value v;
+        if (!ReadEntry(ca, this, e, v, c->prep->cols[size_t(i)].type)) return;
+        if (!cols.empty()) {
+            cols += ", ";
+            marks += ", ";
+        }
+        cols += QuoteIdent(col);
+        values.push_back(std::move(v));
+        marks += "?" + std::to_string(values.size());
+    }
+    if (!EnsureTransaction()) return;
+    std::string sql = "INSERT INTO " + QuoteIdent(c->table) +
+                      (cols.empty() ? std::string(" DEFAULT VALUES") : " (" + cols + ") VALUES (" + marks + ")");
+    if (!RunChange(*this, sql, values)) return;
+    int64_t rowid = sqlite3_last_insert_rowid(h);
+    Row fresh;
+    if (!ReadRowback(*c, rowid, fresh)) return;
+    if (out) {
+        for (int col = 0; col < c->ncols && col < Entries(out); ++col)
+            if (!WriteEntry(fresh.v[size_t(col)], out->sqlvar[col])) {
+                SetStatus(ca, asa::SQLE_VALUE_OUT_OF_RANGE, fresh.v[size_t(col)].AsText());
+                return;
+            }
+    }
+    SetStatus(ca, 0);
+    ca->sqlerrd[2] = 1;
+}
+
+void Connection::Delete(const char* cursor) {
+    Cursor* c = FindCursor(cursor, true);
+    if (!c) return;
+    if (!c->updatable) {
+        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR, c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
+        return;
+    }
+    bool error = false;
+    Row* row = c->pos >= 0 ? c->GetRow(c->pos, error) : nullptr;
+    if (error) return;
+    if (!row) {
+        SetStatus(ca, -197);
+        return;
+    }
+    if (!EnsureTransaction()) return;
+    std::vector<Value> values(1);
+    values[0].SetInt(row->v[size_t(c->ncols)].AsInt());
+    if (!RunChange(*this, "DELETE FROM " + QuoteIdent(c->table) + " WHERE rowid = ?1", values)) return;
+    SetStatus(ca, 0);
+    ca->sqlerrd[2] = sqlite3_changes(h);
+}
+
+void Connection::Explain(const char* cursor, SQLDA* out) {
+    Cursor* c = FindCursor(cursor, true);
+    if (!c) return;
+    std::string plan;
+    if (!c->noResult) {
+        std::string sql = "EXPLAIN QUERY PLAN " + Emit(c->prep->tr.tokens);
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
+        if (rc != SQLITE_OK) return SetSqliteError(ca, h, rc);
+        for (size_t i = 0; i < c->params.size(); ++i) c->params[i].Bind(st, int(i + 1));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* d = sqlite3_column_text(st, 3);
+            if (!plan.empty()) plan += "; ";
+            plan += d ? reinterpret_cast<const char*>(d) : "";
+        }
+        sqlite3_finalize(st);
+    }
+    if (Entries(out) > 0) {
+        Value v;
+        v.SetText(plan);
+        WriteEntry(v, out->sqlvar[0]);
+    }
+    SetStatus(ca, 0);
+}
+
+}  // namespace slxlib

@@ -1,0 +1,227 @@
+// Engines, databases, connections, prepared statements and cursors of the
+// stand-in client library.
+#pragma once
+
+#include "Common.h"
+#include "SqlText.h"
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace slxlib {
+
+using Params = std::map<std::string, std::string, CiLess>;
+// key=value pieces separated by ';' with the usual long key names folded
+// onto eng, dbn, dbf, uid and pwd.
+Params ParseParams(const char* text);
+// The text with the password value masked, for recordings.
+std::string MaskParams(const char* text);
+std::string FilePrefix(std::string_view path);  // file name without folder and extension
+
+struct Engine;
+struct ProcStatement;  // procedure facility (Procedures.h)
+struct ProcRun;
+
+struct DatabaseInst {
+    std::string name;
+    std::string file;  // absolute
+    Engine* engine = nullptr;
+    bool autostop = false;  // started by a connect: stops with its last connection
+};
+
+struct Engine {
+    std::string name;
+    bool autostop = false;
+    std::vector<std::unique_ptr<DatabaseInst>> dbs;
+    DatabaseInst* Find(std::string_view dbn) const;
+    DatabaseInst* FindFile(std::string_view file) const;
+};
+
+struct ConnVariable {
+    std::string type;
+    Value value;
+};
+
+struct ColumnInfo {
+    std::string name;
+    int16_t type = 0;  // described type without the nullable bit
+    int16_t len = 0;
+    bool nullable = true;
+};
+
+// A prepared statement.
+struct Prepared {
+    enum Kind { Query, Dml, Ddl, Other, Commit, Rollback, Begin, CreateVar, DropVar, SetVar, SetOption, Unsupported, Invalid, Procedure };
+    Kind kind = Other;
+    std::string original;
+    Translated tr;                 // SQLite form (sqlite kinds) or the SET expression
+    sqlite3_stmt* st = nullptr;    // compiled for describe and execute
+    std::vector<ColumnInfo> cols;  // result columns
+    bool usesCatalog = false;
+    QueryShape shape;
+    std::string name;   // variable or option
+    std::string text;   // variable type, option value
+    std::string ddlTable;  // CREATE/DROP TABLE: the table, for ownership
+    std::string ddlOwner;
+    bool ddlCreate = false;
+    std::shared_ptr<ProcStatement> proc;  // kind Procedure
+    ~Prepared() { sqlite3_finalize(st); }
+    size_t MarkerCount() const { return tr.markers.size(); }
+};
+
+class Connection;
+
+struct Row {
+    std::vector<Value> v;
+};
+
+class Cursor {
+public:
+    std::string name;
+    int16_t number = 0;
+    unsigned options = 0;
+    Connection* conn = nullptr;
+    std::shared_ptr<Prepared> prep;
+    bool open = false;
+    bool noResult = false;
+    sqlite3_stmt* st = nullptr;
+    int ncols = 0;
+    bool hasRowid = false;  // hidden last column
+    std::vector<Value> params;
+    int64_t pos = -1;     // -1 before the first row; total after the last
+    int64_t total = -1;   // rows, once the end was reached
+    bool updatable = false;
+    std::string table;
+    std::vector<std::string> origins;  // table column per result column ("" for expressions)
+    std::string readback;              // select list of one row by rowid
+    std::shared_ptr<ProcRun> run;      // a procedure call behind the cursor
+
+    ~Cursor() { Close(); }
+    void Close();
+    // Row r (0-based) of the result; nullptr past the end or on error
+    // (error set to true, status in the SQLCA).
+    Row* GetRow(int64_t r, bool& error);
+    bool EnsureTotal(bool& error);
+    void ReserveRing(size_t rows);
+    void Restart();
+
+private:
+    bool Step(bool& error);
+    std::vector<Row> ring_;
+    size_t cap_ = 0;
+    int64_t ringStart_ = 0, ringLen_ = 0;
+    int64_t stRow_ = -1;  // last row produced by st
+    bool stDone_ = false;
+    friend class Connection;
+};
+
+using CallbackTable = asa::Tdb_callback[10];
+
+class Connection {
+public:
+    SQLCA* ca = nullptr;
+    Engine* engine = nullptr;
+    DatabaseInst* db = nullptr;
+    sqlite3* h = nullptr;
+    std::string user;
+    int userId = 0;
+    std::string engineName, dbName;  // kept for info after a drop
+    Params options;
+    std::map<std::string, ConnVariable, CiLess> vars;
+    std::map<int, std::shared_ptr<Prepared>> stmts;
+    std::map<std::string, std::unique_ptr<Cursor>, CiLess> cursors;
+    std::vector<std::string> users;  // owner names
+    int64_t catalogCookie = -1;
+    bool catalogTables = false;
+    std::atomic<bool> working{false};
+    std::atomic<bool> dropped{false};
+
+    ~Connection();
+
+    // Statements. Each sets the status of the call in ca.
+    std::shared_ptr<Prepared> Build(std::string_view sql);  // nullptr: status set
+    bool Prepare(const char* sql, int16_t* number, SQLDA* out);
+    std::shared_ptr<Prepared> Find(const int16_t* number);
+    void Drop(const int16_t* number);
+    void Describe(const Prepared& p, SQLDA* da, unsigned what);
+    void DescribeNames(const Prepared& p, Cursor* cur, SQLDA* da, unsigned which);
+    bool Execute(Prepared& p, SQLDA* in, SQLDA* out);
+    void ExecuteImmediate(const char* sql);
+    bool Commit();
+    bool Rollback();
+    bool EnsureTransaction();
+    bool Exec(const char* sql);  // plain SQLite text, status on failure
+
+    // Cursors.
+    void Declare(const char* cursor, const int16_t* number, unsigned options);
+    void Open(const char* cursor, const int16_t* number, SQLDA* in, unsigned options);
+    Cursor* FindCursor(const char* cursor, bool mustBeOpen);
+    void CloseCursor(const char* cursor);
+    void Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA* out, unsigned count, bool positionOnly);
+    void GetData(const char* cursor, unsigned column, int32_t offset, SQLDA* out);
+    void Update(const char* cursor, SQLDA* changes);
+    void PutInto(const char* cursor, SQLDA* in, SQLDA* out);
+    void Delete(const char* cursor);
+    void Explain(const char* cursor, SQLDA* out);
+
+    // Options and variables.
+    void GetOption(const char* name, SQLDA* out);
+    void SetOption(const char* name, SQLDA* value);
+    const Value* FindVariable(std::string_view name) const;
+
+    // Catalog tables, rebuilt when the schema changed.
+    bool EnsureCatalog();
+    bool IsOwner(std::string_view name) const;
+    TranslateContext Context(bool withVariables) const;
+
+private:
+    bool BindParams(sqlite3_stmt* st, const Prepared& p, SQLDA* in, std::vector<Value>* keep);
+    bool RunSetVariable(Prepared& p, SQLDA* in);
+    bool RunSetOption(Prepared& p);
+    void DescribeColumns(Prepared& p);
+    bool ReadRowback(Cursor& c, int64_t rowid, Row& row);
+};
+
+// Process-wide registry of one loaded library.
+struct Registry {
+    std::mutex m;
+    std::vector<std::unique_ptr<Engine>> engines;
+    std::map<SQLCA*, std::unique_ptr<Connection>> conns;
+    std::map<SQLCA*, std::array<asa::Tdb_callback, 10>> callbacks;
+
+    Engine* FindEngine(std::string_view name);
+    void RemoveEngine(Engine* e);
+    void DropConnectionsOf(Engine* e, DatabaseInst* db);
+};
+Registry& Reg();
+
+// Connection of an SQLCA: nullptr with -101 (none) or -308 (dropped; the
+// connection is removed) left in the SQLCA.
+Connection* ConnectionOf(SQLCA* ca);
+
+// Session calls (Registry.cpp).
+bool Connect(SQLCA* ca, const char* parms);
+void Disconnect(SQLCA* ca);
+bool StartEngine(SQLCA* ca, const char* parms);
+void StopEngine(SQLCA* ca, const char* parms);
+bool StartDatabase(SQLCA* ca, const char* parms);
+void StopDatabase(SQLCA* ca, const char* parms);
+bool FindEngineByName(const char* name);
+void ResetAll();
+int EngineCount();
+
+// Database files (Database.cpp).
+int CreateDatabaseFile(const std::string& path, const std::string& user, const std::string& password,
+                       std::string& message);
+// Opens an existing database file; status and text on failure.
+sqlite3* OpenDatabaseFile(const std::string& file, int& status, std::string& message);
+std::string AbsolutePath(const std::string& path);
+
+// Test control answers (Control.cpp).
+int AcceptedVersion();
+std::string EngineVersionText();
+
+}  // namespace slxlib

@@ -1,0 +1,52 @@
+// Shared pieces of the exported entry points: export marking, the legacy
+// context argument, call recording and status injection.
+#pragma once
+
+#include "Engine.h"
+
+#define SLX_EXPORT extern "C" __attribute__((visibility("default")))
+
+#if SLX_LIB_VERSION < 7
+#define SLX_CTX , void* legacy
+#define SLX_LEGACY_VALUE (SLX_LIB_VERSION == 6 ? 6 : 4)
+#else
+#define SLX_CTX
+#endif
+
+namespace slxlib {
+
+extern std::atomic<bool> gRecording;
+extern std::atomic<int> gInjections;
+void Record(const std::string& line);
+// A pending injection for entry: its status goes into the SQLCA.
+bool Injected(SQLCA* ca, const char* entry);
+bool InjectedNoSqlca(const char* entry);
+
+// Checks the legacy context block of the versions below 7.
+bool CheckContext(SQLCA* ca, const void* legacy);
+
+}  // namespace slxlib
+
+// Opens an entry point: returns `ret` when the SQLCA is missing or the call
+// was answered by an injection. ARGS is evaluated only while recording.
+#define SLX_ENTER(ca, name, ret, ARGS)                                                   \
+    do {                                                                                 \
+        if (!(ca)) return ret;                                                           \
+        ::slxlib::ResetSqlca(ca);                                                        \
+        if (::slxlib::gRecording.load(std::memory_order_relaxed))                        \
+            ::slxlib::Record(std::string(name) + ARGS);                                  \
+        if (::slxlib::gInjections.load(std::memory_order_relaxed) > 0 &&                 \
+            ::slxlib::Injected(ca, name))                                                \
+            return ret;                                                                  \
+    } while (0)
+
+#if SLX_LIB_VERSION < 7
+#define SLX_CHECK_CTX(ca)                                                                \
+    do {                                                                                 \
+        if (!::slxlib::CheckContext(ca, legacy)) return;                                 \
+    } while (0)
+#else
+#define SLX_CHECK_CTX(ca) \
+    do {                  \
+    } while (0)
+#endif

@@ -1,0 +1,217 @@
+// TAsaSession: backup of the connected database into local files, page by
+// page through the library's backup call.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "core/SlxUtil.h"
+#include "platform/win/Windows.h"
+#include "sqlany/AsaSession.h"
+
+namespace slx {
+
+uint32_t AsaBackupBusyTimeout = 60000;
+
+namespace {
+
+constexpr int kBackupBegin = 1;
+constexpr int kBackupOpen = 2;
+constexpr int kBackupRead = 3;
+constexpr int kBackupClose = 4;
+constexpr int kBackupEnd = 5;
+constexpr int kBackupReadRename = 6;
+constexpr int32_t kBackupBusy = -242;
+
+// The server's file name: at most the 70 characters of sqlerrmc, and only
+// its last part, so the server cannot steer where the copy is written.
+std::string ServerFileName(const asa::SQLCA* Sqlca) {
+    const std::string Name(Sqlca->sqlerrmc, strnlen(Sqlca->sqlerrmc, sizeof Sqlca->sqlerrmc));
+    const size_t Pos = Name.find_last_of("/\\:");
+    return vcl::Trim(Pos == std::string::npos ? Name : Name.substr(Pos + 1));
+}
+
+std::string RawServerName(const asa::SQLCA* Sqlca) {
+    return std::string(Sqlca->sqlerrmc, strnlen(Sqlca->sqlerrmc, sizeof Sqlca->sqlerrmc));
+}
+
+// A name not yet written in this backup: database files of one name in
+// different folders must not overwrite each other.
+std::string UniqueName(const std::string& Name, std::set<std::string>& Used) {
+    if (Used.insert(Name).second) return Name;
+    const size_t Dot = Name.find_last_of('.');
+    const std::string Stem = Dot == std::string::npos ? Name : Name.substr(0, Dot);
+    const std::string Ext = Dot == std::string::npos ? "" : Name.substr(Dot);
+    for (int N = 1;; ++N) {
+        std::string Candidate = Stem + "_" + std::to_string(N) + Ext;
+        if (Used.insert(Candidate).second) return Candidate;
+    }
+}
+
+}  // namespace
+
+struct TAsaSession::TBackupState {
+    std::string Dir;
+    TBackupType Type = btFull;
+    std::vector<uint8_t> Buffer;
+    asa::SQLDA* Sqlda = nullptr;
+    std::set<std::string> Names;
+};
+
+bool TAsaSession::Backup(const std::string& BackupDir, TBackupType BackupType) {
+    bool Result = false;
+    InternalNeedLibrary();
+    TBackupState State;
+    State.Dir = SlxReplaceChar("\\", "/", BackupDir);
+    if (!State.Dir.empty() && State.Dir.back() != '/') State.Dir += '/';
+    State.Type = BackupType;
+
+    db_backup(FActiveSqlca, kBackupBegin, 0, 0, nullptr);
+    if (!Check(WantExceptions())) return false;
+
+    struct TEnd {
+        TAsaSession& S;
+        TBackupState& State;
+        ~TEnd() {
+            if (State.Sqlda) S.free_sqlda(State.Sqlda);
+            S.FBackup = nullptr;
+            S.db_backup(S.FActiveSqlca, kBackupEnd, 0, 0, nullptr);
+        }
+    } End{*this, State};
+
+    const int32_t PageSize = FActiveSqlca->sqlerrd[2];
+    State.Buffer.assign(static_cast<size_t>(PageSize > 0 ? PageSize : 0) + 2, 0);
+    State.Sqlda = alloc_sqlda(1);
+    if (!State.Sqlda) return false;
+    State.Sqlda->sqld = 1;
+    asa::SQLVAR& Var = State.Sqlda->sqlvar[0];
+    Var.sqltype = asa::DT_BINARY;
+    Var.sqllen = static_cast<int16_t>(State.Buffer.size());
+    Var.sqldata = State.Buffer.data();
+    Var.sqlind = nullptr;
+    FBackup = &State;
+
+    if (BackupType == btRenameLog || BackupType == btRenameLocalLog || BackupType == btRestartLog) {
+        BackupFile(-2);
+    } else {
+        for (int32_t FileNo = 0; FileNo <= 12; ++FileNo) {
+            if (!BackupFile(FileNo)) break;
+            Result = true;
+        }
+        if (Result) {
+            BackupFile(-1);
+            BackupFile(-2);
+        }
+    }
+    return Result;
+}
+
+bool TAsaSession::ReadBackupPage(int32_t FileNo, int32_t Page, int16_t ReadOp) {
+    using Clock = std::chrono::steady_clock;
+    const auto Deadline = Clock::now() + std::chrono::milliseconds(AsaBackupBusyTimeout);
+    for (;;) {
+        db_backup(FActiveSqlca, ReadOp, FileNo, static_cast<unsigned long>(Page), FBackup->Sqlda);
+        if (FActiveSqlca->sqlcode != kBackupBusy) break;
+        // A busy server must neither hang the backup for good nor keep the
+        // user from stopping it.
+        if (FOnBackup) {
+            bool Abort = false;
+            FOnBackup(this, FBackupFileName, Page, FBackupPages, Abort);
+            if (Abort) {
+                if (WantExceptions())
+                    RaiseLastError(SlxExceptionClass<ESolenException>(), SLXASA_ERR_BACKUP_ABORTED, 0);
+                SetLastError(SLXASA_ERR_BACKUP_ABORTED, 0);
+                return false;
+            }
+        }
+        if (Clock::now() >= Deadline) {
+            if (WantExceptions())
+                RaiseLastError(SlxExceptionClass<ESolenException>(), SLXASA_ERR_BACKUP_BUSY, 0);
+            SetLastError(SLXASA_ERR_BACKUP_BUSY, 0);
+            return false;
+        }
+        win::Sleep(1000);
+    }
+    return Check(WantExceptions());
+}
+
+bool TAsaSession::BackupFile(int32_t FileNo) {
+    TBackupState& State = *FBackup;
+    db_backup(FActiveSqlca, kBackupOpen, FileNo, 0, nullptr);
+    if (!Check(WantExceptions())) return false;
+
+    struct TClose {
+        TAsaSession& S;
+        int32_t FileNo;
+        std::FILE* File = nullptr;
+        void CloseLocal() {
+            if (File) std::fclose(File);
+            File = nullptr;
+        }
+        ~TClose() {
+            CloseLocal();
+            S.db_backup(S.FActiveSqlca, kBackupClose, FileNo, 0, nullptr);
+        }
+    } Close{*this, FileNo};
+
+    const int32_t NumPages = FActiveSqlca->sqlerrd[2];
+    const std::string FileName = State.Dir + UniqueName(ServerFileName(FActiveSqlca), State.Names);
+    const int16_t ReadOp = (FileNo == -2 && State.Type != btFull) ? kBackupReadRename : kBackupRead;
+    FBackupFileName = FileName;
+    FBackupPages = NumPages;
+
+    auto Fail = [&](const char* Text) {
+        Close.CloseLocal();
+        if (WantExceptions()) RaiseLastError(SlxExceptionClass<ESolenException>(), Text, 0);
+        SetLastError(Text, 0);
+        return false;
+    };
+
+    if (State.Type != btRenameLog && State.Type != btRestartLog) {
+        Close.File = std::fopen(FileName.c_str(), "wb");
+        if (!Close.File) return Fail(SLXASA_ERR_BACKUP_WRITE);
+    }
+
+    for (int32_t Page = 0; Page < NumPages; ++Page) {
+        if (!ReadBackupPage(FileNo, Page, ReadOp)) return false;
+        uint16_t Count;
+        std::memcpy(&Count, State.Buffer.data(), sizeof Count);
+        if (Count > State.Buffer.size() - 2) Count = static_cast<uint16_t>(State.Buffer.size() - 2);
+        if (Close.File && std::fwrite(State.Buffer.data() + 2, 1, Count, Close.File) != Count)
+            return Fail(SLXASA_ERR_BACKUP_WRITE);
+        if (FOnBackup) {
+            bool Abort = false;
+            FOnBackup(this, FileName, Page + 1, NumPages, Abort);
+            if (Abort) return Fail(SLXASA_ERR_BACKUP_ABORTED);
+        }
+    }
+    if (Close.File && std::fclose(Close.File) != 0) {
+        Close.File = nullptr;
+        return Fail(SLXASA_ERR_BACKUP_WRITE);
+    }
+    Close.File = nullptr;
+
+    if (FileNo != -2) return true;
+    switch (State.Type) {
+        case btFullRestartLog:
+        case btRestartLog: {
+            // Without a page read the server renamed nothing: sqlerrmc still
+            // names the live log, which must stay.
+            if (NumPages == 0) return true;
+            const std::string Renamed = RawServerName(FActiveSqlca);
+            db_delete_file(FActiveSqlca, Renamed.c_str());
+            return Check(WantExceptions());
+        }
+        case btFullRenameLocalLog:
+        case btRenameLocalLog: {
+            const std::string NewName = State.Dir + ServerFileName(FActiveSqlca);
+            if (std::rename(FileName.c_str(), NewName.c_str()) == 0) return true;
+            return Fail(SLXASA_ERR_BACKUP_RENAMELOG);
+        }
+        default:
+            return true;
+    }
+}
+
+}  // namespace slx

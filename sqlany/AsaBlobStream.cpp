@@ -1,0 +1,84 @@
+#include "sqlany/AsaBlobStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "sqlany/AsaSQL.h"
+
+namespace slx {
+
+namespace {
+
+// One chunk: the 16-bit length word and at most 32765 bytes.
+constexpr int32_t ChunkSize = 32767;
+
+}  // namespace
+
+int32_t TAsaBlobStream::GetBlobSize() {
+    int32_t Result = TSolenBlobStream::GetBlobSize();
+    if (Result > 0 || FModified)
+        return Result;
+    TAsaSQL* Statement = FManager ? dynamic_cast<TAsaSQL*>(FManager->Statement()) : nullptr;
+    Clear();
+    if (!Statement)
+        return 0;
+    const int32_t Column = GetFieldNo();
+    if (Column < 0)
+        return 0;
+
+    asa::SQLDA* Da = Statement->alloc_sqlda(1);
+    if (!Da)
+        return 0;
+    auto Chunk = std::make_unique<uint8_t[]>(ChunkSize);
+    std::vector<uint8_t> Work;
+    try {
+        Da->sqlvar[0].sqltype = asa::DT_BINARY;
+        Da->sqlvar[0].sqllen = ChunkSize;
+        Da->sqlvar[0].sqldata = Chunk.get();
+        Da->sqld = Da->sqln;
+        int32_t Offset = 0;
+        int32_t Status;
+        do {
+            Statement->Call(Statement->dbpp_get_data, Statement->CursorName().c_str(),
+                            static_cast<unsigned>(Column + 1), Offset, Da, 0u);
+            Status = Statement->SqlCode();
+            if (Status != 0 && Status != asa::SQLE_TRUNCATED)
+                break;
+            uint16_t N;
+            std::memcpy(&N, Chunk.get(), sizeof N);
+            N = std::min<uint16_t>(N, ChunkSize - 2);
+            Work.insert(Work.end(), Chunk.get() + 2, Chunk.get() + 2 + N);
+            Offset += N;
+            // A "more follows" without data would never end.
+            if (Status == asa::SQLE_TRUNCATED && N == 0)
+                Status = -1;
+        } while (Status == asa::SQLE_TRUNCATED);
+        if (Status == 0) {
+            FBuffer = std::move(Work);
+            FIsNull = FBuffer.empty();
+            Result = ContentSize();
+        }
+    } catch (...) {
+        Statement->free_sqlda(Da);
+        throw;
+    }
+    Statement->free_sqlda(Da);
+    return Result;
+}
+
+int32_t TAsaBlobStream::Read(void* Buffer, int32_t Count) {
+    if (FBuffer.empty())
+        GetBlobSize();
+    FIsNull = FBuffer.empty();
+    if (FIsNull)
+        return 0;
+    const int64_t Left = int64_t(ContentSize()) - FPosition;
+    const int32_t N = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(Count, Left)));
+    if (N > 0)
+        std::memcpy(Buffer, FBuffer.data() + FPosition, static_cast<size_t>(N));
+    FPosition += N;
+    return N;
+}
+
+}  // namespace slx

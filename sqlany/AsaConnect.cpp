@@ -1,0 +1,282 @@
+// TAsaSession: connection strings, the client, server and workgroup connect
+// roads, callback registration and disconnect.
+#include <charconv>
+
+#include "core/SlxUtil.h"
+#include "platform/win/Mutex.h"
+#include "platform/win/Windows.h"
+#include "sqlany/AsaCallbacks.h"
+#include "sqlany/AsaSession.h"
+
+namespace slx {
+
+namespace {
+
+bool Blank(const std::string& S) { return vcl::Trim(S).empty(); }
+
+std::string Piece(const char* Key, const std::string& Value) {
+    return std::string(Key) + "=" + AsaQuoteParamValue(Value);
+}
+
+// File name without its folder; both separators count.
+std::string FileNamePart(const std::string& Path) {
+    const size_t Pos = Path.find_last_of("/\\:");
+    return Pos == std::string::npos ? Path : Path.substr(Pos + 1);
+}
+
+std::string Join(std::initializer_list<std::string> Pieces) {
+    std::string S;
+    for (const auto& P : Pieces) SlxConcateEmptyField(S, ";", P);
+    return S;
+}
+
+bool OneOf(int32_t Status, std::initializer_list<int32_t> Codes) {
+    for (int32_t C : Codes)
+        if (Status == C) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- strings
+
+std::string TAsaSession::EnginePiece() const {
+    if (!Blank(FLoginEngineName)) return Piece("eng", FLoginEngineName);
+    const std::string Prefix = SlxExtractFilePrefix(LoginDatabase());
+    if (!Prefix.empty()) return Piece("eng", Prefix);
+    return "";
+}
+
+std::string TAsaSession::DatabaseFilePiece() const {
+    return Blank(LoginDatabase()) ? "" : Piece("dbf", LoginDatabase());
+}
+
+std::string TAsaSession::DatabaseNamePiece() const {
+    const std::string Prefix = SlxExtractFilePrefix(LoginDatabase());
+    return Blank(Prefix) ? "" : Piece("dbn", Prefix);
+}
+
+std::string TAsaSession::DatabaseFileNamePiece() const {
+    const std::string Name = FileNamePart(LoginDatabase());
+    return Blank(Name) ? "" : Piece("dbf", Name);
+}
+
+std::string TAsaSession::UserPiece() const {
+    return Blank(LoginUser()) ? "" : Piece("uid", LoginUser());
+}
+
+std::string TAsaSession::PasswordPiece() const {
+    return Blank(LoginPassword()) ? "" : Piece("pwd", LoginPassword());
+}
+
+std::string TAsaSession::ConnectDatabaseString() const {
+    return Join({EnginePiece(), FClientParams, DatabaseNamePiece(), UserPiece(), PasswordPiece()});
+}
+
+std::string TAsaSession::ConnectEngineString() const { return Join({EnginePiece(), FClientParams}); }
+
+std::string TAsaSession::EngineStartString() const {
+    if (FLibraryVersion >= 6)
+        return Join({FServerParams, EnginePiece(), DatabaseFilePiece(), DatabaseNamePiece()});
+    return Join({FServerParams, EnginePiece()});
+}
+
+std::string TAsaSession::StartDatabaseString() const {
+    return Join({EnginePiece(), DatabaseFilePiece(), DatabaseNamePiece()});
+}
+
+std::string TAsaSession::StartRemoteString() const {
+    return Join({EnginePiece(), FClientParams, DatabaseFilePiece(), DatabaseNamePiece()});
+}
+
+std::string TAsaSession::StopRemoteString() const {
+    return Join({EnginePiece(), FClientParams, DatabaseFileNamePiece(), DatabaseNamePiece()});
+}
+
+// ---------------------------------------------------------------- engine start
+
+void TAsaSession::StartDatabaseEngine(bool& Started) {
+    const std::string StartString = EngineStartString();
+    db_start_engine(&FOwnSqlca, StartString.c_str());
+    int32_t Status = FOwnSqlca.sqlcode;
+    Started = Status == 0;
+    if (Status == -96 || FLibraryVersion <= 5) {
+        if (Status != -96) Check(true);
+        const std::string DatabaseString = StartDatabaseString();
+        db_start_database(&FOwnSqlca, DatabaseString.c_str());
+        Status = FOwnSqlca.sqlcode;
+        if (!OneOf(Status, {-77, -83, -816, -100})) Check(true);
+    } else {
+        Check(true);
+    }
+}
+
+// ---------------------------------------------------------------- connect roads
+
+void TAsaSession::ConnectClientTail() {
+    if (FLibraryVersion <= 5 && FOwnSqlca.sqlcode == -103) {
+        // Old libraries leave the engine of a refused logon running.
+        const std::string Engine = EnginePiece();
+        db_stop_engine(&FOwnSqlca, Engine.c_str());
+        FOwnSqlca.sqlcode = -103;
+    }
+    Check(true);
+}
+
+void TAsaSession::ConnectServerRoad() {
+    bool Started = false;
+    try {
+        StartDatabaseEngine(Started);
+        const std::string Connect = ConnectDatabaseString();
+        db_string_connect(&FOwnSqlca, Connect.c_str());
+        Check(true);
+    } catch (...) {
+        if (Started) {
+            const std::string Engine = EnginePiece();
+            db_stop_engine(&FOwnSqlca, Engine.c_str());
+        }
+        throw;
+    }
+}
+
+void TAsaSession::InternalOpenDatabase(void*& Handle) {
+    {
+        const std::string SavedDir = win::GetCurrentDir();
+        if (!LibraryDirectory().empty() && !win::SetCurrentDir(LibraryDirectory()))
+            RaiseLastError(SlxExceptionClass<EAsaException>(),
+                           std::string(SLX_ERR_LIB_PATH_NOT_FOUND) + " (" + LibraryDirectory() + ")",
+                           0);
+        struct TRestoreDir {
+            const std::string& Dir;
+            ~TRestoreDir() { win::SetCurrentDir(Dir); }
+        } RestoreDir{SavedDir};
+
+        if (!IsDesigning() && FOnDebugMessage)
+            RegisterCallback(FDebugCallbackInstance, 9, DebugCallbackPool(), DebugCallbackStub(),
+                             reinterpret_cast<void*>(&DebugMessageCall));
+        try {
+            switch (FServerType) {
+                case stClient: {
+                    const std::string Connect = ConnectDatabaseString();
+                    db_string_connect(&FOwnSqlca, Connect.c_str());
+                    ConnectClientTail();
+                    break;
+                }
+                case stServer:
+                    ConnectServerRoad();
+                    break;
+                case stWorkgroup: {
+                    win::TNamedMutex Mutex;
+                    // The connect goes on whether the wait succeeds or not.
+                    if (Mutex.Open(SLXASA_CONNECTION_MUTEX)) Mutex.Wait(SLXASA_CONNECTION_MUTEX_WAIT);
+                    const std::string Connect = ConnectDatabaseString();
+                    db_string_connect(&FOwnSqlca, Connect.c_str());
+                    if (OneOf(FOwnSqlca.sqlcode, {-100, -77, -83, -82, -75}))
+                        ConnectServerRoad();
+                    else
+                        ConnectClientTail();
+                    break;  // Mutex releases and closes here, also on a raise
+                }
+            }
+        } catch (...) {
+            ReleaseDebugCallback();
+            throw;
+        }
+    }
+
+    if (!IsDesigning()) {
+        try {
+            if (FOnServerStart)
+                RegisterCallback(FStartCallbackInstance, 0, SqlcaCallbackPool(),
+                                 SqlcaCallbackStub(), reinterpret_cast<void*>(&StartCall));
+            if (FOnServerFinish)
+                RegisterCallback(FFinishCallbackInstance, 2, SqlcaCallbackPool(),
+                                 SqlcaCallbackStub(), reinterpret_cast<void*>(&FinishCall));
+            if (FOnServerWait)
+                RegisterCallback(FWaitCallbackInstance, 1, SqlcaCallbackPool(),
+                                 SqlcaCallbackStub(), reinterpret_cast<void*>(&WaitCall));
+            if (FOnServerMessage)
+                RegisterCallback(FMessageCallbackInstance, 7, MessageCallbackPool(),
+                                 MessageCallbackStub(), reinterpret_cast<void*>(&ServerMessageCall));
+            if (FOnConnectionDropped)
+                RegisterCallback(FDroppedCallbackInstance, 8, DroppedCallbackPool(),
+                                 DroppedCallbackStub(), reinterpret_cast<void*>(&ConnDroppedCall));
+        } catch (...) {
+            // No instance to be had: do not stay connected half registered.
+            UnregisterCallbacks();
+            db_string_disconnect(&FOwnSqlca, nullptr);
+            throw;
+        }
+    }
+
+    Handle = &FOwnSqlca;
+
+    if (FLibraryVersion < 6) {
+        FServerVersion = FLibraryVersion;
+    } else {
+        std::string Version;
+        FServerVersion = FLibraryVersion;
+        if (GetConnectionInfo(ciEngineVersion, Version)) {
+            const std::string Major = SlxExtractField(Version, ".", 1);
+            int Number = 0;
+            auto [End, Err] = std::from_chars(Major.data(), Major.data() + Major.size(), Number);
+            if (Err == std::errc() && End == Major.data() + Major.size() && !Major.empty() &&
+                Number >= 0 && Number <= 255)
+                FServerVersion = static_cast<uint8_t>(Number);
+        }
+    }
+
+    std::string DatabaseName;
+    const bool Utility = FLibraryVersion >= 6 && GetConnectionInfo(ciDatabaseName, DatabaseName) &&
+                         vcl::SameText(DatabaseName, "UTILITY_DB");
+    if (!Utility) {
+        SetTransIsolation(FTransIsolation);
+        SetWantRowCounts(FWantRowCounts);
+        SetAnsiUpdateConstraints("OFF");
+    }
+}
+
+// ---------------------------------------------------------------- callbacks
+
+void TAsaSession::RegisterCallback(void*& Field, int Kind, TCallbackPool& Pool, const void* Stub,
+                                   void* Handler) {
+    Field = TakeCallbackInstance(Pool, Stub,
+                                 reinterpret_cast<TCallbackHandler>(Handler), this);
+    db_register_a_callback(&FOwnSqlca, Kind, reinterpret_cast<asa::Tdb_callback>(Field));
+}
+
+void TAsaSession::ReleaseDebugCallback() {
+    if (!FDebugCallbackInstance) return;
+    db_register_a_callback(&FOwnSqlca, 9, nullptr);
+    ReturnCallbackInstance(DebugCallbackPool(), FDebugCallbackInstance);
+    FDebugCallbackInstance = nullptr;
+}
+
+void TAsaSession::UnregisterCallbacks() {
+    for (int Kind : {9, 8, 7, 0, 2, 1})
+        db_register_a_callback(&FOwnSqlca, Kind, nullptr);
+    ReturnCallbackInstance(DebugCallbackPool(), FDebugCallbackInstance);
+    ReturnCallbackInstance(DroppedCallbackPool(), FDroppedCallbackInstance);
+    ReturnCallbackInstance(MessageCallbackPool(), FMessageCallbackInstance);
+    ReturnCallbackInstance(SqlcaCallbackPool(), FWaitCallbackInstance);
+    ReturnCallbackInstance(SqlcaCallbackPool(), FFinishCallbackInstance);
+    ReturnCallbackInstance(SqlcaCallbackPool(), FStartCallbackInstance);
+    FDebugCallbackInstance = FDroppedCallbackInstance = FMessageCallbackInstance = nullptr;
+    FWaitCallbackInstance = FFinishCallbackInstance = FStartCallbackInstance = nullptr;
+}
+
+// ---------------------------------------------------------------- disconnect
+
+void TAsaSession::InternalCloseDatabase() {
+    FStatementPool->Clear();
+    if (CommitOnDisconnect()) {
+        CallDbpp(dbpp_commit, &FOwnSqlca, 0);
+    }
+    db_string_disconnect(&FOwnSqlca, nullptr);
+    const bool AnyInstance = FDebugCallbackInstance || FDroppedCallbackInstance ||
+                             FMessageCallbackInstance || FWaitCallbackInstance ||
+                             FFinishCallbackInstance || FStartCallbackInstance;
+    if (!IsDesigning() || AnyInstance) UnregisterCallbacks();
+}
+
+}  // namespace slx

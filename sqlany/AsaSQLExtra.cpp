@@ -1,0 +1,110 @@
+// TAsaSQL: immediate execution, plans, further result sets of procedure
+// calls and the base table of the open cursor.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "sqlany/AsaSQL.h"
+
+namespace slx {
+
+bool TAsaSQL::ExecuteImmediate(const std::string& SQL) {
+    std::string S = SQL;
+    StatementToOem(S);
+    InternalNeedLibrary();
+    Call(dbpp_execute_imm, S.c_str(), 2u);
+    const int32_t Rows = SqlErrd2();
+    CheckPushError();
+    SetRowsProcessed(Rows);
+    if (!ConnectionLost())
+        InternalAutoCommit();
+    bool Result = CheckPopError(FWantExceptions);
+    if (Result)
+        Result = Check(FWantExceptions);
+    return Result;
+}
+
+std::string TAsaSQL::Explain() {
+    std::string Result;
+    CheckCursorOpened();
+    asa::SQLDA* Da = alloc_sqlda(1);
+    if (!Da)
+        return Result;
+    struct Guard {
+        TAsaSQL* Self;
+        asa::SQLDA*& Da;
+        ~Guard() { Self->FreeSqlda(Da); }
+    } Free{this, Da};
+    char Buffer[301] = {};
+    Da->sqlvar[0].sqltype = asa::DT_STRING;
+    Da->sqlvar[0].sqllen = 300;
+    Da->sqlvar[0].sqldata = Buffer;
+    Da->sqld = Da->sqln;
+    Call(dbpp_explain, FCursorName.c_str(), 0u, Da);
+    if (Check(FWantExceptions))
+        Result.assign(Buffer, strnlen(Buffer, sizeof Buffer));
+    return Result;
+}
+
+bool TAsaSQL::Resume() {
+    CheckCursorOpened();
+    Call(dbpp_resume, FCursorName.c_str());
+    FRowCount = std::abs(SqlErrd2());
+    Check(FWantExceptions);
+    if (ConnectionLost())
+        return false;
+    const int32_t Code = GetLastErrorCode();
+    if (Code < 0 || Code == asa::SQLE_PROCEDURE_COMPLETE) {
+        FStillInProc = false;
+        return false;
+    }
+    FBufferRow = 0;
+    FBufferRowCount = 0;
+    FRowNo = -1;
+    FBof = false;
+    FEof = false;
+    return InternalDescribeOpen(FReadOnly) && InternalFetchNext();
+}
+
+bool TAsaSQL::GetResumable() const {
+    return FResumable && FLibraryVersion >= 6;
+}
+
+void TAsaSQL::SetResumable(bool Value) {
+    FResumable = Value;
+}
+
+bool TAsaSQL::GetStillInProc() {
+    return FStillInProc;
+}
+
+std::string TAsaSQL::GetTableName() {
+    std::string Result;
+    if (FOpened && FLibraryVersion >= 5) {
+        asa::SQLDA* Da = alloc_sqlda_noind(1);
+        if (Da) {
+            Da->sqlvar[0].sqltype = asa::DT_STRING;
+            Da->sqlvar[0].sqllen = 128;
+            Da->sqld = Da->sqln;
+            asa::SQLDA* Filled = fill_sqlda(Da);
+            if (!Filled) {
+                FreeSqldaNoInd(Da);
+            } else {
+                Call(dbpp_describe_names, nullptr, nullptr, nullptr, FCursorName.c_str(), Filled,
+                     5u, 2u);
+                const char* Text = static_cast<const char*>(Filled->sqlvar[0].sqldata);
+                if (SqlCode() == 0 && Text) {
+                    Result.assign(Text, strnlen(Text, 128));
+                    GetSession()->TranslateChar(Result.data(), Result.data(),
+                                                static_cast<int32_t>(Result.size()), false);
+                }
+                free_filled_sqlda(Filled);
+            }
+        }
+    }
+    if (Result.empty())
+        Result = TSolenSQL::GetTableName();
+    return Result;
+}
+
+}  // namespace slx

@@ -1,0 +1,280 @@
+// TAsaSQL: values of row and variable slots in the client's formats, and the
+// null and truncation indicators.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "core/SolenBlob.h"
+#include "sqlany/AsaSQL.h"
+
+namespace slx {
+
+inline constexpr char SLXASA_ERR_UNSIGNED_RANGE[] =
+    "Value %s of field \"%s\" does not fit a 64-bit integer";
+
+namespace {
+
+template <class T>
+T ReadSlot(const uint8_t* P) {
+    T V;
+    std::memcpy(&V, P, sizeof V);
+    return V;
+}
+
+template <class T>
+void WriteSlot(uint8_t* P, T V) {
+    std::memcpy(P, &V, sizeof V);
+}
+
+size_t SlotTextLength(const uint8_t* P, int32_t Size) {
+    const size_t Max = static_cast<size_t>(std::clamp(Size, 0, 32767));
+    const void* Zero = std::memchr(P, 0, Max);
+    return Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - P) : Max;
+}
+
+bool IsByteArray(const vcl::Variant& V) {
+    return vcl::VarType(V) == (vcl::varArray | vcl::varByte);
+}
+
+// The bytes of a byte-array Variant.
+std::vector<uint8_t> ArrayBytes(const vcl::Variant& V) {
+    vcl::Variant Copy = V;
+    const int Low = vcl::VarArrayLowBound(Copy, 1);
+    const int High = vcl::VarArrayHighBound(Copy, 1);
+    std::vector<uint8_t> Bytes;
+    if (High >= Low) {
+        const uint8_t* P = static_cast<const uint8_t*>(vcl::VarArrayLock(Copy));
+        Bytes.assign(P, P + (High - Low + 1));
+        vcl::VarArrayUnlock(Copy);
+    }
+    return Bytes;
+}
+
+}  // namespace
+
+bool TAsaSQL::IsVariableBuffer(const uint8_t* Buffer) const {
+    return (OpenVariables() && Buffer == OpenVariables()->Buffer()) ||
+           (ExecVariables() && Buffer == ExecVariables()->Buffer());
+}
+
+const TSolenFieldDef* TAsaSQL::UnsignedDefAt(const uint8_t* Buffer, int32_t Offset) const {
+    const TSolenFieldDefs* Defs = nullptr;
+    if (Buffer == RecordBuffer() || Buffer == OldRecordBuffer() || Buffer == RowBuffer())
+        Defs = FieldDefs();
+    else if (OutVariables() && Buffer == OutVariables()->Buffer())
+        Defs = OutVariables();
+    if (!Defs)
+        return nullptr;
+    for (int32_t i = 0; i < Defs->GetCount(); ++i) {
+        const TSolenFieldDef* D = Defs->GetItem(i);
+        if (D && D->Offset() == Offset)
+            return D->ExtType() == asa::DT_UNSINT || D->ExtType() == asa::DT_UNSBIGINT ? D
+                                                                                      : nullptr;
+    }
+    return nullptr;
+}
+
+vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_t Size,
+                                   TSolenFieldTypes FieldType, TSolenBlobStream* Blob) {
+    if (!Buffer)
+        return vcl::Null();
+    const uint8_t* P = Buffer + Offset;
+    switch (FieldType) {
+        case stString: {
+            std::string S(reinterpret_cast<const char*>(P), SlotTextLength(P, Size));
+            GetSession()->TranslateChar(S.data(), S.data(), static_cast<int32_t>(S.size()), false);
+            return vcl::Variant(std::move(S));
+        }
+        case stInteger: {
+            if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
+                const uint32_t U = ReadSlot<uint32_t>(P);
+                if (U > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+                    return vcl::Variant(static_cast<int64_t>(U));
+                return vcl::Variant(static_cast<int32_t>(U));
+            }
+            return vcl::Variant(ReadSlot<int32_t>(P));
+        }
+        case stInt64: {
+            if (FHasUnsigned) {
+                if (const TSolenFieldDef* D = UnsignedDefAt(Buffer, Offset)) {
+                    const uint64_t U = ReadSlot<uint64_t>(P);
+                    if (U > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+                        RaiseLastError(SlxExceptionClass<EAsaException>(),
+                                       vcl::Format(SLXASA_ERR_UNSIGNED_RANGE,
+                                                   static_cast<unsigned long long>(U), D->Name()),
+                                       0);
+                    return vcl::Variant(static_cast<int64_t>(U));
+                }
+            }
+            return vcl::Variant(ReadSlot<int64_t>(P));
+        }
+        case stFloat:
+        case stCurrency: return vcl::Variant(ReadSlot<double>(P));
+        case stDate:
+        case stTime:
+        case stDateTime:
+            return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(ReadSlot<asa::Tsqldatetime>(P))));
+        case stBoolean: return vcl::Variant(*P != 0);
+        case stBinary: {
+            // The length word tells how many of the slot's bytes are the value.
+            const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, std::max(Size - 2, 0));
+            return StrToVarByte(P + 2, Len);
+        }
+        case stMemo: {
+            if (!IsBlobTruncated(Blob)) {
+                std::string S(reinterpret_cast<const char*>(P), SlotTextLength(P, Size));
+                GetSession()->TranslateChar(S.data(), S.data(), static_cast<int32_t>(S.size()),
+                                            false);
+                return vcl::Variant(std::move(S));
+            }
+            const int32_t N = Blob->GetBlobSize();
+            std::string S(static_cast<size_t>(std::max(N, 0)), '\0');
+            Blob->Seek(0, vcl::soFromBeginning);
+            const int32_t Got = N > 0 ? Blob->Read(S.data(), N) : 0;
+            S.resize(static_cast<size_t>(std::max(Got, 0)));
+            GetSession()->TranslateChar(S.data(), S.data(), static_cast<int32_t>(S.size()), false);
+            return vcl::Variant(std::move(S));
+        }
+        case stBlob: {
+            if (!IsBlobTruncated(Blob)) {
+                // A host variable's slot holds exactly the value; a column's
+                // slot starts with the value's length.
+                if (IsVariableBuffer(Buffer))
+                    return StrToVarByte(P, Size);
+                if (Size < 2)
+                    return vcl::Null();
+                const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, Size - 2);
+                return StrToVarByte(P + 2, Len);
+            }
+            const int32_t N = Blob->GetBlobSize();
+            std::vector<uint8_t> Bytes(static_cast<size_t>(std::max(N, 0)));
+            Blob->Seek(0, vcl::soFromBeginning);
+            const int32_t Got = N > 0 ? Blob->Read(Bytes.data(), N) : 0;
+            return StrToVarByte(Bytes.data(), Got);
+        }
+        default: return vcl::Null();
+    }
+}
+
+void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
+                           TSolenFieldTypes FieldType, const vcl::Variant& Value,
+                           TSolenBlobStream* Blob) {
+    if (!Buffer)
+        return;
+    uint8_t* P = Buffer + Offset;
+    switch (FieldType) {
+        case stString: {
+            if (Size < 1)
+                return;
+            const std::string S = SetVarToStr(Value);
+            const size_t N = std::min(std::strlen(S.c_str()), static_cast<size_t>(Size - 1));
+            std::memcpy(P, S.data(), N);
+            P[N] = 0;
+            GetSession()->TranslateChar(reinterpret_cast<char*>(P), reinterpret_cast<char*>(P),
+                                        static_cast<int32_t>(N), true);
+            break;
+        }
+        case stInteger:
+            if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
+                const int64_t V = SetVarToInt64(Value);
+                const bool Fits = V >= 0 && V <= int64_t(std::numeric_limits<uint32_t>::max());
+                WriteSlot<uint32_t>(P, Fits ? static_cast<uint32_t>(V) : 0u);
+            } else {
+                WriteSlot<int32_t>(P, SetVarToInt(Value));
+            }
+            break;
+        case stInt64:
+            if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
+                const int64_t V = SetVarToInt64(Value);
+                WriteSlot<uint64_t>(P, V >= 0 ? static_cast<uint64_t>(V) : 0u);
+            } else {
+                WriteSlot<int64_t>(P, SetVarToInt64(Value));
+            }
+            break;
+        case stFloat:
+        case stCurrency: WriteSlot<double>(P, SetVarToFloat(Value)); break;
+        case stDate:
+        case stDateTime:
+        case stTime: {
+            asa::Tsqldatetime Rec;
+            PutAsaTimeStamp(FieldType != stTime, SetVarToDateTime(Value), Rec);
+            WriteSlot(P, Rec);
+            break;
+        }
+        case stBoolean: *P = SetVarToBoolean(Value) ? 1 : 0; break;
+        case stBinary: {
+            if (!IsByteArray(Value) || Size < 2)
+                return;
+            const std::vector<uint8_t> Bytes = ArrayBytes(Value);
+            const size_t N = std::min(Bytes.size(), static_cast<size_t>(Size - 2));
+            WriteSlot<uint16_t>(P, static_cast<uint16_t>(N));
+            if (N)
+                std::memcpy(P + 2, Bytes.data(), N);
+            break;
+        }
+        case stMemo: {
+            if (!vcl::VarIsStr(Value))
+                return;
+            std::string S = Value.AsString();
+            GetSession()->TranslateChar(S.data(), S.data(), static_cast<int32_t>(S.size()), true);
+            if (Blob) {
+                Blob->Clear();
+                Blob->Write(S.data(), static_cast<int32_t>(S.size()));
+            } else {
+                std::memcpy(P, S.data(), std::min(S.size(), static_cast<size_t>(std::max(Size, 0))));
+            }
+            break;
+        }
+        case stBlob: {
+            if (!IsByteArray(Value))
+                return;
+            const std::vector<uint8_t> Bytes = ArrayBytes(Value);
+            if (Blob) {
+                Blob->Clear();
+                Blob->Write(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+            } else if (IsVariableBuffer(Buffer)) {
+                if (!Bytes.empty())
+                    std::memcpy(P, Bytes.data(),
+                                std::min(Bytes.size(), static_cast<size_t>(std::max(Size, 0))));
+            } else if (Size >= 2) {
+                const size_t N = std::min(Bytes.size(), static_cast<size_t>(Size - 2));
+                WriteSlot<uint16_t>(P, static_cast<uint16_t>(N));
+                if (N)
+                    std::memcpy(P + 2, Bytes.data(), N);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+bool TAsaSQL::GetNullIndicator(const uint8_t* Indicators, int32_t FieldNo) {
+    if (!Indicators || FieldNo < 0)
+        return false;
+    return ReadSlot<int16_t>(Indicators + 2 * FieldNo) == -1;
+}
+
+void TAsaSQL::PutNullIndicator(uint8_t* Indicators, int32_t FieldNo, bool IsNull) {
+    if (!Indicators || FieldNo < 0)
+        return;
+    WriteSlot<int16_t>(Indicators + 2 * FieldNo, IsNull ? int16_t(-1) : int16_t(0));
+}
+
+bool TAsaSQL::GetBlobTruncIndicator(const uint8_t* Indicators, int32_t FieldNo) {
+    if (BlobSize() == 0)
+        return true;
+    if (!Indicators || FieldNo < 0)
+        return false;
+    return ReadSlot<int16_t>(Indicators + 2 * FieldNo) > 0;
+}
+
+bool TAsaSQL::IsBlobTruncated(TSolenBlobStream* Blob) {
+    if (!Blob)
+        return false;
+    const int32_t N = Blob->GetFieldNo();
+    if (N < 0 || N >= FieldDefs()->GetCount())
+        return false;
+    return GetBlobTruncIndicator(Indicators(), N);
+}
+
+}  // namespace slx

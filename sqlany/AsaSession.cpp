@@ -1,0 +1,246 @@
+// TAsaSession: construction, binding of the session entry points, library
+// start and version, status check and transactions.
+#include "sqlany/SlxAsa.h"
+
+#include <cstring>
+
+#include "core/SlxUtil.h"
+#include "platform/designer/Designer.h"
+#include "platform/win/Windows.h"
+#include "sqlany/AsaCallbacks.h"
+
+namespace slx {
+
+namespace {
+
+// The values the legacy context's pointers point to.
+const int16_t kLegacyValue4 = 4;
+const int16_t kLegacyValue6 = 6;
+
+void SetLegacyPointers(uint8_t* Context, const int16_t* Value) {
+    asa::LegacyContext Block;
+    std::memcpy(&Block, Context, sizeof Block);
+    Block.version1 = Value;
+    Block.version2 = Value;
+    std::memcpy(Context, &Block, sizeof Block);
+}
+
+}  // namespace
+
+std::string AsaQuoteParamValue(const std::string& Value) {
+    bool Needs = Value.find_first_of(";=\"") != std::string::npos;
+    if (!Needs && !Value.empty())
+        Needs = static_cast<unsigned char>(Value.front()) <= ' ' ||
+                static_cast<unsigned char>(Value.back()) <= ' ';
+    if (!Needs) return Value;
+    std::string Quoted = "\"";
+    for (char C : Value) {
+        if (C == '"') Quoted += '"';
+        Quoted += C;
+    }
+    Quoted += '"';
+    return Quoted;
+}
+
+TAsaSession::TAsaSession(vcl::TComponent* AOwner) : TSolenSession(AOwner) {
+    InternalSetHandle(nullptr);
+    FStatementPool = std::make_unique<TAsaStatementPool>(this, 32767);
+    FClientParams.clear();
+    FServerParams.clear();
+    FServerType = stClient;
+    FTransIsolation = atUnchanged;
+    FWantRowCounts = true;
+    SetLibraryFile("dblib7.dll");
+}
+
+TAsaSession::~TAsaSession() = default;
+
+const std::vector<TAsaPublishedProperty>& TAsaSession::PublishedProperties() {
+    static const std::vector<TAsaPublishedProperty> Properties = {
+        {"AutoCommit", "true", true},
+        {"ClientParams", "", true},
+        {"CommitOnDisconnect", "true", true},
+        {"Connected", "false", true},
+        {"ConnectOnLoading", "true", true},
+        {"KeepConnection", "true", true},
+        {"LibraryFile", "", true},
+        {"LibraryPath", "", true},
+        {"LoginDatabase", "", true},
+        {"LoginEngineName", "", true},
+        {"LoginPassword", "", false},
+        {"LoginUser", "", true},
+        {"OEMConvert", "false", true},
+        {"ServerParams", "", true},
+        {"ServerType", "stClient", true},
+        {"TransIsolation", "atUnchanged", true},
+        {"TrimBlanks", "false", true},
+        {"WantExceptions", "false", true},
+        {"WantRowCounts", "true", true},
+        {"AfterConnect", "", true},
+        {"BeforeConnect", "", true},
+        {"AfterDisconnect", "", true},
+        {"BeforeDisconnect", "", true},
+        {"OnBackup", "", true},
+        {"OnConnectionDropped", "", true},
+        {"OnConnectionTerminated", "", true},
+        {"OnDebugMessage", "", true},
+        {"OnError", "", true},
+        {"OnLocateServers", "", true},
+        {"OnServerFinish", "", true},
+        {"OnServerMessage", "", true},
+        {"OnServerStart", "", true},
+        {"OnServerWait", "", true},
+    };
+    return Properties;
+}
+
+int32_t TAsaSession::SqlCode() const { return FActiveSqlca ? FActiveSqlca->sqlcode : 0; }
+
+// ---------------------------------------------------------------- binding
+
+void TAsaSession::InternalLoadLibraryProcs() {
+    void* H = LibraryHandle();
+#define SLX_BIND(Name) \
+    SlxAssignProcAddress(Name, win::GetProcAddress(H, #Name), SlxDummyProcFor<decltype(Name)>())
+#define SLX_BIND_OPTIONAL(Name) SlxAssignProcAddress(Name, win::GetProcAddress(H, #Name), nullptr)
+    SLX_BIND(db_init);
+    SLX_BIND_OPTIONAL(db_version_check);
+    SLX_BIND(db_fini);
+    SLX_BIND(db_start_engine);
+    SLX_BIND(db_start_database);
+    SLX_BIND(db_stop_database);
+    SLX_BIND(db_register_a_callback);
+    SLX_BIND(db_string_connect);
+    SLX_BIND(db_stop_engine);
+    SLX_BIND(db_string_disconnect);
+    SLX_BIND(sqlerror_message);
+    SLX_BIND(db_cancel_request);
+    SLX_BIND(db_is_working);
+    SLX_BIND(db_backup);
+    SLX_BIND(db_delete_file);
+    SLX_BIND(db_connection_info);
+    SLX_BIND_OPTIONAL(db_get_property);
+    SLX_BIND_OPTIONAL(db_locate_servers);
+    SLX_BIND(sql_needs_quotes);
+    SLX_BIND_OPTIONAL(db_string_ping_server);
+    SLX_BIND(db_find_engine);
+    SLX_BIND_OPTIONAL(db_time_change);
+    SLX_BIND(alloc_sqlda);
+    SLX_BIND(free_sqlda);
+    SLX_BIND(dbpp_commit);
+    SLX_BIND(dbpp_rollback);
+    SLX_BIND(dbpp_getoption);
+    SLX_BIND(dbpp_setoption);
+#undef SLX_BIND
+#undef SLX_BIND_OPTIONAL
+}
+
+void TAsaSession::InternalInitLibrary() {
+    std::memset(FLegacyContext, 0, sizeof FLegacyContext);
+    FLibraryVersion = 0;
+    if (db_init(&FOwnSqlca) == 0)
+        RaiseLastError(SlxExceptionClass<EAsaException>(), SLX_ERR_LIB_INIT_FAILED, 0);
+    if (!db_version_check) {
+        FLibraryVersion = 4;
+        SetLegacyPointers(FLegacyContext, &kLegacyValue4);
+    } else {
+        for (uint8_t Version : {11, 10, 9, 8, 7, 6})
+            if (static_cast<uint16_t>(db_version_check(&FOwnSqlca, Version)) != 0) {
+                FLibraryVersion = Version;
+                break;
+            }
+        if (FLibraryVersion == 6)
+            SetLegacyPointers(FLegacyContext, &kLegacyValue6);
+        else if (FLibraryVersion == 0) {
+            FLibraryVersion = 5;
+            SetLegacyPointers(FLegacyContext, &kLegacyValue4);
+        }
+    }
+    std::memcpy(FOwnSqlca.sqlcaid, "SQLCA", 6);
+    FOwnSqlca.sqlcabc = 136;
+}
+
+void TAsaSession::InternalFiniLibrary() {
+    if (db_fini) db_fini(&FOwnSqlca);
+    FLibraryVersion = 0;
+}
+
+void TAsaSession::InternalSetHandle(void* Handle) {
+    if (!Handle) {
+        FActiveSqlca = &FOwnSqlca;
+        return;
+    }
+    if (std::memcmp(Handle, "SQLCA", 5) != 0)
+        RaiseLastError(SlxExceptionClass<EAsaException>(), SLX_ERR_SESS_INVALID_HANDLE, 0);
+    FActiveSqlca = static_cast<asa::SQLCA*>(Handle);
+}
+
+// ---------------------------------------------------------------- status check
+
+bool TAsaSession::Check(bool RaiseOnError) {
+    const int32_t Status = FActiveSqlca->sqlcode;
+    SetLastError("", Status);
+    if (Status == 0 || Status == 122) return true;
+
+    char Buffer[512] = {};
+    sqlerror_message(FActiveSqlca, Buffer, sizeof Buffer);
+    Buffer[sizeof Buffer - 1] = 0;
+    const int32_t Len = static_cast<int32_t>(std::strlen(Buffer));
+    TranslateChar(Buffer, Buffer, Len, false);
+    const std::string Msg(Buffer, static_cast<size_t>(Len));
+    const std::string State(FActiveSqlca->sqlstate,
+                            strnlen(FActiveSqlca->sqlstate, sizeof FActiveSqlca->sqlstate));
+
+    if (Status > 0) {
+        SetLastError(vcl::Format("Warning: %s (%s)", Msg, State), Status);
+        return false;
+    }
+    SetLastError(vcl::Format("Error %d: %s (%s)", Status, Msg, State), Status);
+    if (OnError()) OnError()(this);
+    if ((Status == -101 || Status == -308) && Connected()) {
+        Close();
+        if (OnConnectionTerminated()) OnConnectionTerminated()(this);
+        SetLastError(vcl::Format("Error %d: %s", Status, Msg), Status);
+    }
+    if (RaiseOnError)
+        RaiseLastError(SlxExceptionClass<EAsaException>(), LastError(), LastErrorCode());
+    return false;
+}
+
+bool TAsaSession::CheckPopError(bool RaiseOnError) {
+    SetLastError(PushedError(), PushedErrorCode());
+    if (PushedErrorCode() < 0 && RaiseOnError)
+        RaiseLastError(SlxExceptionClass<EAsaException>(), LastError(), LastErrorCode());
+    return PushedErrorCode() == 0;
+}
+
+bool TAsaSession::InternalCommit(bool RaiseOnError) {
+    InternalNeedLibrary();
+    CallDbpp(dbpp_commit, FActiveSqlca, 0);
+    return Check(RaiseOnError);
+}
+
+bool TAsaSession::InternalRollback() {
+    InternalNeedLibrary();
+    CallDbpp(dbpp_rollback, FActiveSqlca, 0);
+    return Check(WantExceptions());
+}
+
+// ---------------------------------------------------------------- registration
+
+void Register() {
+    std::vector<designer::TComponentClassRef> Classes;
+    Classes.push_back({"TAsaSession", [](vcl::TComponent* Owner) -> vcl::TComponent* {
+                           return vcl::Create<TAsaSession>(Owner);
+                       }});
+#if __has_include("sqlany/AsaSQL.h")
+    Classes.push_back({"TAsaSQL", [](vcl::TComponent* Owner) -> vcl::TComponent* {
+                           return vcl::Create<TAsaSQL>(Owner);
+                       }});
+#else
+    Classes.push_back({"TAsaSQL", nullptr});
+#endif
+    designer::RegisterComponents("Solenix", Classes);
+}
+
+}  // namespace slx
