@@ -1,6 +1,127 @@
+// Solenix demo: create a database, connect a session, run a query with
+// parameters and edit a row through an updatable cursor.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/SysUtils.h"
+#include "sqlany/SlxAsa.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ProgramDir() {
+    char Buffer[PATH_MAX] = {};
+    const ssize_t Len = ::readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
+    if (Len <= 0) return "./";
+    const std::string Path(Buffer, static_cast<size_t>(Len));
+    return Path.substr(0, Path.find_last_of('/') + 1);
+}
+
+// Runs the database creation tool without a shell, so the path is one argument.
+bool CreateDatabase(const std::string& Tool, const std::string& File) {
+    char* Argv[] = {const_cast<char*>(Tool.c_str()), const_cast<char*>(File.c_str()), nullptr};
+    std::fflush(stdout);
+    pid_t Pid = 0;
+    if (::posix_spawn(&Pid, Tool.c_str(), nullptr, nullptr, Argv, environ) != 0) return false;
+    int Status = 0;
+    return ::waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+void Check(slx::TAsaSQL& Sql, bool Ok, const char* What) {
+    if (!Ok)
+        throw vcl::Exception(std::string(What) + " failed: " + Sql.GetLastError());
+}
+
+void PrintRows(slx::TAsaSQL& Sql) {
+    for (bool Row = Sql.First(); Row; Row = Sql.Next()) {
+        std::printf("  ");
+        for (int32_t i = 0; i < Sql.GetFieldCount(); ++i)
+            std::printf("%s=%s  ", Sql.GetFieldName(i).c_str(),
+                        Sql.GetFieldValue(vcl::Variant(i)).AsString().c_str());
+        std::printf("\n");
+    }
+}
+
+}  // namespace
 
 int main() {
-  std::puts("Solenix demo");
-  return 0;
+    const std::string Dir = ProgramDir();
+    char Template[] = "/tmp/slxdemo.XXXXXX";
+    if (!::mkdtemp(Template)) {
+        std::perror("slxdemo: cannot create a temporary folder");
+        return 1;
+    }
+    const std::string Folder = Template;
+    const std::string File = Folder + "/demo.db";
+    int Result = 0;
+    try {
+        std::printf("Creating database %s\n", File.c_str());
+        if (!CreateDatabase(Dir + "slxdbinit", File))
+            throw vcl::Exception("the database file could not be created");
+
+        auto Session = vcl::MakeOwned<slx::TAsaSession>(nullptr);
+        Session->SetLibraryPath(Dir);  // dblib7.dll, the stand-in client library
+        Session->SetLoginEngineName("demo");
+        Session->SetLoginDatabase(File);
+        Session->SetLoginUser("DBA");
+        Session->SetLoginPassword("sql");
+        Session->SetServerType(slx::stServer);
+        Session->SetWantExceptions(true);
+        Session->Open();
+        std::printf("Connected: client library %s, version %d, server version %d\n",
+                    Session->LibraryFile().c_str(), Session->LibraryVersion(),
+                    Session->ServerVersion());
+
+        auto Sql = vcl::MakeOwned<slx::TAsaSQL>(nullptr);
+        Sql->SetSession(Session.get());
+        Check(*Sql, Sql->Execute("create table city (id integer primary key, name varchar(40), "
+                                 "population integer)"),
+              "create table");
+        const struct { int Id; const char* Name; int Population; } Cities[] = {
+            {1, "Lisbon", 545000}, {2, "Porto", 232000}, {3, "Braga", 193000}};
+        for (const auto& C : Cities)
+            Check(*Sql, Sql->Execute("insert into city values (?, ?, ?)",
+                                     {vcl::Variant(C.Id), vcl::Variant(std::string(C.Name)),
+                                      vcl::Variant(C.Population)}),
+                  "insert");
+
+        std::printf("Cities with more than 200000 people:\n");
+        Check(*Sql, Sql->OpenRead("select id, name, population from city where population > ? "
+                                  "order by id",
+                                  {vcl::Variant(200000)}),
+              "query");
+        PrintRows(*Sql);
+        Sql->Close();
+
+        std::printf("Raising Porto's population through the cursor\n");
+        Check(*Sql, Sql->OpenWrite("select id, name, population from city where id = ?",
+                                   {vcl::Variant(2)}),
+              "open for update");
+        Check(*Sql, Sql->First(), "fetch");
+        Sql->SetFieldValue(vcl::Variant("population"), vcl::Variant(240000));
+        Check(*Sql, Sql->Modify(), "update");
+        Sql->Close();
+
+        std::printf("All cities now:\n");
+        Check(*Sql, Sql->OpenRead("select id, name, population from city order by id"), "query");
+        PrintRows(*Sql);
+        Sql->Close();
+        Session->Close();
+        std::printf("Disconnected.\n");
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "slxdemo: %s\n", E.what());
+        Result = 1;
+    }
+    std::error_code Ignored;
+    std::filesystem::remove_all(Folder, Ignored);
+    return Result;
 }
