@@ -1,6 +1,7 @@
 // Callbacks and the state of the running request per SQLCA.
 #include "Events.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -19,9 +20,10 @@ struct ReqState {
     SQLCA* ca = nullptr;
     Connection* conn = nullptr;
     int depth = 0;
-    bool cancel = false;
+    std::atomic<bool> cancel{false};
+    bool waitCb = false;            // a wait callback was registered when the request began
     std::function<void()> waker;
-    Clock::time_point lastWait;
+    Clock::time_point lastWait;     // the request's own thread only
 };
 
 std::mutex gStatesMutex;
@@ -45,21 +47,16 @@ asa::Tdb_callback CallbackOf(SQLCA* ca, int kind) {
     return it == r.callbacks.end() ? nullptr : it->second[size_t(kind)];
 }
 
-// Wait callback at most every kWaitInterval; true when the request is cancelled.
+// Wait callback at most every kWaitInterval; true when the request is
+// cancelled. Runs on the request's thread only.
 bool Tick(ReqState& s) {
-    bool fire = false;
-    {
-        std::lock_guard<std::mutex> lock(s.m);
-        if (s.cancel) return true;
-        auto now = Clock::now();
-        if (now - s.lastWait >= kWaitInterval) {
-            s.lastWait = now;
-            fire = true;
-        }
-    }
-    if (fire) FireWait(s.ca);
-    std::lock_guard<std::mutex> lock(s.m);
-    return s.cancel;
+    if (s.cancel.load(std::memory_order_relaxed)) return true;
+    if (!s.waitCb) return false;
+    auto now = Clock::now();
+    if (now - s.lastWait < kWaitInterval) return false;
+    s.lastWait = now;
+    FireWait(s.ca);
+    return s.cancel.load();
 }
 
 int Progress(void* p) { return Tick(*static_cast<ReqState*>(p)) ? 1 : 0; }
@@ -79,8 +76,11 @@ void BeginRequest(Connection& c) {
         }
     }
     if (first) {
+        s->waitCb = HasCallback(c.ca, asa::DB_CALLBACK_WAIT);
         c.working = true;
-        if (c.h) sqlite3_progress_handler(c.h, 1000, &Progress, s.get());
+        // Checked now and then by SQLite: a cancel that came before the
+        // statement started still ends it.
+        if (c.h) sqlite3_progress_handler(c.h, s->waitCb ? 1000 : 4000, &Progress, s.get());
     }
 }
 
@@ -116,11 +116,7 @@ void CancelRequest(SQLCA* ca) {
     if (waker) waker();
 }
 
-bool CancelPending(SQLCA* ca) {
-    auto s = StateOf(ca);
-    std::lock_guard<std::mutex> lock(s->m);
-    return s->cancel;
-}
+bool CancelPending(SQLCA* ca) { return StateOf(ca)->cancel.load(); }
 
 void SetWaker(SQLCA* ca, std::function<void()> waker) {
     auto s = StateOf(ca);
@@ -140,7 +136,7 @@ bool Delay(Connection& c, std::chrono::milliseconds d) {
         auto until = end;
         if (waitCb && now + kWaitInterval < until) until = now + kWaitInterval;
         std::unique_lock<std::mutex> lock(s->m);
-        s->cv.wait_until(lock, until, [&] { return s->cancel; });
+        s->cv.wait_until(lock, until, [&] { return s->cancel.load(); });
     }
     SetStatus(c.ca, asa::SQLE_INTERRUPTED);
     return false;

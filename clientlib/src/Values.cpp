@@ -343,9 +343,8 @@ bool WriteEntry(const Value& value, SQLVAR& v) {
                 break;
             case asa::DT_TIMESTAMP_STRUCT:
                 if (value.type == SQLITE_TEXT) {
-                    asa::Tsqldatetime rec;
-                    ParseDateTime(value.s, rec);
-                    Store(p, rec);
+                    // Parsed in place: the record is packed (alignment 1).
+                    ParseDateTime(value.s, *reinterpret_cast<asa::Tsqldatetime*>(p));
                     SetIndicator(v, 0);
                     return true;
                 }

@@ -147,6 +147,14 @@ TEST_F(AlertTest, ResultCodesOfBadCalls) {
         {rx.Call("vx_alert_send", {"nobody", "m"}, {0}), -6, "send without subscribers"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+    // Handles run out at the subscriber limit; an unsubscribe frees one.
+    std::vector<int> handles;
+    int last = 0;
+    for (int i = 0; i < 1000 && (last = rx.Subscribe("n")) >= 0; ++i) handles.push_back(last);
+    EXPECT_EQ(last, -7);
+    EXPECT_FALSE(handles.empty());
+    EXPECT_EQ(rx.Call("vx_alert_unsubscribe", {}, {handles.back()}), 0);
+    EXPECT_GE(rx.Subscribe("n"), 0);
 }
 
 TEST_F(AlertTest, StopAndCancelEndAWaitingReceive) {

@@ -344,4 +344,29 @@ TEST_F(ProcedureTest, ParameterCatalogOfTheDbExpressMetadata) {
     }
 }
 
+TEST_F(ProcedureTest, EveryCutOfAValidTextIsRefusedOrRunsNeverCrashes) {
+    Create("create table t(v integer)");
+    const std::string texts[] = {
+        "create procedure cut1(in a integer default 3, out b varchar(10), inout c integer) result(x integer) begin"
+        " declare d integer = a + 1; set b = 'v' || d; if d > 2 then select d; elseif d < 0 then return 1;"
+        " else message 'm', d type warning to client; end if; insert into t values(d); return d; end",
+        "create function cut2(in a integer) returns integer begin return if a > 0 then a else -a endif; end",
+        "?=call cut1(?, ?, ?)",
+        "message 'x' type status to client",
+        "waitfor delay '00:00:00.001'",
+    };
+    for (const auto& text : texts) {
+        for (size_t n = 0; n <= text.size(); ++n) {
+            std::string cut = text.substr(0, n);
+            int code = conn->Exec(cut);
+            if (code < 0) {
+                EXPECT_FALSE(conn->Message().empty()) << cut;
+            }
+            conn->Exec("drop procedure if exists cut1");
+            conn->Exec("drop function if exists cut2");
+            conn->Exec("rollback");
+        }
+    }
+}
+
 }  // namespace
