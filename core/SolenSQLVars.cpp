@@ -158,6 +158,9 @@ std::string TSolenSQL::VarText(const vcl::Variant& V) {
 }
 
 TSolenFieldDef* TSolenSQL::GetField(const vcl::Variant& Field) const {
+    // Reading by position is what every row of a scan does: no conversion.
+    if (Field.VarType() == vcl::varInteger)
+        return FFieldDefs->GetItem(Field.AsInteger());
     if (CheckVarType(Field, vcl::varInteger))
         return FFieldDefs->GetItem(SetVarToInt(Field));
     return FFieldDefs->FieldByName(SetVarToStr(Field));
@@ -273,8 +276,9 @@ bool TSolenSQL::IsDirty() {
 
 vcl::Variant TSolenSQL::GetFieldValue(const vcl::Variant& Field) {
     TSolenFieldDef* D = NeedField(Field);
-    return GetFieldData(FRecordBuffer.get(), D->Offset(), D->Size(), D->FieldType(),
-                        FieldBlob(D));
+    const TSolenFieldTypes T = D->FieldType();
+    return GetFieldData(FRecordBuffer.get(), D->Offset(), D->Size(), T,
+                        T == stMemo || T == stBlob ? FieldBlob(D) : nullptr);
 }
 
 vcl::Variant TSolenSQL::GetOldValue(const vcl::Variant& Field) {

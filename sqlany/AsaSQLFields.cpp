@@ -32,6 +32,17 @@ size_t SlotTextLength(const uint8_t* P, int32_t Size) {
     return Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - P) : Max;
 }
 
+// A text slot as a Variant, OEM text turned into ANSI when the session asks.
+vcl::Variant SlotText(const TSolenSession* Session, const uint8_t* P, int32_t Size) {
+    const std::string_view Text(reinterpret_cast<const char*>(P), SlotTextLength(P, Size));
+    // Without conversion the text goes into the Variant as it lies.
+    if (!Session || !Session->OEMConvert())
+        return vcl::Variant(Text);
+    std::string T(Text);
+    Session->TranslateChar(T.data(), T.data(), static_cast<int32_t>(T.size()), false);
+    return vcl::Variant(std::move(T));
+}
+
 bool IsByteArray(const vcl::Variant& V) {
     return vcl::VarType(V) == (vcl::varArray | vcl::varByte);
 }
@@ -80,11 +91,8 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
         return vcl::Null();
     const uint8_t* P = Buffer + Offset;
     switch (FieldType) {
-        case stString: {
-            std::string S(reinterpret_cast<const char*>(P), SlotTextLength(P, Size));
-            GetSession()->TranslateChar(S.data(), S.data(), static_cast<int32_t>(S.size()), false);
-            return vcl::Variant(std::move(S));
-        }
+        case stString:
+            return SlotText(GetSession(), P, Size);
         case stInteger: {
             if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
                 const uint32_t U = ReadSlot<uint32_t>(P);
@@ -121,12 +129,8 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
             return StrToVarByte(P + 2, Len);
         }
         case stMemo: {
-            if (!IsBlobTruncated(Blob)) {
-                std::string S(reinterpret_cast<const char*>(P), SlotTextLength(P, Size));
-                GetSession()->TranslateChar(S.data(), S.data(), static_cast<int32_t>(S.size()),
-                                            false);
-                return vcl::Variant(std::move(S));
-            }
+            if (!IsBlobTruncated(Blob))
+                return SlotText(GetSession(), P, Size);
             const int32_t N = Blob->GetBlobSize();
             std::string S(static_cast<size_t>(std::max(N, 0)), '\0');
             Blob->Seek(0, vcl::soFromBeginning);

@@ -495,7 +495,7 @@ void Connection::Explain(const char* cursor, SQLDA* out) {
     if (!c) return;
     std::string plan;
     if (!c->noResult) {
-        std::string sql = "EXPLAIN QUERY PLAN " + Emit(c->prep->tr.tokens);
+        std::string sql = "EXPLAIN QUERY PLAN " + Emit(ProcShape(c->run.get(), *c->prep).tr.tokens);
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
         if (rc != SQLITE_OK) return SetSqliteError(ca, h, rc);

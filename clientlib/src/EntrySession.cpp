@@ -136,7 +136,7 @@ SLX_EXPORT void db_backup(SQLCA* ca, int op, int file_num, unsigned long page_nu
 
 SLX_EXPORT void db_delete_file(SQLCA* ca, const char* filename) {
     SLX_ENTER(ca, "db_delete_file", , Arg(filename));
-    if (!filename || unlink(filename) != 0) SetStatus(ca, asa::SQLE_ERROR, std::string("cannot delete ") + (filename ? filename : ""));
+    DeleteServerFile(ca, filename);
 }
 
 SLX_EXPORT unsigned short db_connection_info(SQLCA* ca, int info, SQLDA* da) {

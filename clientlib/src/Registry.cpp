@@ -1,7 +1,9 @@
 // The process-wide registry of engines, their databases and the connections
 // keyed by SQLCA; connect, disconnect, start and stop.
+#include "Alerts.h"
 #include "Engine.h"
 #include "Events.h"
+#include "Services.h"
 
 #include <algorithm>
 
@@ -190,6 +192,7 @@ Connection* ConnectionOf(SQLCA* ca) {
         stopped = DisconnectLocked(r, ca);
     }
     // Callbacks run outside the lock: they may call back.
+    AlertForget(ca);
     FireDropped(ca, "");
     if (stopped) FireFinish(ca);
     SetStatus(ca, asa::SQLE_CONNECTION_TERMINATED);
@@ -251,6 +254,7 @@ bool Connect(SQLCA* ca, const char* parms) {
     Registry& r = Reg();
     std::string debugText;
     bool started = false;
+    AlertForget(ca);  // a new connection on this SQLCA starts without subscriptions
     {
         std::lock_guard<std::mutex> lock(r.m);
         DisconnectLocked(r, ca);
@@ -274,6 +278,20 @@ bool Connect(SQLCA* ca, const char* parms) {
                 d = e->FindFile(file);
             else if (!e->dbs.empty())
                 d = e->dbs.front().get();
+            if (!d && file.empty() && IsUtilityDatabase(dbn)) {
+                h = OpenUtilityDatabase(*e, status, message);
+                if (!h) {
+                    SetStatus(ca, status, message);
+                    return false;
+                }
+                auto inst = std::make_unique<DatabaseInst>();
+                inst->name = "utility_db";
+                inst->engine = e;
+                inst->autostop = true;
+                d = inst.get();
+                e->dbs.push_back(std::move(inst));
+                newDb = true;
+            }
             if (!d) {
                 if (file.empty()) {
                     SetStatus(ca, asa::SQLE_DATABASE_NOT_FOUND, dbn.empty() ? e->name : dbn);
@@ -353,7 +371,11 @@ bool Connect(SQLCA* ca, const char* parms) {
         c->users = UserNames(h);
         DefaultOptions(c->options);
         r.conns[ca] = std::move(c);
-        debugText = "Connected to database \"" + d->name + "\" on engine \"" + e->name + "\" as " + userName;
+        // Lines as a client library reports its connect, CR LF between them.
+        debugText = "Attempting to connect to engine \"" + e->name + "\"\r\n" +
+                    (started ? "Started engine \"" + e->name + "\"\r\n" : std::string()) +
+                    "Found database \"" + d->name + "\"\r\n" + "Connected to database \"" + d->name +
+                    "\" on engine \"" + e->name + "\" as " + userName + "\r\n";
     }
     if (started) FireStart(ca);
     FireDebug(ca, debugText);
@@ -374,6 +396,7 @@ void Disconnect(SQLCA* ca) {
         dropped = it->second->dropped;
         stopped = DisconnectLocked(r, ca);
     }
+    AlertForget(ca);
     if (stopped) FireFinish(ca);
     SetStatus(ca, dropped ? asa::SQLE_CONNECTION_TERMINATED : 0);
 }

@@ -93,15 +93,6 @@ Variant::Variant(const Variant& Other)
     }
 }
 
-Variant::Variant(Variant&& Other) noexcept
-    : FType(Other.FType), FInt(Other.FInt), FDbl(Other.FDbl), FStr(std::move(Other.FStr)),
-      FArr(std::move(Other.FArr)) {
-    Other.FType = varEmpty;
-    Other.FInt = 0;
-    Other.FDbl = 0;
-    Other.FStr.clear();
-}
-
 Variant& Variant::operator=(const Variant& Other) {
     if (this != &Other) {
         Variant Tmp(Other);
@@ -124,8 +115,6 @@ Variant& Variant::operator=(Variant&& Other) noexcept {
     }
     return *this;
 }
-
-Variant::~Variant() = default;
 
 Variant::Variant(unsigned long V) {
     if (V <= UINT32_MAX) {
@@ -217,7 +206,7 @@ int64_t ToInt64(const Variant& V, TVarType To, int64_t IntV, double DblV, const 
 
 int64_t Variant::AsInt64() const { return ToInt64(*this, varInt64, FInt, FDbl, FStr); }
 
-int32_t Variant::AsInteger() const {
+int32_t Variant::ToInteger() const {
     int64_t R = ToInt64(*this, varInteger, FInt, FDbl, FStr);
     if (R < INT32_MIN || R > INT32_MAX) OverflowError(FType, varInteger);
     return int32_t(R);

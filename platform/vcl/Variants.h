@@ -59,10 +59,18 @@ class Variant {
 public:
     Variant() = default;  // Empty
     Variant(const Variant& Other);
-    Variant(Variant&& Other) noexcept;
+    // Inline: row readers make and drop several Variants per row.
+    Variant(Variant&& Other) noexcept
+        : FType(Other.FType), FInt(Other.FInt), FDbl(Other.FDbl), FStr(std::move(Other.FStr)),
+          FArr(std::move(Other.FArr)) {
+        Other.FType = varEmpty;
+        Other.FInt = 0;
+        Other.FDbl = 0;
+        Other.FStr.clear();
+    }
     Variant& operator=(const Variant& Other);
     Variant& operator=(Variant&& Other) noexcept;
-    ~Variant();
+    ~Variant() = default;
 
     Variant(bool V) : FType(varBoolean) { FInt = V ? 1 : 0; }
     Variant(signed char V) : FType(varShortInt) { FInt = V; }
@@ -98,7 +106,7 @@ public:
     void Clear();  // back to Empty
 
     // Conversions; each raises EVariantError when impossible.
-    int32_t AsInteger() const;
+    int32_t AsInteger() const { return FType == varInteger ? int32_t(FInt) : ToInteger(); }
     int64_t AsInt64() const;
     double AsDouble() const;
     Currency AsCurrency() const;
@@ -133,6 +141,7 @@ private:
     friend void VarArrayRedim(Variant& V, int HighBound);
     friend Variant VarAsType(const Variant& V, TVarType Type);
     detail::VarArrayData& Arr() const;
+    int32_t ToInteger() const;  // AsInteger for all but varInteger
 
     TVarType FType = varEmpty;
     int64_t FInt = 0;

@@ -200,4 +200,12 @@ TEST_F(AlertTest, ProceduresAreOwnedAndCallableWithTheOwner) {
     EXPECT_EQ(sender->Exec("create procedure vx_alert_send(in a integer) begin end"), asa::SQLE_ITEM_EXISTS);
 }
 
+TEST_F(AlertTest, ClosedConnectionLeavesNoSubscription) {
+    Alerts tx{*lib, *sender, ""}, rx{*lib, *listener, ""};
+    ASSERT_GE(rx.Subscribe("gone"), 0);
+    EXPECT_EQ(tx.Send("gone", "m", 0), 0);
+    lib->db_string_disconnect(&listener->ca, nullptr);
+    EXPECT_EQ(tx.Send("gone", "m", 0), -6);
+}
+
 }  // namespace

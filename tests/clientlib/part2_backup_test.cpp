@@ -118,10 +118,14 @@ TEST_F(BackupTest, LogIsCopiedAndRenamedOnItsLastPage) {
     EXPECT_EQ(Op(5), 0);
 
     // The renamed log can be deleted as the restart types do; a fresh log has no pages.
+    // A bare name (what a cut sqlerrmc holds) is taken in the database's folder.
     auto del = lib->Get<asa::Tdb_delete_file>("db_delete_file");
-    del(&conn->ca, renamed.c_str());
+    std::string bare = std::filesystem::path(renamed).filename().string();
+    del(&conn->ca, bare.c_str());
     EXPECT_EQ(conn->Code(), 0) << conn->Message();
     EXPECT_FALSE(std::filesystem::exists(renamed));
+    del(&conn->ca, renamed.c_str());
+    EXPECT_LT(conn->Code(), 0);  // already gone
     ASSERT_EQ(Op(1), 0);
     EXPECT_EQ(Op(2, -2), 0);
     EXPECT_EQ(conn->ca.sqlerrd[2], 0);

@@ -198,6 +198,14 @@ TEST_F(ProcedureTest, ResultSetsAreSteppedWithResume) {
             }
             EXPECT_EQ(ReadAll("c1"), c.sets[s]) << c.lim << "/" << s;
         }
+        if (c.lim == 2) {
+            // The plan is that of the current result set's select.
+            Descriptor plan(*lib, 1);
+            plan.Bind(0, asa::DT_STRING, 300);
+            lib->dbpp_explain(&conn->ca, "c1", 0, plan.da);
+            EXPECT_EQ(conn->Code(), 0) << conn->Message();
+            EXPECT_FALSE(plan.Text(0).empty());
+        }
         // None left: 105, again on a second call; the cursor stays open.
         for (int again = 0; again < 2; ++again) {
             resume(&conn->ca, "c1");

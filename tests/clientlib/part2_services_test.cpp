@@ -99,4 +99,49 @@ TEST_F(ServiceTest, PropertyAndTimeChangeOnAConnection) {
     EXPECT_EQ(c.Code(), 0);
 }
 
+TEST_F(ServiceTest, UtilityDatabaseKnowsTheEngineUsers) {
+    const struct {
+        const char* parms;
+        int code;
+    } cases[] = {
+        {"eng=alpha;dbn=utility_db;uid=DBA;pwd=sql", 0},
+        {"eng=alpha;dbn=UTILITY_DB;uid=dba;pwd=sql", 0},
+        {"eng=alpha;dbn=utility_db;uid=DBA;pwd=wrong", asa::SQLE_INVALID_LOGON},
+        {"eng=gamma;dbn=utility_db;uid=DBA;pwd=sql", asa::SQLE_ENGINE_NOT_RUNNING},
+    };
+    for (const auto& c : cases) {
+        Conn u(*lib);
+        EXPECT_EQ(u.Connect(c.parms), c.code) << c.parms << ": " << u.Message();
+        if (c.code) continue;
+        Descriptor info(*lib, 1);
+        info.Bind(0, asa::DT_STRING, 100);
+        ASSERT_EQ(lib->db_connection_info(&u.ca, asa::CONNINFO_DATABASE_NAME, info.da), 1);
+        EXPECT_EQ(info.Text(0), "utility_db");
+        EXPECT_EQ(u.Rows("select user_name from sys.sysuserperms where user_name='DBA'"),
+                  (std::vector<std::vector<std::string>>{{"DBA"}}));
+        auto backup = lib->Get<asa::Tdb_backup>("db_backup");
+        backup(&u.ca, 1, 0, 0, nullptr);
+        EXPECT_LT(u.Code(), 0) << "nothing to back up";
+    }
+}
+
+TEST_F(ServiceTest, DebugTextComesAsLinesInAWritableBuffer) {
+    static std::string text;
+    text.clear();
+    struct Local {
+        static void OnDebug(asa::SQLCA*, char* t) {
+            text = t;
+            if (*t) t[0] = t[0];  // the buffer is the callee's to write
+        }
+    };
+    Conn c(*lib);
+    lib->db_register_a_callback(&c.ca, asa::DB_CALLBACK_DEBUG_MESSAGE, reinterpret_cast<asa::Tdb_callback>(&Local::OnDebug));
+    ASSERT_EQ(c.Connect("eng=beta;dbn=beta;uid=DBA;pwd=sql"), 0) << c.Message();
+    size_t lines = 0;
+    for (size_t i = text.find("\r\n"); i != std::string::npos; i = text.find("\r\n", i + 2)) ++lines;
+    EXPECT_GE(lines, 2u) << text;
+    EXPECT_NE(text.find("beta"), std::string::npos);
+    EXPECT_EQ(text.find("pwd"), std::string::npos);
+}
+
 }  // namespace

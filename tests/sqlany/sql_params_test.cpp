@@ -148,8 +148,9 @@ TEST_F(ParamsTest, TextsAndByteArraysOverTheirSlotBecomeServerVariables) {
         EXPECT_EQ(CountContaining(Lines, "create variable"), C.Variables) << Id;
         EXPECT_EQ(CountContaining(Lines, ":blob_host"), C.Chunks) << Id;
         EXPECT_EQ(CountContaining(Lines, "drop variable"), C.Variables) << Id;
-        if (C.Variables)
+        if (C.Variables) {
             EXPECT_GE(CountContaining(Lines, "\"blobparam"), 1u) << Id;
+        }
         ASSERT_TRUE(S->OpenRead("select s, b from lv where id = ?", {vcl::Variant(Id)}));
         EXPECT_EQ(S->GetFieldValue(vcl::Variant(0)).AsString(), C.S.AsString()) << Id;
         EXPECT_TRUE(ArrayText(S->GetFieldValue(vcl::Variant(1))) == ArrayText(C.B)) << Id;
@@ -175,9 +176,10 @@ TEST_F(ParamsTest, LongColumnsAroundBlobSize) {
                 ASSERT_TRUE(R->OpenRead("select s, b from bs where id = ?", {vcl::Variant(Id)}));
                 EXPECT_EQ(R->GetFieldValue(vcl::Variant(0)).AsString(), Pattern(L, Id))
                     << L << " bytes, BlobSize " << Size;
-                if (L)
+                if (L) {
                     EXPECT_TRUE(ArrayText(R->GetFieldValue(vcl::Variant(1))) == Binary(L, Id))
                         << L << " bytes, BlobSize " << Size;
+                }
             });
             // What fits the slot (BlobSize + 4 bytes: text and its zero, or the
             // length word and the bytes) is read from it; the rest through get_data.
@@ -188,8 +190,9 @@ TEST_F(ParamsTest, LongColumnsAroundBlobSize) {
             }
             const size_t Slot = static_cast<size_t>(Size + 4);
             EXPECT_EQ(TextCalls > 0, Size == 0 || L + 1 > Slot) << L << " bytes, BlobSize " << Size;
-            if (L)
+            if (L) {
                 EXPECT_EQ(BinaryCalls > 0, Size == 0 || L + 2 > Slot) << L << " bytes, BlobSize " << Size;
+            }
         }
     }
 }

@@ -64,8 +64,9 @@ TEST_F(TypeMapTest, OneColumnOfEachType) {
         EXPECT_EQ(S->GetFieldLength(vcl::Variant(i)), C.Length);
         EXPECT_TRUE(S->GetFieldNulls(vcl::Variant(i)));
         ASSERT_FALSE(S->IsFieldNull(vcl::Variant(i)));
-        if (C.Value)
+        if (C.Value) {
             EXPECT_EQ(vcl::VarToStr(S->GetFieldValue(vcl::Variant(i))), C.Value);
+        }
     }
     EXPECT_EQ(S->GetFieldPrecision(vcl::Variant("c_money")), 19);
     EXPECT_EQ(S->GetFieldDecimals(vcl::Variant("c_money")), 4);
