@@ -70,7 +70,7 @@ protected:
 };
 
 #define REQUIRE_BACKUP()                                                            \
-    if (!BackupSupported()) GTEST_SKIP() << "needs stand-in support: db_backup (" \
+    if (!BackupSupported()) FAIL() << "the stand-in client library lacks db_backup (" \
                                          << Session().LastError() << ")"
 
 TEST_F(Backups, FullCopyOpensWithSameRows) {

@@ -211,7 +211,7 @@ TEST_F(SessionConnect, UtilityDatabaseGetsNoOptions) {
     try {
         Session().Open();
     } catch (const std::exception& E) {
-        GTEST_SKIP() << "needs stand-in support: utility_db (" << E.what() << ")";
+        FAIL() << "the stand-in client library lacks utility_db (" << E.what() << ")";
     }
     EXPECT_TRUE(Lib().CallsOf("dbpp_setoption").empty());
 }

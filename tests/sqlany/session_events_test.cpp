@@ -104,7 +104,7 @@ TEST_F(ServerEvents, MessageFromServerReachesHandler) {
     Connect();
     Exec(Session().ActiveSqlca(), "message 'hello there' type info to client", 0);
     if (!Session().Check(false) || Messages.empty())
-        GTEST_SKIP() << "needs stand-in support: message ... to client (" << Session().LastError() << ")";
+        FAIL() << "the stand-in client library lacks message ... to client (" << Session().LastError() << ")";
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].first, smtInfo);
     EXPECT_EQ(Messages[0].second, "hello there");
@@ -118,7 +118,7 @@ TEST_F(ServerEvents, DebugLinesArrive) {
     Session().SetOnDebugMessage([&](vcl::TObject*, const std::string& Line) { Lines.push_back(Line); });
     Connect();
     Exec(Session().ActiveSqlca(), "select 1", 0);
-    if (Lines.empty()) GTEST_SKIP() << "needs stand-in support: debug callback";
+    if (Lines.empty()) FAIL() << "the stand-in client library lacks debug callback";
     for (const auto& Line : Lines) EXPECT_EQ(Line.find_first_of("\r\n"), std::string::npos);
 }
 
@@ -135,7 +135,7 @@ TEST_F(ServerEvents, WaitHandlerCancelsRequest) {
     });
     Connect();
     Exec(Session().ActiveSqlca(), kLongRequest, 0);
-    if (Waits == 0) GTEST_SKIP() << "needs stand-in support: wait callback during long requests";
+    if (Waits == 0) FAIL() << "the stand-in client library lacks wait callback during long requests";
     EXPECT_FALSE(Session().Check(false));
     EXPECT_EQ(Session().LastErrorCode(), -299);
     EXPECT_TRUE(Session().Connected());
@@ -155,7 +155,7 @@ TEST_F(ServerEvents, StopFromAnotherThreadCancelsWithoutTouchingSession) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!Working) {
         Worker.join();
-        GTEST_SKIP() << "needs stand-in support: db_is_working during a request";
+        FAIL() << "the stand-in client library lacks db_is_working during a request";
     }
     EXPECT_TRUE(Session().Stop());
     Worker.join();

@@ -232,7 +232,7 @@ TEST_F(Services, LocateServers) {
             Names.push_back(Name);
         });
     if (!Session().LocateServers() && Session().LastErrorCode() == 0 && Names.empty())
-        GTEST_SKIP() << "needs stand-in support: db_locate_servers";
+        FAIL() << "the stand-in client library lacks db_locate_servers";
     EXPECT_NE(std::find(Names.begin(), Names.end(), kEngineName), Names.end());
 }
 

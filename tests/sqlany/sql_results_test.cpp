@@ -45,7 +45,7 @@ TEST_F(ResultsTest, ResumableFlagFollowsThePrepare) {
 TEST_F(ResultsTest, ResumeStepsThroughTwoResultSets) {
     auto S = NewSQL(false);
     if (!S->ExecuteImmediate("create procedure two_sets() begin select 1 as a; select 'x' as b, 2 as c; end"))
-        GTEST_SKIP() << "needs stand-in support: procedures with result sets (" << S->GetLastError() << ")";
+        FAIL() << "the stand-in client library lacks procedures with result sets (" << S->GetLastError() << ")";
     ASSERT_TRUE(S->OpenRead("call two_sets()")) << S->GetLastError();
     EXPECT_TRUE(S->GetResumable());
     EXPECT_TRUE(S->GetStillInProc());
