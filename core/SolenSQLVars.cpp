@@ -275,7 +275,12 @@ bool TSolenSQL::IsDirty() {
 }
 
 vcl::Variant TSolenSQL::GetFieldValue(const vcl::Variant& Field) {
-    TSolenFieldDef* D = NeedField(Field);
+    // By position straight to the descriptor; the general lookup (and its
+    // error) for names and for positions out of range.
+    TSolenFieldDef* D =
+        Field.VarType() == vcl::varInteger ? FFieldDefs->GetItem(Field.AsInteger()) : nullptr;
+    if (!D)
+        D = NeedField(Field);
     const TSolenFieldTypes T = D->FieldType();
     return GetFieldData(FRecordBuffer.get(), D->Offset(), D->Size(), T,
                         T == stMemo || T == stBlob ? FieldBlob(D) : nullptr);

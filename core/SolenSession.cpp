@@ -32,7 +32,14 @@ struct CurrentDirGuard {
 
 TSolenSession::TSolenSession(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
 
-TSolenSession::~TSolenSession() = default;
+TSolenSession::~TSolenSession() {
+    // Deleted without Free(): the driver's slots are gone, so nothing can be
+    // closed here, but no statement may keep a reference to a freed session.
+    for (TSolenSQL* Statement : FQueries)
+        if (Statement->FSession == this)
+            Statement->FSession = nullptr;
+    FQueries.clear();
+}
 
 bool TSolenSession::IsDestroying() const {
     return ComponentState().Contains(vcl::csDestroying);

@@ -57,15 +57,16 @@ void TAsaSQL::Shrink() {
 
 void TAsaSQL::ConvertFetchedBuffers() {
     const int32_t Row = std::clamp(FBufferRow, 0, std::max(FRowCapacity - 1, 0));
+    // Both copies from the row itself: they need not wait for each other.
     if (FRecordBuffer && FRowBuffer && FRecordSize > 0) {
-        std::memcpy(FRecordBuffer.get(), FRowBuffer.get() + int64_t(Row) * FRecordSize,
-                    static_cast<size_t>(FRecordSize));
-        std::memcpy(FOldRecordBuffer.get(), FRecordBuffer.get(), static_cast<size_t>(FRecordSize));
+        const uint8_t* Src = FRowBuffer.get() + int64_t(Row) * FRecordSize;
+        std::memcpy(FRecordBuffer.get(), Src, static_cast<size_t>(FRecordSize));
+        std::memcpy(FOldRecordBuffer.get(), Src, static_cast<size_t>(FRecordSize));
     }
     if (FIndicators && FRowIndicators && FIndicatorSize > 0) {
-        std::memcpy(FIndicators.get(), FRowIndicators.get() + int64_t(Row) * FIndicatorSize,
-                    static_cast<size_t>(FIndicatorSize));
-        std::memcpy(FOldIndicators.get(), FIndicators.get(), static_cast<size_t>(FIndicatorSize));
+        const uint8_t* Src = FRowIndicators.get() + int64_t(Row) * FIndicatorSize;
+        std::memcpy(FIndicators.get(), Src, static_cast<size_t>(FIndicatorSize));
+        std::memcpy(FOldIndicators.get(), Src, static_cast<size_t>(FIndicatorSize));
     }
     FBlobManager->ClearBlobs();
 }

@@ -90,32 +90,23 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
     if (!Buffer)
         return vcl::Null();
     const uint8_t* P = Buffer + Offset;
+    // The slots a scan reads on every row first. The other cases (unsigned
+    // columns, bytes, long values) stay out of line, so these run without
+    // their stack frame and clean-ups.
     switch (FieldType) {
-        case stString:
-            return SlotText(GetSession(), P, Size);
-        case stInteger: {
-            if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
-                const uint32_t U = ReadSlot<uint32_t>(P);
-                if (U > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-                    return vcl::Variant(static_cast<int64_t>(U));
-                return vcl::Variant(static_cast<int32_t>(U));
-            }
-            return vcl::Variant(ReadSlot<int32_t>(P));
+        case stString: {
+            // GetSession only when there is none: it decides whether that raises.
+            const TSolenSession* S = GetSessionObject();
+            return SlotText(S ? S : GetSession(), P, Size);
         }
-        case stInt64: {
-            if (FHasUnsigned) {
-                if (const TSolenFieldDef* D = UnsignedDefAt(Buffer, Offset)) {
-                    const uint64_t U = ReadSlot<uint64_t>(P);
-                    if (U > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-                        RaiseLastError(SlxExceptionClass<EAsaException>(),
-                                       vcl::Format(SLXASA_ERR_UNSIGNED_RANGE,
-                                                   static_cast<unsigned long long>(U), D->Name()),
-                                       0);
-                    return vcl::Variant(static_cast<int64_t>(U));
-                }
-            }
-            return vcl::Variant(ReadSlot<int64_t>(P));
-        }
+        case stInteger:
+            if (!FHasUnsigned)
+                return vcl::Variant(ReadSlot<int32_t>(P));
+            break;
+        case stInt64:
+            if (!FHasUnsigned)
+                return vcl::Variant(ReadSlot<int64_t>(P));
+            break;
         case stFloat:
         case stCurrency: return vcl::Variant(ReadSlot<double>(P));
         case stDate:
@@ -123,41 +114,79 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
         case stDateTime:
             return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(ReadSlot<asa::Tsqldatetime>(P))));
         case stBoolean: return vcl::Variant(*P != 0);
-        case stBinary: {
-            // The length word tells how many of the slot's bytes are the value.
-            const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, std::max(Size - 2, 0));
-            return StrToVarByte(P + 2, Len);
-        }
-        case stMemo: {
-            if (!IsBlobTruncated(Blob))
+        default: break;
+    }
+    auto Other = [&]() __attribute__((noinline)) -> vcl::Variant {
+        switch (FieldType) {
+            case stString:
                 return SlotText(GetSession(), P, Size);
-            const int32_t N = Blob->GetBlobSize();
-            std::string S(static_cast<size_t>(std::max(N, 0)), '\0');
-            Blob->Seek(0, vcl::soFromBeginning);
-            const int32_t Got = N > 0 ? Blob->Read(S.data(), N) : 0;
-            S.resize(static_cast<size_t>(std::max(Got, 0)));
-            GetSession()->TranslateChar(S.data(), S.data(), static_cast<int32_t>(S.size()), false);
-            return vcl::Variant(std::move(S));
-        }
-        case stBlob: {
-            if (!IsBlobTruncated(Blob)) {
-                // A host variable's slot holds exactly the value; a column's
-                // slot starts with the value's length.
-                if (IsVariableBuffer(Buffer))
-                    return StrToVarByte(P, Size);
-                if (Size < 2)
-                    return vcl::Null();
-                const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, Size - 2);
+            case stInteger: {
+                if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
+                    const uint32_t U = ReadSlot<uint32_t>(P);
+                    if (U > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+                        return vcl::Variant(static_cast<int64_t>(U));
+                    return vcl::Variant(static_cast<int32_t>(U));
+                }
+                return vcl::Variant(ReadSlot<int32_t>(P));
+            }
+            case stInt64: {
+                if (FHasUnsigned) {
+                    if (const TSolenFieldDef* D = UnsignedDefAt(Buffer, Offset)) {
+                        const uint64_t U = ReadSlot<uint64_t>(P);
+                        if (U > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+                            RaiseLastError(SlxExceptionClass<EAsaException>(),
+                                           vcl::Format(SLXASA_ERR_UNSIGNED_RANGE,
+                                                       static_cast<unsigned long long>(U), D->Name()),
+                                           0);
+                        return vcl::Variant(static_cast<int64_t>(U));
+                    }
+                }
+                return vcl::Variant(ReadSlot<int64_t>(P));
+            }
+            case stFloat:
+            case stCurrency: return vcl::Variant(ReadSlot<double>(P));
+            case stDate:
+            case stTime:
+            case stDateTime:
+                return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(ReadSlot<asa::Tsqldatetime>(P))));
+            case stBoolean: return vcl::Variant(*P != 0);
+            case stBinary: {
+                // The length word tells how many of the slot's bytes are the value.
+                const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, std::max(Size - 2, 0));
                 return StrToVarByte(P + 2, Len);
             }
-            const int32_t N = Blob->GetBlobSize();
-            std::vector<uint8_t> Bytes(static_cast<size_t>(std::max(N, 0)));
-            Blob->Seek(0, vcl::soFromBeginning);
-            const int32_t Got = N > 0 ? Blob->Read(Bytes.data(), N) : 0;
-            return StrToVarByte(Bytes.data(), Got);
+            case stMemo: {
+                if (!IsBlobTruncated(Blob))
+                    return SlotText(GetSession(), P, Size);
+                const int32_t N = Blob->GetBlobSize();
+                std::string S(static_cast<size_t>(std::max(N, 0)), '\0');
+                Blob->Seek(0, vcl::soFromBeginning);
+                const int32_t Got = N > 0 ? Blob->Read(S.data(), N) : 0;
+                S.resize(static_cast<size_t>(std::max(Got, 0)));
+                GetSession()->TranslateChar(S.data(), S.data(), static_cast<int32_t>(S.size()), false);
+                return vcl::Variant(std::move(S));
+            }
+            case stBlob: {
+                if (!IsBlobTruncated(Blob)) {
+                    // A host variable's slot holds exactly the value; a column's
+                    // slot starts with the value's length.
+                    if (IsVariableBuffer(Buffer))
+                        return StrToVarByte(P, Size);
+                    if (Size < 2)
+                        return vcl::Null();
+                    const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, Size - 2);
+                    return StrToVarByte(P + 2, Len);
+                }
+                const int32_t N = Blob->GetBlobSize();
+                std::vector<uint8_t> Bytes(static_cast<size_t>(std::max(N, 0)));
+                Blob->Seek(0, vcl::soFromBeginning);
+                const int32_t Got = N > 0 ? Blob->Read(Bytes.data(), N) : 0;
+                return StrToVarByte(Bytes.data(), Got);
+            }
+            default: return vcl::Null();
         }
-        default: return vcl::Null();
-    }
+    };
+    return Other();
 }
 
 void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,

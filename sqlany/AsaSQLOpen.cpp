@@ -129,7 +129,13 @@ void TAsaSQL::DescribeColumns(int32_t N, bool Prepared) {
     FRecordSize = 0;
     FIndicatorSize = 0;
     FFieldDefs->Clear();
+    // The output variables of the execute side outlive this describe: their
+    // unsigned slots must still be read as such.
     FHasUnsigned = false;
+    for (int32_t i = 0; i < FOutVariables->GetCount() && !FHasUnsigned; ++i) {
+        const int32_t T = FOutVariables->GetItem(i)->ExtType();
+        FHasUnsigned = T == asa::DT_UNSINT || T == asa::DT_UNSBIGINT;
+    }
     bool LongNames = false;
     const int32_t Rows = std::max(FFetchCount, 1);
     const int32_t LongSize = FBlobSize + 4;

@@ -68,7 +68,8 @@ double GetAsaTimeStamp(const Tsqldatetime& Rec) {
     // A negative microsecond is no valid time either.
     if (Rec.Hour < 24 && Rec.Minute < 60 && Rec.Second < 60 && Micro >= 0 && Micro < 1000000) {
         int64_t ms = ((int64_t(Rec.Hour) * 60 + Rec.Minute) * 60 + Rec.Second) * 1000 + Micro / 1000;
-        TimePart = static_cast<double>(ms) / MSecsPerDay;
+        if (ms)  // dates alone are common in scans; spare them the divide
+            TimePart = static_cast<double>(ms) / MSecsPerDay;
     }
     return DatePart >= 0 ? DatePart + TimePart : DatePart - TimePart;
 }

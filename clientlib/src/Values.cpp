@@ -57,12 +57,6 @@ double Value::AsFloat() const {
 // Date-time text.
 namespace {
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-int DaysIn(int y, int m0) {
-    static const int d[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m0 == 1 && IsLeap(y) ? 29 : d[m0];
-}
-
 // Reads n digits at p; false when they are not all digits.
 bool Digits(std::string_view t, size_t& p, size_t minN, size_t maxN, int& out) {
     size_t start = p;
@@ -106,16 +100,22 @@ bool ParseTime(std::string_view t, size_t& p, asa::Tsqldatetime& r) {
 namespace {
 
 bool SetDate(asa::Tsqldatetime& r, int y, int mo, int d) {
-    if (mo < 1 || mo > 12 || d < 1 || d > DaysIn(y, mo - 1)) return false;
-    static const int before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    if (mo < 1 || mo > 12 || d < 1) return false;
+    // Every row of a date column comes through here: leap year and the
+    // tables without branches the varying dates would mispredict.
+    static const uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const uint16_t before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    static const uint8_t tt[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    const int leap = int((y % 4 == 0) & ((y % 100 != 0) | (y % 400 == 0)));
+    const int m0 = mo - 1;
+    if (d > days[m0] + (leap & int(m0 == 1))) return false;
     r.Year = uint16_t(y);
-    r.Month = uint8_t(mo - 1);
+    r.Month = uint8_t(m0);
     r.Day = uint8_t(d);
-    r.DayOfYear = uint16_t(before[mo - 1] + d - 1 + (mo > 2 && IsLeap(y) ? 1 : 0));
+    r.DayOfYear = uint16_t(before[m0] + d - 1 + (leap & int(mo > 2)));
     // Day of the week (Sakamoto), Sunday 0.
-    static const int tt[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    int yy = mo < 3 ? y - 1 : y;
-    r.DayOfWeek = uint8_t((yy + yy / 4 - yy / 100 + yy / 400 + tt[mo - 1] + d) % 7);
+    const int yy = y - int(mo < 3);
+    r.DayOfWeek = uint8_t((yy + yy / 4 - yy / 100 + yy / 400 + tt[m0] + d) % 7);
     return true;
 }
 
@@ -126,9 +126,10 @@ inline bool IsD(char c) { return c >= '0' && c <= '9'; }
 
 bool ParseDateTime(std::string_view text, asa::Tsqldatetime& r) {
     std::memset(&r, 0, sizeof r);
-    // The form dates are stored in: YYYY-MM-DD.
-    if (text.size() == 10 && text[4] == '-' && text[7] == '-' && IsD(text[0]) && IsD(text[1]) && IsD(text[2]) &&
-        IsD(text[3]) && IsD(text[5]) && IsD(text[6]) && IsD(text[8]) && IsD(text[9]))
+    // The form dates are stored in: YYYY-MM-DD (digits tested together).
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-' &&
+        (IsD(text[0]) & IsD(text[1]) & IsD(text[2]) & IsD(text[3]) & IsD(text[5]) & IsD(text[6]) &
+         IsD(text[8]) & IsD(text[9])))
         return SetDate(r, D(text[0]) * 1000 + D(text[1]) * 100 + D(text[2]) * 10 + D(text[3]),
                        D(text[5]) * 10 + D(text[6]), D(text[8]) * 10 + D(text[9]));
     size_t b = 0, e = text.size();
@@ -303,6 +304,10 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
     }
 }
 
+namespace {
+bool WriteEntryGeneral(const Value& value, SQLVAR& v);
+}
+
 bool WriteEntry(const Value& value, SQLVAR& v) {
     int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
     char* p = static_cast<char*>(v.sqldata);
@@ -352,6 +357,16 @@ bool WriteEntry(const Value& value, SQLVAR& v) {
             default: break;
         }
     }
+    return WriteEntryGeneral(value, v);
+}
+
+namespace {
+
+// Every other pair; kept apart so the fast pairs above run without its
+// stack frame.
+[[gnu::noinline]] bool WriteEntryGeneral(const Value& value, SQLVAR& v) {
+    int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
+    char* p = static_cast<char*>(v.sqldata);
     if (value.IsNull()) {
         SetIndicator(v, -1);
         if (!p) return true;
@@ -439,5 +454,7 @@ bool WriteEntry(const Value& value, SQLVAR& v) {
         default: return true;
     }
 }
+
+}  // namespace
 
 }  // namespace slxlib

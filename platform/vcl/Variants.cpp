@@ -212,7 +212,7 @@ int32_t Variant::ToInteger() const {
     return int32_t(R);
 }
 
-double Variant::AsDouble() const {
+double Variant::ToDouble() const {
     switch (FType) {
         case varEmpty: return 0;
         case varBoolean: return FInt ? -1.0 : 0.0;

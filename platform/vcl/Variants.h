@@ -108,7 +108,7 @@ public:
     // Conversions; each raises EVariantError when impossible.
     int32_t AsInteger() const { return FType == varInteger ? int32_t(FInt) : ToInteger(); }
     int64_t AsInt64() const;
-    double AsDouble() const;
+    double AsDouble() const { return FType == varDouble ? FDbl : ToDouble(); }
     Currency AsCurrency() const;
     TDateTime AsDate() const;
     std::string AsString() const;
@@ -142,6 +142,7 @@ private:
     friend Variant VarAsType(const Variant& V, TVarType Type);
     detail::VarArrayData& Arr() const;
     int32_t ToInteger() const;  // AsInteger for all but varInteger
+    double ToDouble() const;    // AsDouble for all but varDouble
 
     TVarType FType = varEmpty;
     int64_t FInt = 0;

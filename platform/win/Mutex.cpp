@@ -27,9 +27,19 @@ bool TNamedMutex::Open(const std::string& Name) {
     Close();
     // An open file description of its own per handle, so flock also
     // separates handles of one process.
-    FFd = ::open(LockPath(Name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (FFd >= 0) ::fchmod(FFd, 0666);
-    return FFd >= 0;
+    // The lock lives in a folder everyone may write to: follow no planted
+    // link, take only a plain file, and open up the mode only of our own
+    // file, so no other file's permissions can be changed through it.
+    FFd = ::open(LockPath(Name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (FFd < 0) return false;
+    struct stat St;
+    if (::fstat(FFd, &St) != 0 || !S_ISREG(St.st_mode)) {
+        ::close(FFd);
+        FFd = -1;
+        return false;
+    }
+    if (St.st_uid == ::geteuid() && St.st_nlink == 1 && (St.st_mode & 0777) != 0666) ::fchmod(FFd, 0666);
+    return true;
 }
 
 TWaitResult TNamedMutex::Wait(uint32_t Milliseconds) {

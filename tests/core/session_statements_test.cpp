@@ -283,3 +283,36 @@ TEST_F(SessionStatementsTest, OwnerFreesSessionAndStatementsInEitherOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Components may also be deleted without Free(); neither side may then keep
+// a reference to the other.
+TEST(SessionStatementsDeleted, NeitherSideKeepsAReferenceToTheOther) {
+    for (bool SessionFirst : {true, false}) {
+        SCOPED_TRACE(SessionFirst ? "session deleted first" : "statement deleted first");
+        std::vector<std::string> Log;
+        auto* Sess = vcl::Create<TRecordingSession>(nullptr);
+        auto* Q1 = vcl::Create<TStubSQL>(nullptr, "Q1", &Log);
+        auto* Q2 = vcl::Create<TStubSQL>(nullptr, "Q2", &Log);
+        Q1->SetSession(Sess);
+        Q2->SetSession(Sess);
+        if (SessionFirst) {
+            delete Sess;
+            EXPECT_EQ(Q1->GetSessionObject(), nullptr);
+            EXPECT_EQ(Q2->GetSessionObject(), nullptr);
+            // Freeing the statements later must not reach the freed session.
+            Q1->Free();
+            Q2->Free();
+        } else {
+            delete Q1;
+            ASSERT_EQ(Sess->QueryCount(), 1);
+            EXPECT_EQ(Sess->GetQuery(0), Q2);
+            Q2->Free();
+            EXPECT_EQ(Sess->QueryCount(), 0);
+            Sess->Free();
+        }
+    }
+}
+
+}  // namespace

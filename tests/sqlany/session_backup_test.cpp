@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "sqlany/SlxAsa.h"
@@ -140,6 +142,68 @@ INSTANTIATE_TEST_SUITE_P(
                       TTypeCase{"RenameLocalLog", btRenameLocalLog, false, false, true},
                       TTypeCase{"FullRestartLog", btFullRestartLog, true, true, true},
                       TTypeCase{"RestartLog", btRestartLog, false, false, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TLogCase {
+    const char* Name;
+    TBackupType Type;
+    bool LocalRename;    // the local copy takes the name the server gave its old log
+    bool ServerOldKept;  // the server's renamed old log is still there afterwards
+};
+
+class BackupLogs : public Backups, public ::testing::WithParamInterface<TLogCase> {
+protected:
+    // Logs in the database folder other than the live one.
+    std::set<std::string> OldServerLogs() const {
+        std::set<std::string> Names;
+        for (const auto& E : fs::directory_iterator(Temp().Path())) {
+            const std::string Name = E.path().filename();
+            if (E.is_regular_file() && Name != "test.log" && Name.size() > 4 &&
+                Name.compare(Name.size() - 4, 4, ".log") == 0)
+                Names.insert(Name);
+        }
+        return Names;
+    }
+    static std::string Contents(const std::string& File) {
+        std::ifstream In(File, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_P(BackupLogs, LocalLogNameFollowsTheType) {
+    REQUIRE_BACKUP();
+    const TLogCase& C = GetParam();
+    int LogPages = 0;
+    Session().SetOnBackup([&](vcl::TObject*, const std::string& File, int32_t, int32_t, bool&) {
+        if (File.find("test.log") != std::string::npos) ++LogPages;
+    });
+    Session().Backup(BackupDir, C.Type);
+    EXPECT_EQ(Session().LastErrorCode(), 0) << Session().LastError();
+    ASSERT_GT(LogPages, 0) << "the log must have pages for this case to mean anything";
+    std::set<std::string> Logs;
+    for (const auto& Name : FilesInBackup())
+        if (Name != "test.db") Logs.insert(Name);
+    ASSERT_EQ(Logs.size(), 1u);
+    const std::string Local = *Logs.begin();
+    const auto Old = OldServerLogs();
+    EXPECT_EQ(Old.size(), C.ServerOldKept ? 1u : 0u);
+    if (C.LocalRename) {
+        ASSERT_EQ(Old.size(), 1u);
+        EXPECT_EQ(Local, *Old.begin());
+        EXPECT_EQ(Contents(BackupDir + "/" + Local), Contents(Temp().File(Local)));
+    } else {
+        EXPECT_EQ(Local, "test.log");
+    }
+    EXPECT_TRUE(Session().Commit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupLogs,
+    ::testing::Values(TLogCase{"Full", btFull, false, false},
+                      TLogCase{"FullRenameLog", btFullRenameLog, false, true},
+                      TLogCase{"FullRenameLocalLog", btFullRenameLocalLog, true, true},
+                      TLogCase{"RenameLocalLog", btRenameLocalLog, true, true},
+                      TLogCase{"FullRestartLog", btFullRestartLog, false, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(Backups, AbortOnFirstPage) {

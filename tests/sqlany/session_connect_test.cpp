@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/win/Mutex.h"
@@ -44,6 +45,46 @@ TEST_F(SessionConnect, LibraryFoundOnSearchPath) {
     Session().SetLibraryPath("");
     Connect();
     EXPECT_EQ(Session().LibraryDirectory(), ProgramDir());
+}
+
+TEST_F(SessionConnect, VanishedLibraryFolderIsReportedAndDirectoryKept) {
+    namespace fs = std::filesystem;
+    const std::string Folder = Temp().File("lib");
+    fs::create_directory(Folder);
+    fs::copy_file(ProgramDir() + "dblib7.dll", Folder + "/dblib7.dll");
+    auto S = NewSession();
+    S->SetLibraryPath(Folder);
+    std::string Ignored;
+    S->GetConnectionInfo(ciEngineName, Ignored);  // loads the library from the folder
+    ASSERT_EQ(S->LibraryDirectory(), Folder + "/");
+    fs::remove_all(Folder);
+    const std::string Before = fs::current_path();
+    try {
+        S->Open();
+        FAIL() << "connected from a folder that is gone";
+    } catch (const EAsaException& E) {
+        EXPECT_EQ(std::string(E.what()), std::string(SLX_ERR_LIB_PATH_NOT_FOUND) + " (" + Folder + "/)");
+        EXPECT_EQ(E.ErrorCode(), 0);
+    }
+    EXPECT_EQ(S->LastError(), std::string(SLX_ERR_LIB_PATH_NOT_FOUND) + " (" + Folder + "/)");
+    EXPECT_FALSE(S->Connected());
+    EXPECT_EQ(fs::current_path().string(), Before);
+}
+
+TEST_F(SessionConnect, ConnectKeepsTheCurrentDirectory) {
+    namespace fs = std::filesystem;
+    // Away from the library's folder, so the connect's switch shows.
+    const fs::path Saved = fs::current_path();
+    fs::current_path(Temp().Path());
+    const std::string Before = fs::current_path();
+    for (TAsaServerType Type : {stServer, stClient, stWorkgroup}) {
+        auto S = NewSession();
+        S->SetServerType(Type);
+        S->Open();
+        EXPECT_TRUE(S->Connected()) << Type;
+        EXPECT_EQ(fs::current_path().string(), Before) << Type;
+    }
+    fs::current_path(Saved);
 }
 
 TEST_F(SessionConnect, ClientRoadNeedsRunningEngine) {

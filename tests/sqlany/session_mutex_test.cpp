@@ -1,10 +1,13 @@
 // The machine-wide named mutex behind the workgroup connect.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "platform/win/Mutex.h"
@@ -69,6 +72,63 @@ TEST(NamedMutex, UnopenedHandleFails) {
     win::TNamedMutex M;
     EXPECT_EQ(M.Wait(0), win::TWaitResult::Failed);
     EXPECT_FALSE(M.Release());
+}
+
+// Whatever stands at the lock's path beforehand, opening the mutex must not
+// change another file's permissions through it.
+TEST(NamedMutex, PlantedEntryAtLockPathIsNotOpenedUp) {
+    enum TPlant { Symlink, HardLink, Folder };
+    struct TCase {
+        TPlant Plant;
+        bool Opens;
+    };
+    const TCase Cases[] = {{Symlink, false}, {HardLink, true}, {Folder, false}};
+    char Dir[] = "/tmp/slx-mutex-plant-XXXXXX";
+    ASSERT_NE(::mkdtemp(Dir), nullptr);
+    const std::string Target = std::string(Dir) + "/private";
+    for (const TCase& C : Cases) {
+        const std::string Name = "SLX_TEST_PLANT_" + std::to_string(::getpid()) + "_" +
+                                 std::to_string(static_cast<int>(C.Plant));
+        const std::string Path = win::TNamedMutex::LockPath(Name);
+        ::unlink(Path.c_str());
+        ::rmdir(Path.c_str());
+        const int Fd = ::open(Target.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(Fd, 0);
+        ::fchmod(Fd, 0600);
+        ::close(Fd);
+        switch (C.Plant) {
+            case Symlink: ASSERT_EQ(::symlink(Target.c_str(), Path.c_str()), 0); break;
+            case HardLink: ASSERT_EQ(::link(Target.c_str(), Path.c_str()), 0); break;
+            case Folder: ASSERT_EQ(::mkdir(Path.c_str(), 0700), 0); break;
+        }
+        {
+            win::TNamedMutex M;
+            EXPECT_EQ(M.Open(Name), C.Opens) << C.Plant;
+        }
+        struct stat St;
+        ASSERT_EQ(::stat(Target.c_str(), &St), 0);
+        EXPECT_EQ(St.st_mode & 0777, 0600u) << C.Plant;
+        ::unlink(Path.c_str());
+        ::rmdir(Path.c_str());
+        ::unlink(Target.c_str());
+    }
+    ::rmdir(Dir);
+}
+
+TEST(NamedMutex, FreshLockFileIsSharedByAllUsers) {
+    const std::string Name = "SLX_TEST_FRESH_" + std::to_string(::getpid());
+    const std::string Path = win::TNamedMutex::LockPath(Name);
+    ::unlink(Path.c_str());
+    {
+        win::TNamedMutex M;
+        ASSERT_TRUE(M.Open(Name));
+        EXPECT_EQ(M.Wait(0), win::TWaitResult::Signaled);
+    }
+    struct stat St;
+    ASSERT_EQ(::lstat(Path.c_str(), &St), 0);
+    EXPECT_TRUE(S_ISREG(St.st_mode));
+    EXPECT_EQ(St.st_mode & 0777, 0666u);
+    ::unlink(Path.c_str());
 }
 
 }  // namespace

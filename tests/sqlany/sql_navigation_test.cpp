@@ -294,4 +294,46 @@ TEST_F(FetchTest, LockOnAReadOnlyCursorRaisesBeforeAnyCall) {
     EXPECT_TRUE(Calls.empty());
 }
 
+// A version-6 server leaves its cursor one row past a block that an array
+// fetch did not fill, so a move from there counts from one row further on.
+TEST_F(FetchTest, MoveToCountsFromWhereTheServerCursorStands) {
+    struct Case {
+        const char* Engine;
+        int Nexts;  // Next calls after the open
+        int Row;
+        const char* Offset;
+    };
+    const Case Cases[] = {
+        {"7.0.1.100", 0, 1, "-2"},  // full block: the server stands on its last row
+        {"6.0.4.3594", 0, 1, "-2"},
+        {"7.0.1.100", 4, 1, "-4"},  // short second block of 2 rows, on its first
+        {"6.0.4.3594", 4, 1, "-5"},
+    };
+    MakeRows(6);
+    for (const Case& C : Cases) {
+        Lib().SetVersion(0, C.Engine);
+        auto Ses = NewSession();
+        Ses->Open();
+        ASSERT_TRUE(Ses->Connected()) << C.Engine;
+        auto S = vcl::MakeOwned<TAsaSQL>(nullptr);
+        S->SetSession(Ses.get());
+        S->SetWantExceptions(true);
+        S->SetMaxFetchCount(4);
+        ASSERT_TRUE(S->OpenRead("select id from t order by id"));
+        for (int i = 0; i < C.Nexts; ++i) ASSERT_TRUE(S->Next()) << C.Engine << " next " << i;
+        const auto Calls = Recorded("dbpp_fetch", [&] { S->MoveTo(C.Row); });
+        ASSERT_EQ(Calls.size(), 1u) << C.Engine << " " << C.Nexts;
+        std::vector<std::string> Fields;
+        std::istringstream In(Calls.front());
+        for (std::string F; std::getline(In, F, '|');) Fields.push_back(F);
+        ASSERT_GE(Fields.size(), 4u) << Calls.front();
+        EXPECT_EQ(Fields[2], "2") << C.Engine << " " << C.Nexts;
+        EXPECT_EQ(Fields[3], C.Offset) << C.Engine << " " << C.Nexts;
+        S->Close();
+        S.reset();
+        Ses->Close();
+    }
+    Lib().SetVersion(0, nullptr);
+}
+
 }  // namespace

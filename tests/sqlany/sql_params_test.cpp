@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SolenBlob.h"
 #include "support/AsaSqlFixture.h"
 
 namespace {
@@ -295,6 +296,22 @@ TEST_F(ParamsTest, OemConversionBothWays) {
     ASSERT_TRUE(R->OpenRead("select s from oem"));
     // Stored in code page 850: u-umlaut 0x81, sharp s 0xE1, a-umlaut 0x84.
     EXPECT_EQ(R->GetFieldValue(vcl::Variant(0)).AsString(), "Gr\x81\xE1" "e \x84");
+}
+
+TEST_F(ParamsTest, AnEmptyLongValueLoadsAsNoContent) {
+    Exec("create table el (s long varchar, b long binary)");
+    Exec("insert into el values ('', '')");
+    auto S = NewSQL(true);
+    ASSERT_TRUE(S->OpenRead("select s, b from el"));
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_FALSE(S->IsFieldNull(vcl::Variant(c))) << c;
+        TSolenBlobStream* B = S->BlobManager()->BlobByName(S->GetFieldName(c));
+        char Buf[4];
+        EXPECT_EQ(B->Read(Buf, sizeof Buf), 0) << c;
+        EXPECT_TRUE(B->IsNull()) << c;
+    }
+    EXPECT_EQ(S->GetFieldValue(vcl::Variant(0)).AsString(), "");
+    EXPECT_EQ(ArrayText(S->GetFieldValue(vcl::Variant(1))), "");
 }
 
 }  // namespace

@@ -181,6 +181,20 @@ TEST_F(PrepareTest, CloseCommitsAndFiresItsEvents) {
 
 // The older calling forms: the context block after the SQLCA (below 7) and
 // no statement-number reuse (5 and lower).
+TEST_F(PrepareTest, DestroyingAnOpenStatementClosesItQuietly) {
+    MakeRows(2);
+    int Events = 0;
+    const auto Closes = Recorded("dbpp_close", [&] {
+        auto S = NewSQL(true);
+        S->SetBeforeClose([&](vcl::TObject*) { ++Events; });
+        S->SetAfterClose([&](vcl::TObject*) { ++Events; });
+        S->SetAfterUnprepare([&](vcl::TObject*) { ++Events; });
+        ASSERT_TRUE(S->OpenRead("select id from t"));
+    });
+    EXPECT_EQ(Closes.size(), 1u);
+    EXPECT_EQ(Events, 0);
+}
+
 class LibraryVersionTest : public AsaSqlFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LibraryVersionTest, OpenFetchChangeAndExecute) {

@@ -93,4 +93,17 @@ TEST_F(ResultsTest, NoFurtherResultSetIsAWarningNotAnError) {
     EXPECT_TRUE(S->Opened());
 }
 
+TEST_F(ResultsTest, TableNameAndPlanWhenTheirClientCallsFail) {
+    MakeRows(3);
+    auto S = NewSQL(false);
+    ASSERT_TRUE(S->OpenRead("select id from t where id > 1"));
+    // A failed names describe records nothing and answers from the text.
+    Lib().InjectStatus("dbpp_describe_names", -300, 1);
+    EXPECT_EQ(S->GetTableName(), "t");
+    EXPECT_EQ(S->GetLastErrorCode(), 0);
+    Lib().InjectStatus("dbpp_explain", -300, 1);
+    EXPECT_EQ(S->Explain(), "");
+    EXPECT_EQ(S->GetLastErrorCode(), -300);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Column descriptors and values of a real table with one column of each type.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/AsaSqlFixture.h"
@@ -115,6 +116,32 @@ TEST_F(TypeMapTest, UnsignedValuesRoundTripThroughACursor) {
     ASSERT_TRUE(S->Modify()) << S->GetLastError();
     S->Close();
     EXPECT_EQ(Query("select u, b from uu"), (std::vector<std::string>{"4294967295|9223372036854775807"}));
+}
+
+// Output variables stay bound while the cursor side is described anew: their
+// unsigned slots must still read as unsigned afterwards.
+TEST_F(TypeMapTest, UnsignedOutputVariablesSurviveANewCursorDescribe) {
+    MakeRows(2);
+    auto S = NewSQL(true);
+    ASSERT_TRUE(S->ExecuteImmediate("create procedure p_uns(out a unsigned int, out b unsigned bigint) "
+                                    "begin set a = 4000000000; set b = 9000000000000000000; end"));
+    struct Step {
+        const char* What;
+        std::function<bool(TAsaSQL&)> Run;
+    };
+    const Step Steps[] = {
+        {"after the execute", [](TAsaSQL&) { return true; }},
+        {"after PrepareOpen", [](TAsaSQL& Q) { return Q.PrepareOpen("select id from t"); }},
+        {"after OpenRead", [](TAsaSQL& Q) { return Q.OpenRead("select id, v from t"); }},
+        {"after Describe", [](TAsaSQL& Q) { return Q.Describe("select v from t"); }},
+    };
+    ASSERT_TRUE(S->Execute("call p_uns(?, ?)", {})) << S->GetLastError();
+    ASSERT_EQ(S->OutVariables()->GetCount(), 2);
+    for (const Step& St : Steps) {
+        ASSERT_TRUE(St.Run(*S)) << St.What << ": " << S->GetLastError();
+        EXPECT_EQ(vcl::VarToStr(S->GetOutVar(vcl::Variant(0))), "4000000000") << St.What;
+        EXPECT_EQ(vcl::VarToStr(S->GetOutVar(vcl::Variant(1))), "9000000000000000000") << St.What;
+    }
 }
 
 }  // namespace
