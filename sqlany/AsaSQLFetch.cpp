@@ -68,7 +68,8 @@ void TAsaSQL::ConvertFetchedBuffers() {
         std::memcpy(FIndicators.get(), Src, static_cast<size_t>(FIndicatorSize));
         std::memcpy(FOldIndicators.get(), Src, static_cast<size_t>(FIndicatorSize));
     }
-    FBlobManager->ClearBlobs();
+    if (FBlobManager->Count() > 0)
+        FBlobManager->ClearBlobs();
 }
 
 void TAsaSQL::TrimFetchBuffer() {

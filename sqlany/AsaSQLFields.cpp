@@ -116,7 +116,7 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
         case stBoolean: return vcl::Variant(*P != 0);
         default: break;
     }
-    auto Other = [&]() __attribute__((noinline)) -> vcl::Variant {
+    auto Other = [=, this]() __attribute__((noinline)) -> vcl::Variant {
         switch (FieldType) {
             case stString:
                 return SlotText(GetSession(), P, Size);

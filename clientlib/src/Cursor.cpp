@@ -8,6 +8,8 @@
 #include "Events.h"
 #include "Procedures.h"
 
+#include <algorithm>
+
 namespace slxlib {
 
 // ---------------------------------------------------------------------------
@@ -248,6 +250,11 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
     }
     if (count == 0) count = 1;
     if (!positionOnly) c->ReserveRing(size_t(count) * 2 + 2);
+    // Rows served again from the window (a refetch, a step back) are read
+    // anew by rowid unless the cursor is insensitive; rows stepped now are
+    // current already, so a forward scan costs no extra query.
+    bool reread = !positionOnly && out && c->hasRowid && !(c->options & asa::CUR_INSENSITIVE) &&
+                  target >= c->ringStart_ && target < c->ringStart_ + c->ringLen_;
     Row* row = target < 0 ? nullptr : c->GetRow(target, error);
     if (error) return;
     if (!row) {
@@ -268,6 +275,25 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
         SetStatus(ca, 0);
         ca->sqlerrd[2] = 1;
         return;
+    }
+    if (reread) {
+        int64_t end = std::min(target + int64_t(count), c->ringStart_ + c->ringLen_);
+        for (int64_t r = target; r < end; ++r) {
+            Row& slot = c->ring_[size_t(r) & (c->cap_ - 1)];
+            Row fresh;
+            if (ReadRowback(*c, slot.v[size_t(c->ncols)].AsInt(), fresh)) {
+                slot = std::move(fresh);
+                continue;
+            }
+            if (ca->sqlcode != asa::SQLE_NOTFOUND) return;
+            // Deleted meanwhile: no row here; a block ends before it.
+            if (r == target) {
+                ca->sqlerrd[2] = 0;
+                return;
+            }
+            count = unsigned(r - target);
+            break;
+        }
     }
     int n = c->ncols;
     int32_t delivered = 0;
@@ -414,6 +440,11 @@ void Connection::Update(const char* cursor, SQLDA* changes) {
     std::string sql = "UPDATE " + QuoteIdent(c->table) + " SET " + set + " WHERE rowid = ?" + std::to_string(values.size());
     if (!RunChange(*this, sql, values)) return;
     int changed = sqlite3_changes(h);
+    // The row went away since it was fetched: there is no current row.
+    if (changed == 0) {
+        SetStatus(ca, -197);
+        return;
+    }
     // The cursor shows the row as now stored.
     Row fresh;
     if (ReadRowback(*c, rowid, fresh)) *row = std::move(fresh);
@@ -486,8 +517,13 @@ void Connection::Delete(const char* cursor) {
     std::vector<Value> values(1);
     values[0].SetInt(row->v[size_t(c->ncols)].AsInt());
     if (!RunChange(*this, "DELETE FROM " + QuoteIdent(c->table) + " WHERE rowid = ?1", values)) return;
+    const int changed = sqlite3_changes(h);
+    if (changed == 0) {
+        SetStatus(ca, -197);
+        return;
+    }
     SetStatus(ca, 0);
-    ca->sqlerrd[2] = sqlite3_changes(h);
+    ca->sqlerrd[2] = changed;
 }
 
 void Connection::Explain(const char* cursor, SQLDA* out) {

@@ -122,16 +122,27 @@ bool SetDate(asa::Tsqldatetime& r, int y, int mo, int d) {
 inline int D(char c) { return c - '0'; }
 inline bool IsD(char c) { return c >= '0' && c <= '9'; }
 
+// The form dates are stored in, YYYY-MM-DD (digits tested together), for
+// the fetch to parse in line: 1 a valid date, 0 that form but no valid date
+// (r zero), -1 another form (r untouched).
+inline int ParseStoredDate(std::string_view text, asa::Tsqldatetime& r) {
+    if (!(text.size() == 10 && text[4] == '-' && text[7] == '-' &&
+          (IsD(text[0]) & IsD(text[1]) & IsD(text[2]) & IsD(text[3]) & IsD(text[5]) & IsD(text[6]) &
+           IsD(text[8]) & IsD(text[9]))))
+        return -1;
+    std::memset(&r, 0, sizeof r);
+    return SetDate(r, D(text[0]) * 1000 + D(text[1]) * 100 + D(text[2]) * 10 + D(text[3]),
+                   D(text[5]) * 10 + D(text[6]), D(text[8]) * 10 + D(text[9]))
+               ? 1
+               : 0;
+}
+
 }  // namespace
 
 bool ParseDateTime(std::string_view text, asa::Tsqldatetime& r) {
+    const int stored = ParseStoredDate(text, r);
+    if (stored >= 0) return stored == 1;
     std::memset(&r, 0, sizeof r);
-    // The form dates are stored in: YYYY-MM-DD (digits tested together).
-    if (text.size() == 10 && text[4] == '-' && text[7] == '-' &&
-        (IsD(text[0]) & IsD(text[1]) & IsD(text[2]) & IsD(text[3]) & IsD(text[5]) & IsD(text[6]) &
-         IsD(text[8]) & IsD(text[9])))
-        return SetDate(r, D(text[0]) * 1000 + D(text[1]) * 100 + D(text[2]) * 10 + D(text[3]),
-                       D(text[5]) * 10 + D(text[6]), D(text[8]) * 10 + D(text[9]));
     size_t b = 0, e = text.size();
     while (b < e && (unsigned char)text[b] <= ' ') ++b;
     while (e > b && (unsigned char)text[e - 1] <= ' ') --e;
@@ -349,7 +360,8 @@ bool WriteEntry(const Value& value, SQLVAR& v) {
             case asa::DT_TIMESTAMP_STRUCT:
                 if (value.type == SQLITE_TEXT) {
                     // Parsed in place: the record is packed (alignment 1).
-                    ParseDateTime(value.s, *reinterpret_cast<asa::Tsqldatetime*>(p));
+                    auto& rec = *reinterpret_cast<asa::Tsqldatetime*>(p);
+                    if (ParseStoredDate(value.s, rec) < 0) ParseDateTime(value.s, rec);
                     SetIndicator(v, 0);
                     return true;
                 }

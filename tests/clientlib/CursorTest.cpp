@@ -295,6 +295,28 @@ TEST_F(PositionedTest, DeleteRemovesTheCurrentRow) {
     EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{{"1", "one", "1"}, {"3", "three", "3"}}));
 }
 
+TEST_F(PositionedTest, ChangesToARowDeletedMeanwhileFindNoCurrentRow) {
+    Descriptor row(*lib, 1, false);
+    row.Bind(0, asa::DT_INT, 4);
+    Descriptor change(*lib, 3);
+    change.SetText(1, "gone");
+    std::memcpy(change[1].sqlname.data, "name", 4);
+    change[1].sqlname.length = 4;
+    for (bool Update : {true, false}) {
+        SCOPED_TRACE(Update ? "update" : "delete");
+        OpenOn("select id, name from t order by id", 2, row);
+        ASSERT_EQ(c->Exec("delete from t where id = 2"), 0) << c->Message();
+        if (Update)
+            lib->dbpp_update(&c->ca, "cur", change.da);
+        else
+            lib->dbpp_delete(&c->ca, "cur", nullptr, nullptr);
+        EXPECT_EQ(c->Code(), -197) << c->Message();
+        EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{{"1", "one", "1"}, {"3", "three", "3"}}));
+        lib->dbpp_close(&c->ca, "cur");
+        ASSERT_EQ(c->Exec("insert into t (id, name, qty) values (2, 'two', 2)"), 0) << c->Message();
+    }
+}
+
 TEST_F(PositionedTest, CursorsOverAnythingElseAreReadOnly) {
     ASSERT_EQ(c->Exec("create table u(id integer, extra varchar(10))"), 0);
     ASSERT_EQ(c->Exec("insert into u values(1, 'x')"), 0);
