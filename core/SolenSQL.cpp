@@ -235,65 +235,57 @@ bool TSolenSQL::OpenCommon(bool RO, bool FetchRow, const TSolenValues& Values, b
     return Row;
 }
 
-bool TSolenSQL::Open(const std::string& SQL, const TSolenValues& Values, bool ReadOnly) {
+// The cursor text as it goes to the client; the prepared cursor is kept for
+// the same text (just closed), otherwise it is unprepared.
+std::string TSolenSQL::ReuseOrUnprepareOpen(const std::string& SQL, bool ForceNew) {
     std::string S = SQL;
     StatementToOem(S);
-    if (S != FOpenSQL)
+    if (S != FOpenSQL || ForceNew)
         UnprepareOpen();
     else
         InternalClose();
+    return S;
+}
+
+void TSolenSQL::NeedCursorPrepared() {
+    if (!FCursorPrepared)
+        RaiseLastError(SlxExceptionClass<ESolenException>(), SLX_ERR_CURS_NOT_PREPARED, 0);
+    InternalClose();
+}
+
+bool TSolenSQL::Open(const std::string& SQL, const TSolenValues& Values, bool ReadOnly) {
+    const std::string S = ReuseOrUnprepareOpen(SQL, false);
     return OpenCommon(ReadOnly, false, Values, true, S);
 }
 
 bool TSolenSQL::OpenRead(const std::string& SQL, const TSolenValues& Values) {
-    std::string S = SQL;
-    StatementToOem(S);
-    if (S != FOpenSQL)
-        UnprepareOpen();
-    else
-        InternalClose();
+    const std::string S = ReuseOrUnprepareOpen(SQL, false);
     return OpenCommon(true, true, Values, true, S);
 }
 
 bool TSolenSQL::OpenWrite(const std::string& SQL, const TSolenValues& Values) {
-    std::string S = SQL;
-    StatementToOem(S);
     // A cursor last opened read-only was prepared for reading only.
-    if (S != FOpenSQL || FReadOnly)
-        UnprepareOpen();
-    else
-        InternalClose();
+    const std::string S = ReuseOrUnprepareOpen(SQL, FReadOnly);
     return OpenCommon(false, true, Values, true, S);
 }
 
 bool TSolenSQL::OpenPrepared(const TSolenValues& Values, bool ReadOnly) {
-    if (!FCursorPrepared)
-        RaiseLastError(SlxExceptionClass<ESolenException>(), SLX_ERR_CURS_NOT_PREPARED, 0);
-    InternalClose();
+    NeedCursorPrepared();
     return OpenCommon(ReadOnly, false, Values, false, FOpenSQL);
 }
 
 bool TSolenSQL::OpenReadPrepared(const TSolenValues& Values) {
-    if (!FCursorPrepared)
-        RaiseLastError(SlxExceptionClass<ESolenException>(), SLX_ERR_CURS_NOT_PREPARED, 0);
-    InternalClose();
+    NeedCursorPrepared();
     return OpenCommon(true, true, Values, false, FOpenSQL);
 }
 
 bool TSolenSQL::OpenWritePrepared(const TSolenValues& Values) {
-    if (!FCursorPrepared)
-        RaiseLastError(SlxExceptionClass<ESolenException>(), SLX_ERR_CURS_NOT_PREPARED, 0);
-    InternalClose();
+    NeedCursorPrepared();
     return OpenCommon(false, true, Values, false, FOpenSQL);
 }
 
 bool TSolenSQL::Describe(const std::string& SQL) {
-    std::string S = SQL;
-    StatementToOem(S);
-    if (S != FOpenSQL)
-        UnprepareOpen();
-    else
-        InternalClose();
+    const std::string S = ReuseOrUnprepareOpen(SQL, false);
     if (FCursorPrepared)
         return true;
     return InternalPrepareOpen(S) && FFieldDefs->GetCount() > 0;

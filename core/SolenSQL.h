@@ -303,6 +303,8 @@ protected:
 private:
     friend class TSolenSession;
 
+    std::string ReuseOrUnprepareOpen(const std::string& SQL, bool ForceNew);
+    void NeedCursorPrepared();
     bool OpenCommon(bool ReadOnly, bool FetchRow, const TSolenValues& Values, bool NeedPrepare,
                     const std::string& S);
     bool ExecuteCommon(const TSolenValues& Values, bool NeedPrepare, const std::string& S);

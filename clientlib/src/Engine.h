@@ -38,6 +38,8 @@ struct Engine {
     std::vector<std::unique_ptr<DatabaseInst>> dbs;
     DatabaseInst* Find(std::string_view dbn) const;
     DatabaseInst* FindFile(std::string_view file) const;
+    // Attaches a new database instance to this engine.
+    DatabaseInst* Add(std::string name, std::string file, bool autostop);
 };
 
 struct ConnVariable {

@@ -109,6 +109,16 @@ std::string FilePrefix(std::string_view path) {
     return std::string(name);
 }
 
+DatabaseInst* Engine::Add(std::string name, std::string file, bool autostop) {
+    auto inst = std::make_unique<DatabaseInst>();
+    inst->name = std::move(name);
+    inst->file = std::move(file);
+    inst->engine = this;
+    inst->autostop = autostop;
+    dbs.push_back(std::move(inst));
+    return dbs.back().get();
+}
+
 DatabaseInst* Engine::Find(std::string_view dbn) const {
     for (const auto& d : dbs)
         if (IEquals(d->name, dbn)) return d.get();
@@ -284,12 +294,7 @@ bool Connect(SQLCA* ca, const char* parms) {
                     SetStatus(ca, status, message);
                     return false;
                 }
-                auto inst = std::make_unique<DatabaseInst>();
-                inst->name = "utility_db";
-                inst->engine = e;
-                inst->autostop = true;
-                d = inst.get();
-                e->dbs.push_back(std::move(inst));
+                d = e->Add("utility_db", "", true);
                 newDb = true;
             }
             if (!d) {
@@ -307,13 +312,7 @@ bool Connect(SQLCA* ca, const char* parms) {
                     SetStatus(ca, status, message);
                     return false;
                 }
-                auto inst = std::make_unique<DatabaseInst>();
-                inst->name = name;
-                inst->file = file;
-                inst->engine = e;
-                inst->autostop = true;
-                d = inst.get();
-                e->dbs.push_back(std::move(inst));
+                d = e->Add(name, file, true);
                 newDb = true;
             }
         } else {
@@ -329,13 +328,7 @@ bool Connect(SQLCA* ca, const char* parms) {
             auto ne = std::make_unique<Engine>();
             ne->name = engName;
             ne->autostop = true;
-            auto inst = std::make_unique<DatabaseInst>();
-            inst->name = dbn.empty() ? FilePrefix(file) : dbn;
-            inst->file = file;
-            inst->engine = ne.get();
-            inst->autostop = true;
-            d = inst.get();
-            ne->dbs.push_back(std::move(inst));
+            d = ne->Add(dbn.empty() ? FilePrefix(file) : dbn, file, true);
             e = ne.get();
             r.engines.push_back(std::move(ne));
             newEngine = newDb = true;
@@ -422,11 +415,7 @@ bool StartEngine(SQLCA* ca, const char* parms) {
             return false;
         }
         sqlite3_close(h);
-        auto inst = std::make_unique<DatabaseInst>();
-        inst->name = p["dbn"].empty() ? FilePrefix(file) : p["dbn"];
-        inst->file = file;
-        inst->engine = e.get();
-        e->dbs.push_back(std::move(inst));
+        e->Add(p["dbn"].empty() ? FilePrefix(file) : p["dbn"], file, false);
     }
     r.engines.push_back(std::move(e));
     SetStatus(ca, 0);
@@ -485,11 +474,7 @@ bool StartDatabase(SQLCA* ca, const char* parms) {
         return false;
     }
     sqlite3_close(h);
-    auto inst = std::make_unique<DatabaseInst>();
-    inst->name = name;
-    inst->file = file;
-    inst->engine = e;
-    e->dbs.push_back(std::move(inst));
+    e->Add(name, file, false);
     SetStatus(ca, 0);
     return true;
 }

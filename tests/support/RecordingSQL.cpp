@@ -64,12 +64,6 @@ void TRecordingSQL::BeforeDestruction() {
     TSolenSQL::BeforeDestruction();
 }
 
-void TRecordingSQL::Record(const std::string& Call) {
-    Calls.push_back(Call);
-    if (SharedLog)
-        SharedLog->push_back(Call);
-}
-
 bool TRecordingSQL::Fails(const std::string& Slot) {
     if (RaiseSlots.count(Slot))
         throw ESolenException(Slot + " failed", -1);
@@ -83,20 +77,6 @@ void TRecordingSQL::RecordEvents() {
     SetAfterClose([this](vcl::TObject*) { Record("AfterClose"); });
     SetAfterPrepare([this](vcl::TObject*) { Record("AfterPrepare"); });
     SetAfterUnprepare([this](vcl::TObject*) { Record("AfterUnprepare"); });
-}
-
-std::string TRecordingSQL::Joined() const {
-    std::string S;
-    for (const auto& C : Calls) {
-        if (!S.empty())
-            S += ' ';
-        S += C;
-    }
-    return S;
-}
-
-int TRecordingSQL::CountOf(const std::string& Call) const {
-    return int(std::count(Calls.begin(), Calls.end(), Call));
 }
 
 vcl::Variant TRecordingSQL::CurrentValue(const std::string& Column) const {

@@ -3,6 +3,8 @@
 // and can be told to make a slot fail. Used together with TRecordingSession.
 #pragma once
 
+#include "support/CallLog.h"
+
 #include <functional>
 #include <map>
 #include <set>
@@ -40,16 +42,11 @@ public:
     int Loads = 0;
 };
 
-class TRecordingSQL : public slx::TSolenSQL {
+class TRecordingSQL : public slx::TSolenSQL, public TCallLog {
 public:
     explicit TRecordingSQL(vcl::TComponent* AOwner = nullptr);
     void BeforeDestruction() override;
 
-    // Slot calls, e.g. "InternalPrepareOpen", "InternalOpen(true)",
-    // "InternalBindOpenVariables", and the events when RecordEvents was called.
-    std::vector<std::string> Calls;
-    // Shared with a session or another statement to see the order across them.
-    std::vector<std::string>* SharedLog = nullptr;
     // Slots named here return false (or do nothing).
     std::set<std::string> FailSlots;
     // Slots named here raise ESolenException("<slot> failed", -1).
@@ -68,9 +65,6 @@ public:
     std::map<slx::TSolenFieldTypes, int32_t> VariableLength;
 
     void RecordEvents();
-    std::string Joined() const;
-    void ClearCalls() { Calls.clear(); }
-    int CountOf(const std::string& Call) const;
     // Value of the named column in the row the cursor stands on (Empty when none).
     vcl::Variant CurrentValue(const std::string& Column) const;
     int32_t Cursor() const { return FCursor; }
@@ -129,7 +123,6 @@ public:
     bool GetBlobTruncIndicator(const uint8_t* Indicators, int32_t FieldNo) override;
 
 private:
-    void Record(const std::string& Call);
     // Records the call; true when the slot is told to fail (raises for RaiseSlots).
     bool Fails(const std::string& Slot);
     void NeedOpen();

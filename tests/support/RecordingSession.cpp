@@ -15,12 +15,6 @@ void TRecordingSession::BeforeDestruction() {
     slx::TSolenSession::BeforeDestruction();
 }
 
-void TRecordingSession::Record(const std::string& Call) {
-    Calls.push_back(Call);
-    if (SharedLog)
-        SharedLog->push_back(Call);
-}
-
 void TRecordingSession::FailIfAsked(const std::string& Slot) {
     if (FailSlots.count(Slot))
         throw slx::ESolenException(Slot + " failed", -1);
@@ -33,20 +27,6 @@ void TRecordingSession::RecordEvents() {
     SetAfterDisconnect([this](vcl::TObject*) { Record("AfterDisconnect"); });
     SetOnError([this](vcl::TObject*) { Record("OnError"); });
     SetOnConnectionTerminated([this](vcl::TObject*) { Record("OnConnectionTerminated"); });
-}
-
-std::string TRecordingSession::Joined() const {
-    std::string S;
-    for (const auto& C : Calls) {
-        if (!S.empty())
-            S += ' ';
-        S += C;
-    }
-    return S;
-}
-
-int TRecordingSession::CountOf(const std::string& Call) const {
-    return int(std::count(Calls.begin(), Calls.end(), Call));
 }
 
 // Status of a client call: success, or an error recorded (and raised when

@@ -3,6 +3,8 @@
 // be told to make a slot fail.
 #pragma once
 
+#include "support/CallLog.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -11,17 +13,11 @@
 
 namespace slxtest {
 
-class TRecordingSession : public slx::TSolenSession {
+class TRecordingSession : public slx::TSolenSession, public TCallLog {
 public:
     explicit TRecordingSession(vcl::TComponent* AOwner = nullptr);
     void BeforeDestruction() override;
 
-    // Slot calls and recorded events, e.g. "InternalSetHandle(none)",
-    // "InternalCommit(true)", "BeforeConnect".
-    std::vector<std::string> Calls;
-    // Optional second log shared by several objects, to see the order across
-    // them; appended to together with Calls.
-    std::vector<std::string>* SharedLog = nullptr;
 
     // Slots named here raise ESolenException("<slot> failed", -1);
     // "InternalInitLibrary" raises the library-start message instead.
@@ -38,10 +34,6 @@ public:
 
     // Sets the six notify events so that each appends its name to Calls.
     void RecordEvents();
-    // The calls recorded since the last Clear, joined with " ".
-    std::string Joined() const;
-    void ClearCalls() { Calls.clear(); }
-    int CountOf(const std::string& Call) const;
 
     // Entry points bound from the loaded library.
     using WhereProc = const char* (*)();
@@ -67,7 +59,6 @@ public:
     char OwnConnection[8] = "OWNCONN";
 
 private:
-    void Record(const std::string& Call);
     void FailIfAsked(const std::string& Slot);
     bool Status(bool RaiseOnError);
 };
