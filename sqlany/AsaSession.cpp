@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/SlxUtil.h"
-#include "platform/designer/Designer.h"
 #include "platform/win/Windows.h"
 #include "sqlany/AsaCallbacks.h"
 
@@ -224,23 +223,6 @@ bool TAsaSession::InternalRollback() {
     InternalNeedLibrary();
     CallDbpp(dbpp_rollback, FActiveSqlca, 0);
     return Check(WantExceptions());
-}
-
-// ---------------------------------------------------------------- registration
-
-void Register() {
-    std::vector<designer::TComponentClassRef> Classes;
-    Classes.push_back({"TAsaSession", [](vcl::TComponent* Owner) -> vcl::TComponent* {
-                           return vcl::Create<TAsaSession>(Owner);
-                       }});
-#if __has_include("sqlany/AsaSQL.h")
-    Classes.push_back({"TAsaSQL", [](vcl::TComponent* Owner) -> vcl::TComponent* {
-                           return vcl::Create<TAsaSQL>(Owner);
-                       }});
-#else
-    Classes.push_back({"TAsaSQL", nullptr});
-#endif
-    designer::RegisterComponents("Solenix", Classes);
 }
 
 }  // namespace slx

@@ -1,0 +1,133 @@
+// What every dbExpress object of the driver shares: reference counting, the
+// error list that the host reads, and the boundary guard that turns every
+// exception into a result code.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/SlxMessages.h"
+#include "platform/dbx/DbxIntf.h"
+
+namespace slx {
+
+using dbx::SQLResult;
+
+// Error texts since the host last read them. The host reads the length as a
+// signed 16-bit number, so the joined text is cut to fit it.
+class TSlxErrorList {
+public:
+    static constexpr size_t MaxTextLength = 32767;
+
+    void Add(const std::string& Msg) { FItems.push_back(Msg); }
+    bool Empty() const { return FItems.empty(); }
+    size_t Count() const { return FItems.size(); }
+    // Every entry followed by CR LF, cut to MaxTextLength characters.
+    std::string Text() const;
+    int16_t Length() const { return static_cast<int16_t>(Text().size()); }
+    // Writes Text() and a zero, then empties the list.
+    void CopyTo(char* Buffer);
+    void Clear() { FItems.clear(); }
+
+private:
+    std::vector<std::string> FItems;
+};
+
+// Runs Body and maps what escapes it: an ESolenException to 256 with its text
+// in Errors, memory exhaustion to 1, anything else to 256 with a text.
+template <class F>
+SQLResult SlxGuard(TSlxErrorList& Errors, F&& Body) noexcept {
+    auto Note = [&Errors](const std::string& Msg) {
+        try {
+            Errors.Add(Msg);
+        } catch (...) {
+        }
+    };
+    try {
+        return Body();
+    } catch (const ESolenException& E) {
+        Note(E.Message());
+    } catch (const std::bad_alloc&) {
+        return dbx::DBX_NOMEMORY;
+    } catch (const vcl::Exception& E) {
+        Note(E.Message().empty() ? std::string("Unexpected driver error") : E.Message());
+    } catch (const std::exception& E) {
+        Note(*E.what() ? std::string(E.what()) : std::string("Unexpected driver error"));
+    } catch (...) {
+        Note("Unexpected driver error");
+    }
+    return dbx::DBX_DRIVERERROR;
+}
+
+// Writes Text and a zero into a value place of MaxLength bytes, cut so that
+// both fit; Length gets the number of characters written.
+void SlxWriteOptionText(const std::string& Text, void* Value, int32_t MaxLength,
+                        int16_t* Length);
+
+// Reference counting of one interface. Objects are made with new, start
+// with no reference and free themselves when the last one goes.
+template <class Iface, const char* Iid>
+class TDbxInterfaced : public Iface {
+public:
+    int32_t QueryInterface(const char* Id, void** Obj) override {
+        if (!Obj) return -1;
+        if (Id && (std::strcmp(Id, Iid) == 0 || std::strcmp(Id, dbx::IID_IUnknown) == 0)) {
+            AddRef();
+            *Obj = static_cast<Iface*>(this);
+            return 0;
+        }
+        *Obj = nullptr;
+        return -1;
+    }
+    int32_t AddRef() override { return ++FRefCount; }
+    int32_t Release() override {
+        const int32_t N = --FRefCount;
+        if (N == 0) delete this;
+        return N;
+    }
+    int32_t RefCount() const { return FRefCount; }
+
+protected:
+    TDbxInterfaced() = default;
+    virtual ~TDbxInterfaced() = default;
+    TDbxInterfaced(const TDbxInterfaced&) = delete;
+    TDbxInterfaced& operator=(const TDbxInterfaced&) = delete;
+
+private:
+    std::atomic<int32_t> FRefCount{0};
+};
+
+// A counted reference that a child keeps to its parent, so a host that
+// releases in the wrong order leaves the parent alive instead of dangling.
+template <class T>
+class TDbxParentRef {
+public:
+    explicit TDbxParentRef(T* P) : FPtr(P) {
+        if (FPtr) FPtr->AddRef();
+    }
+    ~TDbxParentRef() {
+        if (FPtr) FPtr->Release();
+    }
+    TDbxParentRef(const TDbxParentRef&) = delete;
+    TDbxParentRef& operator=(const TDbxParentRef&) = delete;
+    T* get() const { return FPtr; }
+    T* operator->() const { return FPtr; }
+    explicit operator bool() const { return FPtr != nullptr; }
+
+private:
+    T* FPtr;
+};
+
+// Hands Obj to an out parameter, which takes the first reference.
+template <class Iface>
+void SlxHandOut(Iface* Obj, Iface** Out) {
+    if (!Out) return;
+    if (Obj) Obj->AddRef();
+    *Out = Obj;
+}
+
+}  // namespace slx

@@ -1,0 +1,24 @@
+// Design-time registration of the SQL Anywhere session and statement; kept
+// apart so that a build without design-time support leaves it out.
+#include "sqlany/SlxAsa.h"
+
+#include "platform/designer/Designer.h"
+
+namespace slx {
+
+void Register() {
+    std::vector<designer::TComponentClassRef> Classes;
+    Classes.push_back({"TAsaSession", [](vcl::TComponent* Owner) -> vcl::TComponent* {
+                           return vcl::Create<TAsaSession>(Owner);
+                       }});
+#if __has_include("sqlany/AsaSQL.h")
+    Classes.push_back({"TAsaSQL", [](vcl::TComponent* Owner) -> vcl::TComponent* {
+                           return vcl::Create<TAsaSQL>(Owner);
+                       }});
+#else
+    Classes.push_back({"TAsaSQL", nullptr});
+#endif
+    designer::RegisterComponents("Solenix", Classes);
+}
+
+}  // namespace slx
