@@ -38,10 +38,13 @@ int32_t TSQLCommandSLX::OutVariableIndex(int32_t Item) const {
 }
 
 TSolenValues TSQLCommandSLX::GetParamValues() const {
+    // Only markers that take a value consume one (input, input/output and
+    // items of unknown kind); an output or result item would shift every
+    // input after it.
     TSolenValues Values;
     for (int32_t I = 0; I < FParams.Count(); ++I) {
         const TSQLParamSLX* P = FParams.GetItem(uint16_t(I));
-        Values.push_back(P->GetAsVariant());
+        if (P->TakesValue()) Values.push_back(P->GetAsVariant());
     }
     return Values;
 }
