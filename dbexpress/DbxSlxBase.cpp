@@ -25,6 +25,13 @@ void TSlxErrorList::CopyTo(char* Buffer) {
     FItems.clear();
 }
 
+SQLResult SlxGetErrorMessage(TSlxErrorList& Errors, char* Buffer) {
+    return SlxGuard(Errors, [&] {
+        Errors.CopyTo(Buffer);
+        return dbx::DBX_OK;
+    });
+}
+
 void SlxWriteOptionText(const std::string& Text, void* Value, int32_t MaxLength,
                         int16_t* Length) {
     int32_t N = 0;

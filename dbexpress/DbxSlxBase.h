@@ -63,6 +63,33 @@ SQLResult SlxGuard(TSlxErrorList& Errors, F&& Body) noexcept {
     return dbx::DBX_DRIVERERROR;
 }
 
+// A value of type T at any address, as the host's and the statement's
+// buffers hold them (no alignment assumed).
+template <class T>
+T SlxRead(const void* P) {
+    T V;
+    std::memcpy(&V, P, sizeof V);
+    return V;
+}
+
+// Writes V at P; a missing place takes nothing.
+template <class T>
+void SlxWrite(void* P, T V) {
+    if (P) std::memcpy(P, &V, sizeof V);
+}
+
+// The two error-list operations every object with a list offers; Trace is
+// called before the length is taken.
+SQLResult SlxGetErrorMessage(TSlxErrorList& Errors, char* Buffer);
+template <class F>
+SQLResult SlxGetErrorMessageLen(TSlxErrorList& Errors, int16_t* Length, F&& Trace) {
+    return SlxGuard(Errors, [&] {
+        Trace();
+        if (Length) *Length = Errors.Length();
+        return dbx::DBX_OK;
+    });
+}
+
 // Writes Text and a zero into a value place of MaxLength bytes, cut so that
 // both fit; Length gets the number of characters written.
 void SlxWriteOptionText(const std::string& Text, void* Value, int32_t MaxLength,
@@ -120,6 +147,14 @@ public:
 
 private:
     T* FPtr;
+};
+
+// Deleter that gives a reference back, for references held in a scope.
+struct TDbxRelease {
+    template <class T>
+    void operator()(T* P) const {
+        P->Release();
+    }
 };
 
 // Hands Obj to an out parameter, which takes the first reference.

@@ -65,21 +65,6 @@ SQLResult TSQLCommandSLX::GetOption(int32_t Option, void* Value, int32_t, int16_
 
 namespace {
 
-// Holds one reference and gives it back at scope end.
-template <class T>
-struct TRefHolder {
-    T* Ptr = nullptr;
-    TRefHolder() = default;
-    explicit TRefHolder(T* P) : Ptr(P) {
-        if (Ptr) Ptr->AddRef();
-    }
-    ~TRefHolder() {
-        if (Ptr) Ptr->Release();
-    }
-    TRefHolder(const TRefHolder&) = delete;
-    TRefHolder& operator=(const TRefHolder&) = delete;
-};
-
 // A text column of the current row, whether described as a string or as a
 // memo; false for null or another type. No fixed buffer: names of any
 // length come through.
@@ -114,26 +99,29 @@ bool ReadText(dbx::ISQLCursor& Cursor, uint16_t Column, std::string& Text) {
 // own: names the items in catalog order, marks their kinds and builds the
 // call text. A failed catalog request hands its error texts to this command.
 SQLResult TSQLCommandSLX::BuildProcedureCall(const std::string& ProcName, std::string& Text) {
-    TRefHolder<TSQLCommandSLX> Catalog(new TSQLCommandSLX(FConnection.get()));
-    TRefHolder<dbx::ISQLCursor> Cursor;
-    SQLResult R = Catalog.Ptr->prepare(SlxProcedureParamsQuery(ProcName).c_str(), 0);
-    if (R == dbx::DBX_OK) R = Catalog.Ptr->execute(&Cursor.Ptr);
+    auto* NewCommand = new TSQLCommandSLX(FConnection.get());
+    NewCommand->AddRef();
+    const std::unique_ptr<TSQLCommandSLX, TDbxRelease> Catalog(NewCommand);
+    dbx::ISQLCursor* Handed = nullptr;
+    SQLResult R = Catalog->prepare(SlxProcedureParamsQuery(ProcName).c_str(), 0);
+    if (R == dbx::DBX_OK) R = Catalog->execute(&Handed);
+    const std::unique_ptr<dbx::ISQLCursor, TDbxRelease> Cursor(Handed);
     if (R != dbx::DBX_OK) {
-        const std::string Msg = Catalog.Ptr->Errors().Text();
+        const std::string Msg = Catalog->Errors().Text();
         if (!Msg.empty()) FErrors.Add(Msg.substr(0, Msg.size() - 2));
         return R;
     }
     bool HasResult = false;
     std::string Args;
     std::string Name;
-    for (uint16_t Row = 0; Cursor.Ptr->next() == dbx::DBX_OK; ++Row) {
+    for (uint16_t Row = 0; Cursor->next() == dbx::DBX_OK; ++Row) {
         TSQLParamSLX* Item = FParams.GetItem(Row);
-        if (!Item || !ReadText(*Cursor.Ptr, 5, Name)) continue;
+        if (!Item || !ReadText(*Cursor, 5, Name)) continue;
         Name = vcl::TrimRight(Name);
         if (Name.empty()) continue;
         Item->SetName(Name);
         int32_t Kind = 0, Blank = 0;
-        if (Cursor.Ptr->getLong(7, &Kind, &Blank) != dbx::DBX_OK || Blank) continue;
+        if (Cursor->getLong(7, &Kind, &Blank) != dbx::DBX_OK || Blank) continue;
         Item->SetKind(Kind);
         if (Kind == dbx::paramResult) {
             HasResult = true;
@@ -167,6 +155,10 @@ SQLResult TSQLCommandSLX::prepare(const char* SQL, uint16_t ParamCount) {
     });
 }
 
+// The cursor only reads forward and never changes rows, so it opens read-only:
+// the statement then fetches blocks of rows instead of one per call.
+constexpr bool kCursorReadOnly = true;
+
 bool TSQLCommandSLX::HasOutputItems() const {
     if (FHasOutParams) return true;
     for (int32_t I = 0; I < FParams.Count(); ++I)
@@ -195,7 +187,7 @@ SQLResult TSQLCommandSLX::execute(dbx::ISQLCursor** Cursor) {
         const TSolenValues Values = GetParamValues();
         if (OpensCursor()) {
             Trace(SLX_TRACE_OPEN);
-            CheckResult(FStatement->OpenPrepared(Values, false));
+            CheckResult(FStatement->OpenPrepared(Values, kCursorReadOnly));
             return HandOutCursor(Cursor);
         }
         Trace(SLX_TRACE_EXECUTE);
@@ -212,7 +204,7 @@ SQLResult TSQLCommandSLX::executeImmediate(const char* SQL, dbx::ISQLCursor** Cu
         CheckResult(FStatement->Prepare(TrimStatement(Text)));
         if (OpensCursor()) {
             Trace(SLX_TRACE_OPEN);
-            CheckResult(FStatement->OpenPrepared({SlxEmptyParam}, false));
+            CheckResult(FStatement->OpenPrepared({SlxEmptyParam}, kCursorReadOnly));
             return HandOutCursor(Cursor);
         }
         Trace(SLX_TRACE_EXECUTE_IMMEDIATE);
@@ -247,18 +239,11 @@ SQLResult TSQLCommandSLX::getRowsAffected(uint32_t* Rows) {
 SQLResult TSQLCommandSLX::close() { return dbx::DBX_OK; }
 
 SQLResult TSQLCommandSLX::getErrorMessage(char* Buffer) {
-    return SlxGuard(FErrors, [&] {
-        FErrors.CopyTo(Buffer);
-        return dbx::DBX_OK;
-    });
+    return SlxGetErrorMessage(FErrors, Buffer);
 }
 
 SQLResult TSQLCommandSLX::getErrorMessageLen(int16_t* Length) {
-    return SlxGuard(FErrors, [&] {
-        Trace(SLX_TRACE_ERROR);
-        if (Length) *Length = FErrors.Length();
-        return dbx::DBX_OK;
-    });
+    return SlxGetErrorMessageLen(FErrors, Length, [this] { Trace(SLX_TRACE_ERROR); });
 }
 
 }  // namespace slx

@@ -8,13 +8,6 @@ namespace slx {
 
 namespace {
 
-template <class T>
-T Read(const void* P) {
-    T V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-}
-
 constexpr double kMaxTimeStampMs = 3652060.0 * SLX_MS_PER_DAY;
 
 }  // namespace
@@ -62,7 +55,7 @@ SQLResult TSQLCommandSLX::ReadParameter(TSQLParamSLX& P, uint16_t Number, uint16
         case dbx::fldInt64: Preset = stInt64; break;
         case dbx::fldDateTime: Preset = stDateTime; break;
         case dbx::fldInt16:
-            P.SetAsInteger(Read<int16_t>(Buffer));
+            P.SetAsInteger(SlxRead<int16_t>(Buffer));
             return dbx::DBX_OK;
         case dbx::fldBytes:
         case dbx::fldVarBytes:
@@ -79,7 +72,7 @@ SQLResult TSQLCommandSLX::ReadParameter(TSQLParamSLX& P, uint16_t Number, uint16
             }
             return dbx::DBX_INVALIDFIELDTYPE;
         case dbx::fldTimeStamp: {
-            const double Ms = std::round(Read<double>(Buffer));
+            const double Ms = std::round(SlxRead<double>(Buffer));
             if (!(Ms >= SLX_MS_PER_DAY && Ms < kMaxTimeStampMs)) break;
             const double Days = std::floor(Ms / SLX_MS_PER_DAY);
             const int32_t Rest = static_cast<int32_t>(Ms - Days * SLX_MS_PER_DAY);

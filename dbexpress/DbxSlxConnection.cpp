@@ -231,18 +231,11 @@ SQLResult TSQLConnectionSLX::GetOption(int32_t Option, void* Value, int32_t MaxL
 }
 
 SQLResult TSQLConnectionSLX::getErrorMessage(char* Buffer) {
-    return SlxGuard(FErrors, [&] {
-        FErrors.CopyTo(Buffer);
-        return dbx::DBX_OK;
-    });
+    return SlxGetErrorMessage(FErrors, Buffer);
 }
 
 SQLResult TSQLConnectionSLX::getErrorMessageLen(int16_t* Length) {
-    return SlxGuard(FErrors, [&] {
-        Trace(SLX_TRACE_ERROR);
-        if (Length) *Length = FErrors.Length();
-        return dbx::DBX_OK;
-    });
+    return SlxGetErrorMessageLen(FErrors, Length, [this] { Trace(SLX_TRACE_ERROR); });
 }
 
 }  // namespace slx

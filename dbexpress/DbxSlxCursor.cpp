@@ -12,18 +12,6 @@ namespace slx {
 
 namespace {
 
-template <class T>
-T Read(const void* P) {
-    T V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-}
-
-template <class T>
-void Write(void* P, T V) {
-    if (P) std::memcpy(P, &V, sizeof V);
-}
-
 void Flag(int32_t* Out, bool V) {
     if (Out) *Out = V ? -1 : 0;
 }
@@ -113,7 +101,7 @@ template <class F>
 SQLResult TSQLCursorSLX::Typed(uint16_t Column, uint16_t Type, uint16_t Type2, F&& Body) {
     return WithColumn(Column, [&](TSQLColumnSLX& C) -> SQLResult {
         if (C.FDbxType != Type && C.FDbxType != Type2) return dbx::DBX_INVALIDTRANSLATION;
-        const bool Null = C.IsNull() || !C.FData;
+        const bool Null = C.NullNow() || !C.FData;
         return Body(C, Null);
     });
 }
@@ -229,7 +217,7 @@ SQLResult TSQLCursorSLX::getShort(uint16_t Column, void* Value, int32_t* IsBlank
     return Typed(Column, dbx::fldBool, dbx::fldInt16, [&](TSQLColumnSLX& C, bool Null) {
         Flag(IsBlank, Null);
         if (!Null)
-            Write<int16_t>(Value, C.FLength == 1 ? int16_t(*C.FData) : Read<int16_t>(C.FData));
+            SlxWrite<int16_t>(Value, C.FLength == 1 ? int16_t(*C.FData) : SlxRead<int16_t>(C.FData));
         return dbx::DBX_OK;
     });
 }
@@ -240,15 +228,15 @@ SQLResult TSQLCursorSLX::getLong(uint16_t Column, void* Value, int32_t* IsBlank)
             Flag(IsBlank, true);
             return dbx::DBX_OK;
         }
-        int64_t V = Read<int32_t>(C.FData);
+        int64_t V = SlxRead<int32_t>(C.FData);
         // A 64-bit column travels as 32-bit; a value that does not fit is
         // refused rather than cut.
         if (C.FieldType() == stInt64) {
-            V = Read<int64_t>(C.FData);
+            V = SlxRead<int64_t>(C.FData);
             if (V < INT32_MIN || V > INT32_MAX) return dbx::DBX_INVALIDTRANSLATION;
         }
         Flag(IsBlank, false);
-        Write<int32_t>(Value, static_cast<int32_t>(V));
+        SlxWrite<int32_t>(Value, static_cast<int32_t>(V));
         return dbx::DBX_OK;
     });
 }
@@ -256,7 +244,7 @@ SQLResult TSQLCursorSLX::getLong(uint16_t Column, void* Value, int32_t* IsBlank)
 SQLResult TSQLCursorSLX::getDouble(uint16_t Column, void* Value, int32_t* IsBlank) {
     return Typed(Column, dbx::fldFloat, dbx::fldFloat, [&](TSQLColumnSLX& C, bool Null) {
         Flag(IsBlank, Null);
-        if (!Null) Write<double>(Value, Read<double>(C.FData));
+        if (!Null) SlxWrite<double>(Value, SlxRead<double>(C.FData));
         return dbx::DBX_OK;
     });
 }
@@ -268,8 +256,8 @@ SQLResult TSQLCursorSLX::getTimeStamp(uint16_t Column, void* Value, int32_t* IsB
                  [&](TSQLColumnSLX& C, bool Null) {
                      Flag(IsBlank, Null);
                      if (!Null)
-                         Write(Value, SlxDateTimeToDbxTimeStamp(
-                                          GetAsaTimeStamp(Read<asa::Tsqldatetime>(C.FData))));
+                         SlxWrite(Value, SlxDateTimeToDbxTimeStamp(
+                                          GetAsaTimeStamp(SlxRead<asa::Tsqldatetime>(C.FData))));
                      return dbx::DBX_OK;
                  });
 }
@@ -279,10 +267,10 @@ SQLResult TSQLCursorSLX::getTime(uint16_t Column, void* Value, int32_t* IsBlank)
         Flag(IsBlank, Null);
         int32_t T = 0;
         if (!Null) {
-            const auto Rec = Read<asa::Tsqldatetime>(C.FData);
+            const auto Rec = SlxRead<asa::Tsqldatetime>(C.FData);
             T = ((Rec.Hour * 60 + Rec.Minute) * 60 + Rec.Second) * 1000;
         }
-        Write<int32_t>(Value, T);
+        SlxWrite<int32_t>(Value, T);
         return dbx::DBX_OK;
     });
 }
@@ -291,8 +279,14 @@ SQLResult TSQLCursorSLX::getDate(uint16_t Column, void* Value, int32_t* IsBlank)
     return Typed(Column, dbx::fldDate, dbx::fldDate, [&](TSQLColumnSLX& C, bool Null) {
         Flag(IsBlank, Null);
         int32_t Day = 0;
-        if (!Null) Day = SlxDateTimeToDayNumber(GetAsaTimeStamp(Read<asa::Tsqldatetime>(C.FData)));
-        Write<int32_t>(Value, Day);
+        if (!Null) {
+            const auto Rec = SlxRead<asa::Tsqldatetime>(C.FData);
+            // The record's calendar fields directly; what is no valid date
+            // goes the long way, which judges it as the statement does.
+            if (!SlxCivilDayNumber(Rec.Year, Rec.Month + 1, Rec.Day, Day))
+                Day = SlxDateTimeToDayNumber(GetAsaTimeStamp(Rec));
+        }
+        SlxWrite<int32_t>(Value, Day);
         return dbx::DBX_OK;
     });
 }
@@ -303,7 +297,7 @@ SQLResult TSQLCursorSLX::getBytes(uint16_t Column, void* Value, int32_t* IsBlank
         if (Null || !Value) return dbx::DBX_OK;
         // The value's bytes, then zeros: nothing of an earlier row shows.
         const size_t Room = size_t(std::max(0, C.FLength - 2));
-        const size_t N = std::min<size_t>(Read<uint16_t>(C.FData), Room);
+        const size_t N = std::min<size_t>(SlxRead<uint16_t>(C.FData), Room);
         std::memcpy(Value, C.FData + 2, N);
         std::memset(static_cast<uint8_t*>(Value) + N, 0, Room - N);
         return dbx::DBX_OK;

@@ -1,8 +1,10 @@
-// Parameter conversions and the null test of result columns.
+// Parameter conversions and the date and time helpers of the data items.
 #include "dbexpress/DbxSlxItems.h"
 
 #include <cmath>
 #include <cstring>
+
+#include "dbexpress/DbxSlxBase.h"
 
 namespace slx {
 
@@ -12,23 +14,7 @@ namespace {
 constexpr int32_t kFirstDay = 1;
 constexpr int32_t kLastDay = 3652059;
 
-template <class T>
-T Read(const void* P) {
-    T V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-}
-
-template <class T>
-void Write(void* P, T V) {
-    std::memcpy(P, &V, sizeof V);
-}
-
 }  // namespace
-
-bool TSQLColumnSLX::IsNull() const {
-    return !FIndicator || Read<int16_t>(FIndicator) == -1;
-}
 
 // ---------------------------------------------------------------- conversions
 
@@ -50,6 +36,19 @@ dbx::TDbxTimeStamp SlxDateTimeToDbxTimeStamp(vcl::TDateTime Value) {
 
 int32_t SlxDateTimeToDayNumber(vcl::TDateTime Value) {
     return static_cast<int32_t>(std::floor(Value.Val)) + SLX_DBX_DAY_ZERO;
+}
+
+bool SlxCivilDayNumber(int Year, int Month, int Day, int32_t& Number) {
+    static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
+    const bool Leap = (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
+    if (Day > Days[Month - 1] + (Month == 2 && Leap ? 1 : 0)) return false;
+    // Days before the year, then before the month, counted from 0001-01-01.
+    const int Y = Year - 1;
+    int32_t N = Y * 365 + Y / 4 - Y / 100 + Y / 400;
+    for (int M = 1; M < Month; ++M) N += Days[M - 1] + (M == 2 && Leap ? 1 : 0);
+    Number = N + Day;
+    return true;
 }
 
 int32_t SlxDateTimeToTimeCount(vcl::TDateTime Value) {
@@ -129,32 +128,32 @@ bool TSQLParamSLX::ReadFromBuffer(const void* Buffer) {
             SetAsMemo(static_cast<const char*>(Buffer));
             return true;
         case stInteger:
-            SetAsInteger(Read<int32_t>(Buffer));
+            SetAsInteger(SlxRead<int32_t>(Buffer));
             return true;
         case stInt64:
-            SetAsInt64(Read<int64_t>(Buffer));
+            SetAsInt64(SlxRead<int64_t>(Buffer));
             return true;
         case stFloat:
-            SetAsFloat(Read<double>(Buffer));
+            SetAsFloat(SlxRead<double>(Buffer));
             return true;
         case stBoolean:
-            SetAsBoolean(Read<uint8_t>(Buffer) != 0);
+            SetAsBoolean(SlxRead<uint8_t>(Buffer) != 0);
             return true;
         case stDate: {
-            const int32_t Day = Read<int32_t>(Buffer);
+            const int32_t Day = SlxRead<int32_t>(Buffer);
             if (Day < kFirstDay || Day > kLastDay) return false;
             SetAsDate(vcl::TDateTime(double(Day - SLX_DBX_DAY_ZERO)));
             return true;
         }
         case stTime: {
-            const uint32_t T = Read<uint32_t>(Buffer);
+            const uint32_t T = SlxRead<uint32_t>(Buffer);
             if (T >= uint32_t(SLX_MS_PER_DAY)) return false;
             SetAsTime(vcl::EncodeTime(int(T / 3600000), int(T / 60000 % 60), int(T / 1000 % 60), 0));
             return true;
         }
         case stDateTime: {
             vcl::TDateTime V;
-            if (!SlxDbxTimeStampToDateTime(Read<dbx::TDbxTimeStamp>(Buffer), V)) return false;
+            if (!SlxDbxTimeStampToDateTime(SlxRead<dbx::TDbxTimeStamp>(Buffer), V)) return false;
             SetAsDateTime(V);
             return true;
         }
@@ -241,26 +240,26 @@ uint32_t TSQLParamSLX::WriteToBuffer(void* Value, int32_t Length) const {
             return uint32_t(S.size());
         }
         case stInteger:
-            if (Value) Write<int32_t>(Value, FValue.AsInteger());
+            if (Value) SlxWrite<int32_t>(Value, FValue.AsInteger());
             return 4;
         case stInt64:
-            if (Value) Write<int64_t>(Value, FValue.AsInt64());
+            if (Value) SlxWrite<int64_t>(Value, FValue.AsInt64());
             return 8;
         case stFloat:
         case stCurrency:
-            if (Value) Write<double>(Value, FValue.AsDouble());
+            if (Value) SlxWrite<double>(Value, FValue.AsDouble());
             return 8;
         case stDate:
-            if (Value) Write<int32_t>(Value, SlxDateTimeToDayNumber(FValue.AsDate()));
+            if (Value) SlxWrite<int32_t>(Value, SlxDateTimeToDayNumber(FValue.AsDate()));
             return 4;
         case stTime:
-            if (Value) Write<int32_t>(Value, SlxDateTimeToTimeCount(FValue.AsDate()));
+            if (Value) SlxWrite<int32_t>(Value, SlxDateTimeToTimeCount(FValue.AsDate()));
             return 4;
         case stDateTime:
-            if (Value) Write<dbx::TDbxTimeStamp>(Value, SlxDateTimeToDbxTimeStamp(FValue.AsDate()));
+            if (Value) SlxWrite<dbx::TDbxTimeStamp>(Value, SlxDateTimeToDbxTimeStamp(FValue.AsDate()));
             return sizeof(dbx::TDbxTimeStamp);
         case stBoolean:
-            if (Value) Write<uint8_t>(Value, FValue.AsBoolean() ? 1 : 0);
+            if (Value) SlxWrite<uint8_t>(Value, FValue.AsBoolean() ? 1 : 0);
             return 1;
         default:
             return 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +65,14 @@ private:
 class TSQLColumnSLX : public TSQLDataItemSLX {
 public:
     using TSQLDataItemSLX::TSQLDataItemSLX;
-    bool IsNull() const override;
+    bool IsNull() const override { return NullNow(); }
+    // IsNull without the virtual call, for the getters of every row.
+    bool NullNow() const {
+        if (!FIndicator) return true;
+        int16_t V;
+        std::memcpy(&V, FIndicator, sizeof V);
+        return V == -1;
+    }
 
     uint16_t FDbxType = 0;
     uint16_t FDbxSubType = 0;
@@ -123,6 +131,9 @@ bool SlxDbxTimeStampToDateTime(const dbx::TDbxTimeStamp& Rec, vcl::TDateTime& Va
 dbx::TDbxTimeStamp SlxDateTimeToDbxTimeStamp(vcl::TDateTime Value);
 // Day number of the date type and milliseconds of the time type, whole seconds.
 int32_t SlxDateTimeToDayNumber(vcl::TDateTime Value);
+// Day number of a calendar date (month 1..12); false when it is no valid date
+// of the years 1 to 9999.
+bool SlxCivilDayNumber(int Year, int Month, int Day, int32_t& Number);
 int32_t SlxDateTimeToTimeCount(vcl::TDateTime Value);
 
 }  // namespace slx

@@ -86,8 +86,9 @@ TEST_F(DbxSlxCommandParamsTest, EveryLogicalTypeReachesTheDatabase) {
         const std::string Got = Stored(Id, K.Expr);
         // Stored texts of times may carry more digits than the value needs.
         EXPECT_EQ(Got.substr(0, K.Want.size()), K.Want) << "type " << K.Type << " into " << K.Column;
-        if (Got.size() > K.Want.size())
+        if (Got.size() > K.Want.size()) {
             EXPECT_EQ(Got.find_first_not_of("0", K.Want.size()), std::string::npos) << Got;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace slxtest {
@@ -28,10 +29,14 @@ TDbxLibrary::~TDbxLibrary() {
 
 int32_t TTraceLog::Callback(int32_t CallType, void* Desc) {
     auto* D = static_cast<dbx::TDbxTraceDesc*>(Desc);
-    auto* Log = reinterpret_cast<TTraceLog*>(D->ClientData);
+    // The record is packed: its client data sits at an odd offset.
+    uintptr_t Data = 0;
+    std::memcpy(&Data, reinterpret_cast<const uint8_t*>(Desc) + offsetof(dbx::TDbxTraceDesc, ClientData),
+                sizeof Data);
+    auto* Log = reinterpret_cast<TTraceLog*>(Data);
     if (!Log) return 0;
     Log->CallTypes.push_back(CallType);
-    Log->ClientData.push_back(D->ClientData);
+    Log->ClientData.push_back(Data);
     Log->Messages.emplace_back(D->Message, strnlen(D->Message, sizeof D->Message));
     const auto* Bytes = static_cast<const uint8_t*>(Desc);
     Log->Records.emplace_back(Bytes, Bytes + sizeof(dbx::TDbxTraceDesc));

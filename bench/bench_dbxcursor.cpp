@@ -1,0 +1,216 @@
+// A 1,000,000-row scan of five columns (integer, text, double, date, bigint)
+// through the dbExpress cursor of slxdrv, every column read with its typed
+// getter, against plain sqlite3_step on the same file opened as the stand-in
+// client library opens its connections. The two runs interleave; the medians
+// and their ratio are printed at the end.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "asa/slxt.h"
+#include "platform/dbx/DbxIntf.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr const char* kQuery = "select i, s, d, dt, big from b";
+
+std::string ExeFolder() {
+    char Buf[PATH_MAX];
+    const ssize_t N = readlink("/proc/self/exe", Buf, sizeof Buf - 1);
+    if (N <= 0) return ".";
+    Buf[N] = 0;
+    return std::filesystem::path(Buf).parent_path().string();
+}
+
+struct Fixture {
+    void* Client = nullptr;
+    void* Driver = nullptr;
+    std::string Dir, File;
+    dbx::ISQLDriver* Drv = nullptr;
+    dbx::ISQLConnection* Conn = nullptr;
+    bool Ok = false;
+
+    Fixture() {
+        char Tmpl[] = "/tmp/slxdbxbenchXXXXXX";
+        if (!mkdtemp(Tmpl)) return;
+        Dir = Tmpl;
+        File = Dir + "/bench.db";
+        const std::string Vendor = ExeFolder() + "/dblib7.dll";
+        Client = dlopen(Vendor.c_str(), RTLD_NOW | RTLD_LOCAL);
+        Driver = dlopen((ExeFolder() + "/slxdrv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!Client || !Driver) {
+            std::fprintf(stderr, "cannot load: %s\n", dlerror());
+            return;
+        }
+        auto Create = reinterpret_cast<Tslxt_create_database>(dlsym(Client, "slxt_create_database"));
+        auto GetDriver = reinterpret_cast<dbx::TGetSQLDriverProc>(dlsym(Driver, "getSQLDriverSLX"));
+        char Msg[256];
+        if (!Create || !GetDriver || Create(File.c_str(), nullptr, nullptr, Msg, sizeof Msg) != 0)
+            return;
+        GetDriver(Vendor.c_str(), "", &Drv);
+        if (!Drv || Drv->getSQLConnection(&Conn) != 0) return;
+        if (Conn->connect(("eng=slxbench;dbf=" + File).c_str(), "DBA", "sql") != 0) return;
+        dbx::ISQLCommand* Cmd = nullptr;
+        Conn->getSQLCommand(&Cmd);
+        Ok = Cmd->executeImmediate(
+                 "create table b(i integer, s varchar(30), d double, dt date, big bigint)",
+                 nullptr) == 0 &&
+             Cmd->executeImmediate(
+                 "insert into b with recursive k(x) as (select 1 union all select x + 1 from k "
+                 "where x < 1000000) select x, 'name ' || x, x * 0.5, "
+                 "date('2000-01-01', '+' || (x % 3650) || ' days'), x * 1003 from k",
+                 nullptr) == 0;
+        Cmd->Release();
+    }
+    ~Fixture() {
+        if (Conn) Conn->Release();
+        if (Drv) Drv->Release();
+        if (Client) {
+            if (auto Reset = reinterpret_cast<Tslxt_reset>(dlsym(Client, "slxt_reset"))) Reset();
+        }
+        if (Driver) dlclose(Driver);
+        if (Client) dlclose(Client);
+        std::error_code Ec;
+        if (!Dir.empty()) std::filesystem::remove_all(Dir, Ec);
+    }
+};
+
+Fixture& Fx() {
+    static Fixture F;
+    return F;
+}
+
+// Seconds of each timed pass, by benchmark.
+std::vector<double> DbxTimes, RawTimes;
+
+double Seconds(std::chrono::steady_clock::time_point Start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+void BM_DbxCursorScan(benchmark::State& State) {
+    Fixture& F = Fx();
+    if (!F.Ok) {
+        State.SkipWithError("setup failed");
+        return;
+    }
+    dbx::ISQLCommand* Cmd = nullptr;
+    F.Conn->getSQLCommand(&Cmd);
+    if (Cmd->prepare(kQuery, 0) != 0) {
+        State.SkipWithError("prepare failed");
+        Cmd->Release();
+        return;
+    }
+    std::vector<char> Text;
+    for (auto _ : State) {
+        const auto Start = std::chrono::steady_clock::now();
+        dbx::ISQLCursor* Cur = nullptr;
+        if (Cmd->execute(&Cur) != 0 || !Cur) {
+            State.SkipWithError("execute failed");
+            break;
+        }
+        uint32_t Len = 0;
+        Cur->getColumnLength(2, &Len);
+        Text.assign(Len + 1, 0);
+        int64_t Sum = 0, Count = 0;
+        size_t Bytes = 0;
+        double D = 0;
+        int32_t Blank = 0, I = 0, Day = 0, Big = 0;
+        double V = 0;
+        while (Cur->next() == 0) {
+            Cur->getLong(1, &I, &Blank);
+            Cur->getString(2, Text.data(), &Blank);
+            Cur->getDouble(3, &V, &Blank);
+            Cur->getDate(4, &Day, &Blank);
+            Cur->getLong(5, &Big, &Blank);
+            Sum += I + Big;
+            Bytes += size_t(Text[0]) + size_t(Day);
+            D += V;
+            ++Count;
+        }
+        Cur->Release();
+        DbxTimes.push_back(Seconds(Start));
+        if (Count != kRows) State.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(Sum);
+        benchmark::DoNotOptimize(Bytes);
+        benchmark::DoNotOptimize(D);
+    }
+    Cmd->Release();
+    State.SetItemsProcessed(State.iterations() * kRows);
+}
+
+void BM_RawSqliteScan(benchmark::State& State) {
+    Fixture& F = Fx();
+    if (!F.Ok) {
+        State.SkipWithError("setup failed");
+        return;
+    }
+    sqlite3* H = nullptr;
+    // The stand-in's connection mode.
+    sqlite3_open_v2(F.File.c_str(), &H, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt* St = nullptr;
+    sqlite3_prepare_v2(H, kQuery, -1, &St, nullptr);
+    for (auto _ : State) {
+        const auto Start = std::chrono::steady_clock::now();
+        sqlite3_reset(St);
+        int64_t Sum = 0, Count = 0;
+        size_t Bytes = 0;
+        double D = 0;
+        while (sqlite3_step(St) == SQLITE_ROW) {
+            Sum += sqlite3_column_int(St, 0);
+            const unsigned char* S = sqlite3_column_text(St, 1);
+            Bytes += size_t(sqlite3_column_bytes(St, 1)) + (S ? S[0] : 0);
+            D += sqlite3_column_double(St, 2);
+            const unsigned char* Dt = sqlite3_column_text(St, 3);
+            Bytes += size_t(sqlite3_column_bytes(St, 3)) + (Dt ? Dt[0] : 0);
+            Sum += sqlite3_column_int64(St, 4);
+            ++Count;
+        }
+        RawTimes.push_back(Seconds(Start));
+        if (Count != kRows) State.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(Sum);
+        benchmark::DoNotOptimize(Bytes);
+        benchmark::DoNotOptimize(D);
+    }
+    sqlite3_finalize(St);
+    sqlite3_close(H);
+    State.SetItemsProcessed(State.iterations() * kRows);
+}
+
+double Median(std::vector<double> V) {
+    if (V.empty()) return 0;
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2];
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawSqliteScan)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_DbxCursorScan)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+int main(int argc, char** argv) {
+    // Interleaved repetitions unless the caller says otherwise.
+    std::vector<char*> Args(argv, argv + argc);
+    static char Interleave[] = "--benchmark_enable_random_interleaving=true";
+    Args.push_back(Interleave);
+    int N = static_cast<int>(Args.size());
+    benchmark::Initialize(&N, Args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double Dbx = Median(DbxTimes), Raw = Median(RawTimes);
+    if (Raw > 0 && Dbx > 0)
+        std::printf("median per scan: dbExpress cursor %.1f ms, raw SQLite %.1f ms, ratio %.2fx "
+                    "(target <= 1.6x)\n",
+                    Dbx * 1e3, Raw * 1e3, Dbx / Raw);
+    return 0;
+}
