@@ -172,3 +172,18 @@ TEST_F(DbxSlxCommandParamsTest, UnknownOutputNameIsAnErrorNotAnException) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DbxSlxCommandParamsTest, LongParameterNamesFromTheCatalogComeThroughWhole) {
+    const std::string Name = "p" + std::string(299, 'x');
+    Exec("create procedure longname(in " + Name + " date) begin select 1 as one; end");
+    DbxRef<dbx::ISQLCommand> C = NewCommand(Conn());
+    ASSERT_EQ(C->SetOption(dbx::eCommStoredProc, 1), 0);
+    ASSERT_EQ(C->prepare("longname", 1), 0) << DbxErrorText(C.get());
+    const int32_t Day0 = 0;
+    EXPECT_EQ(C->setParameter(1, 0, dbx::paramIn, dbx::fldDate, 0, 0, 0, 4, &Day0, 0), 6);
+    EXPECT_NE(DbxErrorText(C.get()).find("(" + Name + ")"), std::string::npos);
+}
+
+}  // namespace

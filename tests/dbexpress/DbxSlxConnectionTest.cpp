@@ -46,6 +46,25 @@ TEST_F(DbxSlxConnectionTest, RecognisedKeysStayOutOfTheClientParameters) {
     EXPECT_NE(Line.find("dbf=" + DatabaseFile()), std::string::npos) << Line;
 }
 
+TEST_F(DbxSlxConnectionTest, ServerTypeServerConnectsAsWorkgroupWithServerParameters) {
+    Lib().Reset();  // no engine runs: the workgroup road starts one
+    DbxRef<dbx::ISQLConnection> C = NewConnection();
+    Lib().RecordCalls(true);
+    ASSERT_EQ(C->connect(ConnectString("servertype=server").c_str(), "DBA", "sql"), 0)
+        << DbxErrorText(C.get());
+    const auto Starts = Lib().CallsOf("db_start_engine");
+    const auto Connects = Lib().CallsOf("db_string_connect");
+    Lib().RecordCalls(false);
+    ASSERT_EQ(Starts.size(), 1u);
+    EXPECT_NE(Starts[0].find("dbf=" + DatabaseFile()), std::string::npos) << Starts[0];
+    // A workgroup tries the running engines first, then starts one.
+    ASSERT_EQ(Connects.size(), 2u);
+    for (const std::string& Line : Connects) {
+        EXPECT_EQ(Line.find("dbf="), std::string::npos) << Line;
+        EXPECT_EQ(Line.find("servertype"), std::string::npos) << Line;
+    }
+}
+
 TEST_F(DbxSlxConnectionTest, PasswordCannotAddConnectionParameters) {
     const char* Bad = "wrong;pwd=sql";
     TTraceLog Log;
