@@ -208,7 +208,14 @@ SQLResult TSQLCursorSLX::next() {
 SQLResult TSQLCursorSLX::getString(uint16_t Column, char* Value, int32_t* IsBlank) {
     return Typed(Column, dbx::fldZString, dbx::fldZString, [&](TSQLColumnSLX& C, bool Null) {
         Flag(IsBlank, Null);
-        if (!Null && Value) std::memcpy(Value, C.FData, size_t(C.FLength));
+        if (!Null && Value && C.FLength > 0) {
+            // The text and zeros to the slot's end: nothing of a longer
+            // value of an earlier row shows behind the terminator.
+            const size_t Room = size_t(C.FLength);
+            const size_t N = strnlen(reinterpret_cast<const char*>(C.FData), Room - 1);
+            std::memcpy(Value, C.FData, N);
+            std::memset(Value + N, 0, Room - N);
+        }
         return dbx::DBX_OK;
     });
 }

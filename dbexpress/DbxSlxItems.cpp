@@ -40,14 +40,14 @@ int32_t SlxDateTimeToDayNumber(vcl::TDateTime Value) {
 
 bool SlxCivilDayNumber(int Year, int Month, int Day, int32_t& Number) {
     static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int Before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
     const bool Leap = (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
     if (Day > Days[Month - 1] + (Month == 2 && Leap ? 1 : 0)) return false;
     // Days before the year, then before the month, counted from 0001-01-01.
     const int Y = Year - 1;
-    int32_t N = Y * 365 + Y / 4 - Y / 100 + Y / 400;
-    for (int M = 1; M < Month; ++M) N += Days[M - 1] + (M == 2 && Leap ? 1 : 0);
-    Number = N + Day;
+    Number = Y * 365 + Y / 4 - Y / 100 + Y / 400 + Before[Month - 1] + (Month > 2 && Leap ? 1 : 0) +
+             Day;
     return true;
 }
 

@@ -92,7 +92,7 @@ std::vector<Getter> Getters() {
         {"getTimeStamp", {dbx::fldDateTime}, [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
              dbx::TDbxTimeStamp V{};
              const auto R = Cur->getTimeStamp(N, &V, Blank);
-             char B[40];
+             char B[64];
              std::snprintf(B, sizeof B, "%04d-%02u-%02u %02u:%02u:%02u.%03u", V.Year, V.Month,
                            V.Day, V.Hour, V.Minute, V.Second, V.Fractions);
              T = B;
@@ -294,19 +294,29 @@ TEST_F(DbxSlxCursorTest, WideIntegersAreRefusedNotCut) {
 }
 
 TEST_F(DbxSlxCursorTest, BytesOfAnEarlierRowNeverShow) {
-    Exec("create table y(v binary(8))");
-    Exec("insert into y values('abcdefgh')");
-    Exec("insert into y values('xy')");
-    DbxRef<dbx::ISQLCursor> Cur = Open("select v from y order by rowid");
-    uint8_t B[8];
+    Exec("create table y(v binary(8), s varchar(8))");
+    Exec("insert into y values('abcdefgh', 'abcdefgh')");
+    Exec("insert into y values('xy', 'xy')");
+    DbxRef<dbx::ISQLCursor> Cur = Open("select v, s from y order by rowid");
+    uint32_t Len = 0;
+    ASSERT_EQ(Cur->getColumnLength(2, &Len), 0);
+    ASSERT_EQ(Len, 9u);
+    uint8_t B[9];
+    char S[9];
     int32_t Blank = 0;
     ASSERT_EQ(Cur->next(), 0);
     ASSERT_EQ(Cur->getBytes(1, B, &Blank), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(B), 8), "abcdefgh");
+    ASSERT_EQ(Cur->getString(2, S, &Blank), 0);
+    EXPECT_EQ(std::string(S, 9), std::string("abcdefgh\0", 9));
     ASSERT_EQ(Cur->next(), 0);
     std::memset(B, 0xEE, sizeof B);
+    std::memset(S, 0x55, sizeof S);
     ASSERT_EQ(Cur->getBytes(1, B, &Blank), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(B), 8), std::string("xy\0\0\0\0\0\0", 8));
+    EXPECT_EQ(B[8], 0xEE);
+    ASSERT_EQ(Cur->getString(2, S, &Blank), 0);
+    EXPECT_EQ(std::string(S, 9), std::string("xy\0\0\0\0\0\0\0", 9));
 }
 
 TEST_F(DbxSlxCursorTest, FailedFetchLeavesTheStatementsError) {
@@ -322,6 +332,28 @@ TEST_F(DbxSlxCursorTest, FailedFetchLeavesTheStatementsError) {
         Lib().Reset();
         FConn = Connect();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DbxSlxCursorTest, DayNumbersAcrossTheCalendar) {
+    Exec("create table dn(d date)");
+    for (const char* D : {"0001-01-01", "0004-02-29", "1899-12-30", "1900-02-28", "1900-03-01",
+                          "2000-02-29", "2000-03-01", "2100-03-01", "9999-12-31"})
+        Exec(std::string("insert into dn values('") + D + "')");
+    const auto Want = SqliteRows(
+        "select cast(julianday(d) - julianday('0001-01-01') + 1 as integer) from dn order by rowid");
+    DbxRef<dbx::ISQLCursor> Cur = Open("select d from dn order by rowid");
+    std::vector<std::string> Got;
+    int32_t Day = 0, Blank = 0;
+    while (Cur->next() == 0) {
+        ASSERT_EQ(Cur->getDate(1, &Day, &Blank), 0);
+        Got.push_back(std::to_string(Day));
+    }
+    EXPECT_EQ(Got, Want);
+    EXPECT_EQ(Got[2], "693594");  // the zero of the platform's date-time values
 }
 
 }  // namespace
