@@ -34,6 +34,12 @@ TEST_F(DbxSlxDriverTest, DriverOptions) {
     EXPECT_EQ(Len, 77);
 }
 
+TEST_F(DbxSlxDriverTest, MetadataIsNotOfferedYet) {
+    dbx::ISQLMetaData* Meta = reinterpret_cast<dbx::ISQLMetaData*>(1);
+    EXPECT_EQ(Conn()->getSQLMetaData(&Meta), 5);
+    EXPECT_EQ(Meta, nullptr);
+}
+
 TEST_F(DbxSlxDriverTest, QueryInterfaceKnowsItsOwnInterfaceOnly) {
     void* Obj = nullptr;
     ASSERT_EQ(Conn()->QueryInterface(dbx::IID_ISQLConnection, &Obj), 0);
