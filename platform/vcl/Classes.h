@@ -18,6 +18,7 @@ class TObject;
 class TPersistent;
 class TComponent;
 class TStream;
+class TFiler;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
@@ -98,7 +99,11 @@ public:
     virtual void Assign(TPersistent* Source);
 
 protected:
+    friend class TFiler;
     virtual void AssignTo(TPersistent* Dest);
+    // Defines the properties that the form filer writes and reads besides the
+    // published ones (see platform/vcl/Filer.h). The base defines none.
+    virtual void DefineProperties(TFiler* Filer) { (void)Filer; }
 };
 
 // ---------------------------------------------------------------- TComponent

@@ -36,6 +36,9 @@ class EWriteError : public EStreamError { public: using EStreamError::EStreamErr
 class EFOpenError : public EStreamError { public: using EStreamError::EStreamError; };
 class EFCreateError : public EStreamError { public: using EStreamError::EStreamError; };
 class EInvalidOperation : public Exception { public: using Exception::Exception; };
+// The silent exception: application hooks do not report it.
+class EAbort : public Exception { public: using Exception::Exception; };
+[[noreturn]] inline void Abort() { throw EAbort("Operation aborted"); }
 
 // ---------------------------------------------------------------- Format
 
@@ -173,6 +176,20 @@ std::string DateTimeToStr(TDateTime DT);
 // time with or without seconds and milliseconds), or a time alone.
 bool TryStrToDateTime(const std::string& S, TDateTime& Value);
 TDateTime StrToDateTime(const std::string& S);  // EConvertError "'<S>' is not a valid date and time"
+
+// Time stamp: Date counts days so that 0001-01-01 is day 1 (1899-12-30 is
+// DateDelta); Time is milliseconds since midnight.
+struct TTimeStamp {
+    int32_t Time = 0;
+    int32_t Date = 0;
+};
+TTimeStamp DateTimeToTimeStamp(TDateTime DateTime);
+// EConvertError "'<d>.<t>' is not a valid timestamp" when Date < 1 or Time is
+// outside the day.
+TDateTime TimeStampToDateTime(const TTimeStamp& TimeStamp);
+double TimeStampToMSecs(const TTimeStamp& TimeStamp);
+// EConvertError "Invalid argument to time stamp" for a value out of range.
+TTimeStamp MSecsToTimeStamp(double MSecs);
 
 // ---------------------------------------------------------------- paths
 

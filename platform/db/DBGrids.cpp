@@ -1,0 +1,73 @@
+// The headless grid link: what a grid would show after each notification.
+#include "platform/db/DBGrids.h"
+
+namespace vcl {
+
+void TGridDataLink::Note(const std::string& What) { FLog.push_back(What); }
+
+void TGridDataLink::SetRowCount(int Rows) {
+    SetBufferCount(Rows);
+    Paint();
+}
+
+void TGridDataLink::Paint() {
+    FRows.clear();
+    FRow = -1;
+    if (!Active()) return;
+    TDataSet* D = DataSet();
+    int Old = ActiveRecord();
+    struct Restore {
+        TGridDataLink* L;
+        int R;
+        ~Restore() { L->SetActiveRecord(R); }
+    } Guard{this, Old};
+    int N = RecordCount();
+    for (int I = 0; I < N; ++I) {
+        SetActiveRecord(I);
+        std::string Row;
+        if (FColumns.empty()) {
+            for (int F = 0; F < D->FieldCount(); ++F) {
+                if (F) Row += "|";
+                Row += D->Fields()->Fields(F)->AsString();
+            }
+        } else {
+            for (size_t F = 0; F < FColumns.size(); ++F) {
+                if (F) Row += "|";
+                Row += D->FieldByName(FColumns[F])->AsString();
+            }
+        }
+        FRows.push_back(Row);
+    }
+    FRow = N > 0 ? Old : -1;
+}
+
+void TGridDataLink::ActiveChanged() {
+    Note("ActiveChanged");
+    Paint();
+}
+
+void TGridDataLink::DataSetChanged() {
+    Note("DataSetChanged");
+    Paint();
+}
+
+void TGridDataLink::DataSetScrolled(int Distance) {
+    Note("DataSetScrolled(" + IntToStr(Distance) + ")");
+    Paint();
+}
+
+void TGridDataLink::EditingChanged() { Note("EditingChanged"); }
+
+void TGridDataLink::LayoutChanged() {
+    Note("LayoutChanged");
+    Paint();
+}
+
+void TGridDataLink::RecordChanged(TField* Field) {
+    Note("RecordChanged(" + (Field ? Field->FieldName() : std::string()) + ")");
+    Paint();
+}
+
+void TGridDataLink::CheckBrowseMode() { Note("CheckBrowseMode"); }
+
+}  // namespace vcl
