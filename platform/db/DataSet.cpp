@@ -86,6 +86,7 @@ void TDataSet::OpenCursor(bool InfoQuery) {
     UpdateBufferCount();
     ClearBuffers();
     GetNextRecords();
+    FBOF = true;
 }
 
 void TDataSet::CloseCursor() {

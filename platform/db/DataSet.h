@@ -351,6 +351,8 @@ private:
     void BeginInsertAppend();
     void EndInsertAppend();
     void AddRecord(const std::vector<Variant>& Values, bool Append);
+    // The edit is over: blob fields forget that a stream changed them.
+    void FreeFieldBuffers();
     void UpdateCalcFields();
     void RegisterDataSource(TDataSource* Source);
     void UnregisterDataSource(TDataSource* Source);

@@ -130,6 +130,7 @@ void TDataSet::Post() {
     DataEvent(deCheckBrowseMode, 0);
     DoBeforePost();
     CheckOperation(&TDataSet::InternalPost, FOnPostError);
+    FreeFieldBuffers();
     SetState(dsBrowse);
     Resync({});
     DoAfterPost();
@@ -141,6 +142,7 @@ void TDataSet::Cancel() {
     DoBeforeCancel();
     UpdateCursorPos();
     InternalCancel();
+    FreeFieldBuffers();
     SetState(dsBrowse);
     Resync({});
     DoAfterCancel();
@@ -157,6 +159,7 @@ void TDataSet::Delete() {
     DoBeforeDelete();
     DoBeforeScroll();
     CheckOperation(&TDataSet::InternalDelete, FOnDeleteError);
+    FreeFieldBuffers();
     SetState(dsBrowse);
     Resync({});
     DoAfterDelete();
@@ -197,6 +200,11 @@ void TDataSet::AddRecord(const std::vector<Variant>& Values, bool Append) {
     FModified = false;
     Resync({});
     DoAfterPost();
+}
+
+void TDataSet::FreeFieldBuffers() {
+    for (TField* F : FFields->FList)
+        if (auto* B = dynamic_cast<TBlobField*>(F)) B->SetModified(false);
 }
 
 void TDataSet::ClearFields() {

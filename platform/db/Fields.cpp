@@ -73,6 +73,7 @@ bool TField::GetData(void* Buffer) const {
 
 void TField::SetData(const void* Buffer) {
     if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+    if (FDataSet->State() == dsInactive) DatabaseError(SDataSetClosed, FDataSet);
     FDataSet->SetFieldData(this, Buffer);
 }
 
