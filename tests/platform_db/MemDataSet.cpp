@@ -61,7 +61,7 @@ public:
         int Col = F->FieldNo() - 1;
         if (Mode != bmWrite && FBuffer[D->ColOffset(Col)] == 0) {
             const std::string& V = D->BlobsOf(FBuffer)[size_t(Col)];
-            if (!V.empty()) WriteBuffer(V.data(), int32_t(V.size()));
+            if (!V.empty()) TMemoryStream::Write(V.data(), int32_t(V.size()));
             SetPosition(0);
         }
         FWritten = Mode == bmWrite;
