@@ -6,6 +6,24 @@ namespace vcl {
 
 // ---------------------------------------------------------------- TDataSource
 
+TDataSource::~TDataSource() {
+    // Deleted without Free().
+    std::vector<TDataLink*> Links;
+    Links.swap(FDataLinks);
+    for (TDataLink* L : Links) {
+        L->FDataSource = nullptr;
+        L->UpdateState();
+    }
+    if (FDataSet) {
+        TDataSet* D = FDataSet;
+        FDataSet = nullptr;
+        try {
+            D->UnregisterDataSource(this);
+        } catch (...) {
+        }
+    }
+}
+
 void TDataSource::BeforeDestruction() {
     Destroying();
     while (!FDataLinks.empty()) FDataLinks.back()->SetDataSource(nullptr);

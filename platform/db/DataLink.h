@@ -12,6 +12,7 @@ namespace vcl {
 class TDataSource : public TComponent {
 public:
     explicit TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TDataSource() override;
     void BeforeDestruction() override;
 
     TDataSet* DataSet() const { return FDataSet; }

@@ -10,6 +10,16 @@ TDataSet::TDataSet(TComponent* AOwner)
     : TComponent(AOwner), FFieldDefs(new TFieldDefs(this)), FFields(new TFields(this)) {}
 
 TDataSet::~TDataSet() {
+    // Deleted without Free(): the overrides are gone, so only the links that
+    // point here are cut (an open dataset's buffers are the deriving class's).
+    for (TField* F : FFields->FList) F->FDataSet = nullptr;
+    FFields->FList.clear();
+    std::vector<TDataSource*> Sources;
+    Sources.swap(FDataSources);
+    for (TDataSource* S : Sources) {
+        S->FDataSet = nullptr;
+        S->UpdateState();
+    }
     delete FFields;
     delete FFieldDefs;
 }

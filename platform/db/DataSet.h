@@ -59,6 +59,8 @@ using TFilterRecordEvent = std::function<void(TDataSet* DataSet, bool& Accept)>;
 using TUpdateRecordEvent =
     std::function<void(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateAction& UpdateAction)>;
 
+// Free datasets with Free(): BeforeDestruction closes them through their
+// overrides; a dataset deleted directly only cuts its fields and sources loose.
 class TDataSet : public TComponent {
 public:
     explicit TDataSet(TComponent* AOwner);

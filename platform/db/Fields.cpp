@@ -14,6 +14,10 @@ namespace vcl {
 
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 
+TField::~TField() {
+    if (FDataSet) FDataSet->FFields->Remove(this);
+}
+
 void TField::BeforeDestruction() {
     if (FDataSet) {
         FDataSet->FFields->Remove(this);

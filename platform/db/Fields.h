@@ -33,6 +33,7 @@ union TDateTimeRec {
 class TField : public TComponent {
 public:
     explicit TField(TComponent* AOwner);
+    ~TField() override;
     void BeforeDestruction() override;
 
     TDataSet* DataSet() const { return FDataSet; }

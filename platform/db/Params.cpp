@@ -73,6 +73,10 @@ TParam::TParam(TParams* Owner, TParamType ParamType) : FOwner(Owner), FParamType
     if (FOwner) FOwner->FItems.push_back(this);
 }
 
+TParam::~TParam() {
+    if (FOwner) FOwner->RemoveParam(this);
+}
+
 void TParam::BeforeDestruction() {
     if (FOwner) FOwner->RemoveParam(this);
     TPersistent::BeforeDestruction();

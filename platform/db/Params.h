@@ -20,6 +20,7 @@ TParamType ParamTypeByName(const std::string& Name);
 class TParam : public TPersistent {
 public:
     explicit TParam(TParams* Owner = nullptr, TParamType ParamType = ptUnknown);
+    ~TParam() override;
     void BeforeDestruction() override;
 
     const std::string& Name() const { return FName; }

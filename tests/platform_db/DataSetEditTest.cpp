@@ -262,12 +262,16 @@ TEST_P(DataSetErrorLoopTest, ActionDecidesBetweenFailAbortAndRetry) {
     }
     EXPECT_EQ(Seen, Op + " failed");
     bool Done = P.Action == daRetry;
-    if (Op == "InternalEdit") EXPECT_EQ(F.Data->State(), Done ? dsEdit : dsBrowse);
+    if (Op == "InternalEdit") {
+        EXPECT_EQ(F.Data->State(), Done ? dsEdit : dsBrowse);
+    }
     if (Op == "InternalPost") {
         EXPECT_EQ(F.Data->State(), Done ? dsBrowse : dsEdit);
         EXPECT_EQ(F.Data->StoredValue(0, 1), Done ? "x" : "n1");
     }
-    if (Op == "InternalDelete") EXPECT_EQ(F.Data->Rows.size(), Done ? 2u : 3u);
+    if (Op == "InternalDelete") {
+        EXPECT_EQ(F.Data->Rows.size(), Done ? 2u : 3u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

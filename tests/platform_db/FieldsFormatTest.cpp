@@ -43,10 +43,9 @@ TEST_P(FieldsFormatTest, WritesTheBufferFormatAndReadsItBack) {
     TField* F = D.FieldByName("V");
     EXPECT_EQ(F->AsString(), C.Text);
     EXPECT_FALSE(F->IsNull());
-    if (C.Value.IsArray())
-        EXPECT_EQ(F->AsString(), C.Text);
-    else
+    if (!C.Value.IsArray()) {
         EXPECT_EQ(F->AsVariant(), C.Value);
+    }
 }
 
 Variant ByteArray(std::initializer_list<int> Bytes) {

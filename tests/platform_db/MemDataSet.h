@@ -25,6 +25,14 @@ struct MemColumn {
 class TMemDataSet : public TDataSet {
 public:
     explicit TMemDataSet(TComponent* AOwner = nullptr) : TDataSet(AOwner) {}
+    // Tests keep datasets on the stack: close through the overrides while they exist.
+    ~TMemDataSet() override {
+        if (FreeStarted()) return;
+        try {
+            Close();
+        } catch (...) {
+        }
+    }
 
     std::vector<MemColumn> Columns;
     // Rows as the store holds them; each value in the column's field buffer
