@@ -169,6 +169,24 @@ void TDateTimeField::SetAsVariant(const Variant& Value) {
 
 // ---------------------------------------------------------------- bytes fields
 
+namespace {
+
+// Null clears; a byte array or a text becomes the field's bytes.
+void SetBytesValue(TField* F, const Variant& Value) {
+    if (Value.IsNull() || Value.IsEmpty()) return F->Clear();
+    if (!Value.IsArray()) return F->SetAsString(VarToStr(Value));
+    std::string S;
+    try {
+        for (int I = VarArrayLowBound(Value, 1); I <= VarArrayHighBound(Value, 1); ++I)
+            S.push_back(char(uint8_t(Value.GetElement(I).AsInteger())));
+    } catch (const EVariantError&) {
+        DatabaseErrorFmt(SFieldValueError, {F->DisplayName()});
+    }
+    F->SetAsString(S);
+}
+
+}  // namespace
+
 TBytesField::TBytesField(TComponent* AOwner) : TBinaryField(AOwner) {
     SetDataType(ftBytes);
     TField::SetSize(16);
@@ -203,18 +221,7 @@ Variant TBinaryField::AsVariant() const {
     return V;
 }
 
-void TBinaryField::SetAsVariant(const Variant& Value) {
-    if (Value.IsNull() || Value.IsEmpty()) return Clear();
-    if (!Value.IsArray()) return SetAsString(VarToStr(Value));
-    std::string S;
-    try {
-        for (int I = VarArrayLowBound(Value, 1); I <= VarArrayHighBound(Value, 1); ++I)
-            S.push_back(char(uint8_t(Value.GetElement(I).AsInteger())));
-    } catch (const EVariantError&) {
-        DatabaseErrorFmt(SFieldValueError, {DisplayName()});
-    }
-    SetAsString(S);
-}
+void TBinaryField::SetAsVariant(const Variant& Value) { SetBytesValue(this, Value); }
 
 std::string TVarBytesField::AsString() const {
     std::string Buf(size_t(BufferSize()), '\0');
@@ -290,18 +297,7 @@ Variant TBlobField::AsVariant() const {
     return Variant(AsString());
 }
 
-void TBlobField::SetAsVariant(const Variant& Value) {
-    if (Value.IsNull() || Value.IsEmpty()) return Clear();
-    if (!Value.IsArray()) return SetAsString(VarToStr(Value));
-    std::string S;
-    try {
-        for (int I = VarArrayLowBound(Value, 1); I <= VarArrayHighBound(Value, 1); ++I)
-            S.push_back(char(uint8_t(Value.GetElement(I).AsInteger())));
-    } catch (const EVariantError&) {
-        DatabaseErrorFmt(SFieldValueError, {DisplayName()});
-    }
-    SetAsString(S);
-}
+void TBlobField::SetAsVariant(const Variant& Value) { SetBytesValue(this, Value); }
 
 void TBlobField::LoadFromStream(TStream* Stream) {
     auto S = BlobStream(this, bmWrite);

@@ -340,6 +340,16 @@ void TNumericField::SetAsVariant(const Variant& Value) {
         SetAsFloat(D);
 }
 
+void TNumericField::SetIntegerText(const std::string& Value) {
+    if (Trim(Value).empty()) {
+        Clear();
+        return;
+    }
+    int64_t V = 0;
+    if (!TryStrToInt64(Value, V)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
+    SetAsLargeInt(V);
+}
+
 TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftInteger); }
 
 bool TIntegerField::GetValue(int32_t& Value) const {
@@ -360,15 +370,7 @@ void TIntegerField::CheckRange(int64_t Value, int64_t TypeMin, int64_t TypeMax) 
 
 std::string TIntegerField::AsString() const { return IsNull() ? std::string() : IntToStr(AsInteger()); }
 
-void TIntegerField::SetAsString(const std::string& Value) {
-    if (Trim(Value).empty()) {
-        Clear();
-        return;
-    }
-    int64_t V = 0;
-    if (!TryStrToInt64(Value, V)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
-    SetAsLargeInt(V);
-}
+void TIntegerField::SetAsString(const std::string& Value) { SetIntegerText(Value); }
 
 int32_t TIntegerField::AsInteger() const {
     int32_t V = 0;
@@ -428,15 +430,7 @@ std::string TLargeintField::AsString() const {
     return GetValue(V) ? IntToStr(V) : std::string();
 }
 
-void TLargeintField::SetAsString(const std::string& Value) {
-    if (Trim(Value).empty()) {
-        Clear();
-        return;
-    }
-    int64_t V = 0;
-    if (!TryStrToInt64(Value, V)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
-    SetAsLargeInt(V);
-}
+void TLargeintField::SetAsString(const std::string& Value) { SetIntegerText(Value); }
 
 int32_t TLargeintField::AsInteger() const { return int32_t(AsLargeInt()); }
 

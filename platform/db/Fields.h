@@ -188,6 +188,10 @@ class TNumericField : public TField {
 public:
     using TField::TField;
     void SetAsVariant(const Variant& Value) override;
+
+protected:
+    // Blank text clears; other text must be a whole number (SetAsLargeInt).
+    void SetIntegerText(const std::string& Value);
 };
 
 class TIntegerField : public TNumericField {
