@@ -161,6 +161,7 @@ int TDataSet::MoveBy(int Distance) {
 }
 
 void TDataSet::Resync(TResyncMode Mode) {
+    if (FBuffers.empty()) return;  // closed: no ring to refill
     TRecordBuffer Spare = FBuffers[size_t(FRecordCount)];
     if (Mode.Contains(rmExact)) {
         CursorPosChanged();
