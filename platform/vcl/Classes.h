@@ -447,6 +447,15 @@ public:
     int64_t Capacity() const { return int64_t(FData.size()); }
 };
 
+// Objects that save themselves to and load themselves from a stream (found
+// with dynamic_cast, as the platform's interface query does).
+class IStreamPersist {
+public:
+    virtual ~IStreamPersist() = default;
+    virtual void LoadFromStream(TStream* Stream) = 0;
+    virtual void SaveToStream(TStream* Stream) const = 0;
+};
+
 constexpr uint16_t fmCreate = 0xFF00;
 constexpr uint16_t fmOpenRead = 0x0000;
 constexpr uint16_t fmOpenWrite = 0x0001;

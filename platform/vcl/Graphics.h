@@ -10,14 +10,14 @@
 
 namespace vcl {
 
-class TGraphic : public TPersistent {
+class TGraphic : public TPersistent, public IStreamPersist {
 public:
     ~TGraphic() override = default;
 
     // Takes everything from the stream's position to its end.
-    virtual void LoadFromStream(TStream* Stream);
+    void LoadFromStream(TStream* Stream) override;
     // Writes the held bytes at the stream's position.
-    virtual void SaveToStream(TStream* Stream) const;
+    void SaveToStream(TStream* Stream) const override;
     void LoadFromFile(const std::string& FileName);
     void SaveToFile(const std::string& FileName) const;
 

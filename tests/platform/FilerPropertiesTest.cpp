@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Filer.h"
+#include "platform/vcl/Graphics.h"
 
 namespace {
 
@@ -86,6 +87,20 @@ TEST(FilerPropertiesTest, UnknownOrTruncatedPropertiesRaiseReadErrors) {
         TReader R(&M);
         EXPECT_THROW(R.ReadProperties(&Back), EReadError) << C.What;
     }
+}
+
+TEST(FilerPropertiesTest, GraphicsPersistThemselvesThroughStreams) {
+    TBitmap B;
+    B.SetData({1, 2, 3});
+    TPersistent* AsPersistent = &B;
+    auto* P = dynamic_cast<IStreamPersist*>(AsPersistent);
+    ASSERT_NE(P, nullptr);
+    TMemoryStream M;
+    P->SaveToStream(&M);
+    EXPECT_EQ(M.Size(), 3);
+    TStringList L;
+    TPersistent* Other = &L;
+    EXPECT_EQ(dynamic_cast<IStreamPersist*>(Other), nullptr);
 }
 
 }  // namespace
