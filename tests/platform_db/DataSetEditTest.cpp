@@ -146,9 +146,9 @@ struct BadInput {
     friend void PrintTo(const BadInput& B, std::ostream* Os) { *Os << B.Name; }
 };
 
-class DataSetBadInputTest : public ::testing::TestWithParam<BadInput> {};
+class DataSetEditBadInputTest : public ::testing::TestWithParam<BadInput> {};
 
-TEST_P(DataSetBadInputTest, RaisesTheFrameworkMessageAndChangesNothing) {
+TEST_P(DataSetEditBadInputTest, RaisesTheFrameworkMessageAndChangesNothing) {
     GridFixture F(3, 3);
     F.Data->Columns.push_back({"SMALL", ftSmallint});
     for (auto& R : F.Data->Rows) {
@@ -166,7 +166,7 @@ TEST_P(DataSetBadInputTest, RaisesTheFrameworkMessageAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, DataSetBadInputTest,
+    Fields, DataSetEditBadInputTest,
     ::testing::Values(
         BadInput{"WriteInBrowse", [](TMemDataSet& D) { D.FieldByName("ID")->SetAsInteger(2); },
                  "People: Dataset not in edit or insert mode"},
@@ -223,9 +223,9 @@ struct ErrorLoop {
     friend void PrintTo(const ErrorLoop& E, std::ostream* Os) { *Os << E.Name; }
 };
 
-class DataSetErrorLoopTest : public ::testing::TestWithParam<ErrorLoop> {};
+class DataSetEditErrorLoopTest : public ::testing::TestWithParam<ErrorLoop> {};
 
-TEST_P(DataSetErrorLoopTest, ActionDecidesBetweenFailAbortAndRetry) {
+TEST_P(DataSetEditErrorLoopTest, ActionDecidesBetweenFailAbortAndRetry) {
     const ErrorLoop& P = GetParam();
     GridFixture F(3, 3);
     F.Data->Open();
@@ -275,7 +275,7 @@ TEST_P(DataSetErrorLoopTest, ActionDecidesBetweenFailAbortAndRetry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Actions, DataSetErrorLoopTest,
+    Actions, DataSetEditErrorLoopTest,
     ::testing::Values(ErrorLoop{"EditFail", "InternalEdit", daFail}, ErrorLoop{"EditAbort", "InternalEdit", daAbort},
                       ErrorLoop{"EditRetry", "InternalEdit", daRetry}, ErrorLoop{"PostFail", "InternalPost", daFail},
                       ErrorLoop{"PostAbort", "InternalPost", daAbort}, ErrorLoop{"PostRetry", "InternalPost", daRetry},

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Graphic", ftGraphic, 0, Variant("GIF8"), Hex("GIF8"), "GIF8"}),
     [](const ::testing::TestParamInfo<FormatCase>& I) { return std::string(I.param.Name); });
 
-TEST(FieldsConversionTest, TextAndNumberConversionsBetweenClasses) {
+TEST(FieldsFormatConversionTest, TextAndNumberConversionsBetweenClasses) {
     TMemDataSet D;
     D.Columns = {{"S", ftString, 12}, {"I", ftInteger}, {"F", ftFloat}, {"B", ftBoolean},
                  {"DT", ftDateTime},  {"L", ftLargeint}};
@@ -114,7 +114,7 @@ TEST(FieldsConversionTest, TextAndNumberConversionsBetweenClasses) {
     EXPECT_TRUE(D.FieldByName("S")->IsNull());
 }
 
-TEST(FieldsConversionTest, TransliteratedStringsPassThroughTheDatasetTranslate) {
+TEST(FieldsFormatConversionTest, TransliteratedStringsPassThroughTheDatasetTranslate) {
     struct Upper : TMemDataSet {
         int Calls = 0;
         int Translate(const char* Src, char* Dest, bool ToOem) override {
@@ -135,7 +135,7 @@ TEST(FieldsConversionTest, TransliteratedStringsPassThroughTheDatasetTranslate) 
     EXPECT_EQ(D.FieldByName("S")->AsString(), "MIXED");
 }
 
-TEST(FieldsConversionTest, BlobWriteMarksTheFieldModifiedUntilPost) {
+TEST(FieldsFormatConversionTest, BlobWriteMarksTheFieldModifiedUntilPost) {
     GridFixture F(2, 1);
     F.Data->Columns.push_back({"M", ftMemo});
     for (auto& R : F.Data->Rows) {

@@ -5,7 +5,7 @@
 namespace dbtest {
 namespace {
 
-TEST(ParamsTest, ParametersAreFoundByNameWithoutRegardToCase) {
+TEST(ParamsValuesTest, ParametersAreFoundByNameWithoutRegardToCase) {
     TParams P;
     TParam* A = P.CreateParam(ftInteger, "Alpha", ptInput);
     TParam* B = P.CreateParam(ftString, "beta", ptOutput);
@@ -22,7 +22,7 @@ TEST(ParamsTest, ParametersAreFoundByNameWithoutRegardToCase) {
     EXPECT_EQ(P.Count(), 2);
 }
 
-TEST(ParamsTest, KindsHaveNames) {
+TEST(ParamsValuesTest, KindsHaveNames) {
     struct Case {
         const char* Name;
         TParamType Type;
@@ -33,7 +33,7 @@ TEST(ParamsTest, KindsHaveNames) {
         EXPECT_EQ(ParamTypeByName(ParamTypeName(T)), T);
 }
 
-TEST(ParamsTest, AValueBindsAndGivesAnUntypedParameterItsType) {
+TEST(ParamsValuesTest, AValueBindsAndGivesAnUntypedParameterItsType) {
     struct Case {
         Variant Value;
         TFieldType Type;
@@ -63,7 +63,7 @@ TEST(ParamsTest, AValueBindsAndGivesAnUntypedParameterItsType) {
     EXPECT_EQ(Typed->DataType(), ftString);
 }
 
-TEST(ParamsTest, AssignCopiesAndAssignValuesMatchesByName) {
+TEST(ParamsValuesTest, AssignCopiesAndAssignValuesMatchesByName) {
     TParams A, B;
     A.CreateParam(ftInteger, "x", ptInput)->SetAsInteger(1);
     A.CreateParam(ftString, "y", ptOutput)->SetAsString("one");
@@ -83,7 +83,7 @@ TEST(ParamsTest, AssignCopiesAndAssignValuesMatchesByName) {
     EXPECT_THROW(B.Assign(nullptr), EConvertError);
 }
 
-TEST(ParamsTest, ParameterTakesAFieldsNameTypeAndValue) {
+TEST(ParamsValuesTest, ParameterTakesAFieldsNameTypeAndValue) {
     GridFixture F(2, 1);
     F.Data->Open();
     TParams P;
@@ -98,7 +98,7 @@ TEST(ParamsTest, ParameterTakesAFieldsNameTypeAndValue) {
     EXPECT_EQ(F.Id(), 7);
 }
 
-TEST(ParamsTest, UpdateErrorKeepsTheOriginalException) {
+TEST(ParamsValuesTest, UpdateErrorKeepsTheOriginalException) {
     GridFixture F(1, 1);
     EUpdateError Prev("earlier", "", -5, 0, nullptr);
     EUpdateError E = F.Data->PSGetUpdateException(std::make_exception_ptr(EConvertError("bad value")), &Prev);
