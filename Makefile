@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: test demo deps configure bench
+.PHONY: test demo deps configure bench tsan
 
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -12,6 +12,13 @@ test: configure
 demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target slxdemo
 	$(BUILD)/bin/slxdemo
+
+# The thread and alert tests under ThreadSanitizer (ctest label tsan).
+TSAN_TARGETS ?= test_platform test_sqlany_components clientlibs
+tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DSLX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
