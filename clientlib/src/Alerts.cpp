@@ -4,6 +4,7 @@
 
 #include "Events.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -33,6 +34,8 @@ struct Hub {
     int next = 1;
     std::map<int, Subscriber> subs;
 };
+
+std::atomic<int> gWaiters{0};
 
 std::mutex gHubsMutex;
 std::map<std::string, std::shared_ptr<Hub>> gHubs;
@@ -159,7 +162,9 @@ bool Receive(Connection& c, const std::shared_ptr<Hub>& hub, int handle, int64_t
         }
         auto until = deadline;
         if (waitCb && now + kWaitInterval < until) until = now + kWaitInterval;
+        ++gWaiters;
         h.cv.wait_until(lock, until);
+        --gWaiters;
         if (waitCb && Clock::now() < deadline) {
             lock.unlock();
             FireWait(c.ca);
@@ -199,9 +204,47 @@ bool IsAlertProcedure(std::string_view name) {
     return false;
 }
 
+int AlertWaiters() { return gWaiters; }
+
+namespace {
+
+std::mutex gAnswersMutex;
+std::map<std::string, std::pair<int, int>, CiLess> gAnswers;  // name -> result, count
+
+bool FixedAnswer(std::string_view name, int64_t& result) {
+    std::lock_guard<std::mutex> lock(gAnswersMutex);
+    auto it = gAnswers.find(std::string(name));
+    if (it == gAnswers.end()) return false;
+    result = it->second.first;
+    if (--it->second.second <= 0) gAnswers.erase(it);
+    return true;
+}
+
+}  // namespace
+
+void ClearAlertAnswers() {
+    std::lock_guard<std::mutex> lock(gAnswersMutex);
+    gAnswers.clear();
+}
+
+void SetAlertAnswer(std::string_view name, int result, int count) {
+    std::lock_guard<std::mutex> lock(gAnswersMutex);
+    gAnswers.erase(std::string(name));
+    if (count > 0) gAnswers[std::string(name)] = {result, count};
+}
+
 bool AlertCall(Connection& c, std::string_view name, std::vector<Value>& args, int64_t& result) {
     auto hub = HubOf(c);
     auto text = [&](size_t i) { return i < args.size() && !args[i].IsNull() ? args[i].AsText() : std::string(); };
+    // The declared lengths hold: a longer text is refused, not cut.
+    auto tooLong = [&](size_t i, size_t max) { return text(i).size() > max; };
+    bool isSend = IEquals(name, "vx_alert_send"), isClear = IEquals(name, "vx_alert_clear");
+    if ((IEquals(name, "vx_alert_subscribe") && tooLong(0, kMaxTextLength)) ||
+        ((isSend || isClear) && tooLong(0, kMaxNameLength)) || (isSend && tooLong(1, kMaxTextLength))) {
+        SetStatus(c.ca, kRightTruncation);
+        return false;
+    }
+    if (FixedAnswer(name, result)) return true;
     auto num = [&](size_t i) { return i < args.size() && !args[i].IsNull() ? args[i].AsInt() : int64_t(0); };
     if (IEquals(name, "vx_alert_subscribe")) {
         result = Subscribe(*hub, c.ca, text(0));

@@ -22,6 +22,10 @@ constexpr int kAlertTimeout = -5;
 constexpr int kAlertNoSubscribers = -6;
 constexpr int kAlertLimit = -7;
 constexpr int kMaxSubscribers = 256;
+// A text longer than the procedure's parameter fails the call.
+constexpr int kRightTruncation = -638;
+constexpr size_t kMaxNameLength = 128;
+constexpr size_t kMaxTextLength = 255;
 
 // CREATE PROCEDURE texts of the alert procedures (their catalog definition).
 const std::vector<std::string>& AlertDeclarations();
@@ -30,6 +34,14 @@ bool IsAlertProcedure(std::string_view name);
 // Runs one alert procedure; args in parameter order, outputs written back.
 // False with the status in the SQLCA when the call itself failed (cancel).
 bool AlertCall(Connection& c, std::string_view name, std::vector<Value>& args, int64_t& result);
+
+// Receives waiting for a message right now, over every database (tests
+// use it to know a subscriber is inside its wait).
+int AlertWaiters();
+// The next count calls of the procedure name do nothing and return result
+// (count 0 removes the answer).
+void SetAlertAnswer(std::string_view name, int result, int count);
+void ClearAlertAnswers();
 
 // Forgets the subscriptions of a closed connection.
 void AlertForget(SQLCA* ca);

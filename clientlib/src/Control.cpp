@@ -4,6 +4,8 @@
 
 #include "asa/slxt.h"
 
+#include "Alerts.h"
+
 namespace slxlib {
 
 std::atomic<bool> gRecording{false};
@@ -169,6 +171,13 @@ SLX_EXPORT void slxt_reset(void) {
     gInjections = 0;
     gLibraryVersion = 0;
     gEngineVersion.clear();
+    ClearAlertAnswers();
 }
 
 SLX_EXPORT int slxt_engine_count(void) { return EngineCount(); }
+
+SLX_EXPORT int slxt_alert_waiters(void) { return AlertWaiters(); }
+
+SLX_EXPORT void slxt_alert_result(const char* procedure, int result, int count) {
+    if (procedure) SetAlertAnswer(procedure, result, count);
+}

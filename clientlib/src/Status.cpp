@@ -58,6 +58,7 @@ const MessageDef kMessages[] = {
     {-265, "42W22", "Procedure '%1' not found"},
     {-299, "57014", "Statement interrupted by user"},
     {-300, "HY000", "Run time SQL error -- %1"},
+    {-638, "22001", "Right truncation of string data"},
     {-308, "08W13", "Connection was terminated"},
     {-633, "42W31", "Update operation attempted on non-updatable query: %1"},
     {-1001, "08W99", "Invalid legacy context block"},

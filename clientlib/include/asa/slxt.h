@@ -55,4 +55,13 @@ using Tslxt_reset = void (*)(void);
 // Number of engines running in this loaded library (for leak checks).
 int slxt_engine_count(void);
 using Tslxt_engine_count = int (*)(void);
+
+// Number of alert receives waiting for a message right now.
+int slxt_alert_waiters(void);
+using Tslxt_alert_waiters = int (*)(void);
+
+// The next `count` calls of the alert procedure `procedure` (e.g.
+// "vx_alert_send") do nothing and return `result`; count 0 removes it.
+void slxt_alert_result(const char* procedure, int result, int count);
+using Tslxt_alert_result = void (*)(const char*, int, int);
 }

@@ -1,0 +1,55 @@
+// Fixture of the alert tests: the fixture's database reached by two sessions
+// (one to listen through, one to send from), alert components on them, the
+// application's exception hook recorded, and bounded waits on the main thread
+// that name what they waited for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/AsaFixture.h"
+#include "support/Pump.h"
+#include "sqlany_components/SlxAlert.h"
+
+namespace slxtest {
+
+struct TReceived {
+    std::string Name, Msg;
+    int32_t Param = 0;
+    bool operator==(const TReceived&) const = default;
+};
+
+class AlertFixture : public AsaFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An alert on Session() (or on Other) that records what it receives.
+    vcl::TOwned<slx::TAsaAlert> NewAlert(const std::string& Names, slx::TAsaSession* On = nullptr);
+    // A second connected session on the fixture's database.
+    slx::TAsaSession& Other();
+
+    // Waits until N receives are waiting in the database.
+    void WaitForWaiters(int N);
+    int Waiters() const;
+    // The next Count calls of the alert procedure Proc return Result.
+    void AlertAnswer(const char* Proc, int Result, int Count = 1);
+    // Waits until Count messages have arrived.
+    void WaitForReceived(size_t Count);
+    // Waits until the alert's worker has ended (its end notification ran).
+    void WaitForStopped(slx::TAsaAlert& Alert);
+    // Waits until no worker thread is left.
+    void WaitForNoWorkers();
+
+    std::vector<TReceived> Received;
+    int Stopped = 0;
+    // Messages that reached the application's exception hook.
+    std::vector<std::string> Reported;
+    std::vector<int32_t> ReportedCodes;
+    int BaselineThreads = 0;
+
+private:
+    vcl::TOwned<slx::TAsaSession> FOther;
+};
+
+}  // namespace slxtest
