@@ -1,5 +1,6 @@
 // Solenix demo: create a database, connect a session, run a query with
-// parameters and edit a row through an updatable cursor.
+// parameters, edit a row through an updatable cursor, and pass an alert
+// from one session to another.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/SysUtils.h"
 #include "sqlany/SlxAsa.h"
+#include "sqlany_components/SlxAlert.h"
 
 extern char** environ;
 
@@ -115,6 +117,42 @@ int main() {
         Check(*Sql, Sql->OpenRead("select id, name, population from city order by id"), "query");
         PrintRows(*Sql);
         Sql->Close();
+
+        // An alert: a listener subscribes through its own connection, a
+        // second session sends, and the message arrives on this thread.
+        auto Listener = vcl::MakeOwned<slx::TAsaAlert>(nullptr);
+        Listener->SetSession(Session.get());
+        Listener->SetMessageNames("city_changed");
+        bool Arrived = false;
+        Listener->SetOnReceive([&](vcl::TObject*, const std::string& Name, const std::string& Msg,
+                                   int32_t Param) {
+            std::printf("Alert %s received: %s (%d)\n", Name.c_str(), Msg.c_str(), int(Param));
+            Arrived = true;
+        });
+        Listener->Start();
+        auto Other = vcl::MakeOwned<slx::TAsaSession>(nullptr);
+        Other->SetLibraryPath(Dir);
+        Other->SetLoginEngineName("demo");
+        Other->SetLoginUser("DBA");
+        Other->SetLoginPassword("sql");
+        Other->SetWantExceptions(true);
+        Other->Open();
+        auto Sender = vcl::MakeOwned<slx::TAsaAlert>(nullptr);
+        Sender->SetSession(Other.get());
+        // The listener may still be subscribing: -6 means nobody listens yet.
+        for (int Try = 0; Try < 200 && !Arrived; ++Try) {
+            try {
+                Sender->Send("city_changed", "Porto grew", 2);
+                break;
+            } catch (const slx::EAsaAlertException& E) {
+                if (E.ErrorCode() != -6) throw;
+                vcl::CheckSynchronize(10);
+            }
+        }
+        for (int Wait = 0; Wait < 500 && !Arrived; ++Wait) vcl::CheckSynchronize(10);
+        if (!Arrived) throw vcl::Exception("the alert did not arrive");
+        Listener->Stop();
+        Other->Close();
         Session->Close();
         std::printf("Disconnected.\n");
     } catch (const std::exception& E) {

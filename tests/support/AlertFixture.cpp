@@ -1,6 +1,8 @@
 // The alert tests' fixture.
 #include "support/AlertFixture.h"
 
+#include <thread>
+
 #include "asa/slxt.h"
 #include "core/SlxMessages.h"
 #include "platform/vcl/Forms.h"
@@ -11,6 +13,8 @@ void AlertFixture::SetUp() {
     AsaFixture::SetUp();
     if (HasFatalFailure()) return;
     Connect();
+    // Sanitizer run-times start a helper thread with the first thread: count after one.
+    std::thread([] {}).join();
     BaselineThreads = ProcessThreadCount();
     vcl::Application()->SetOnException([this](vcl::TObject*, const vcl::Exception& E) {
         Reported.push_back(E.Message());
