@@ -189,9 +189,7 @@ void TAsaAlert::Start() {
 }
 
 bool TAsaAlert::StopWorker() {
-    TAsaSession* Linked = FStatement->GetSessionObject()
-                              ? dynamic_cast<TAsaSession*>(FStatement->GetSessionObject())
-                              : nullptr;
+    auto* Linked = dynamic_cast<TAsaSession*>(FStatement->GetSessionObject());
     if (!IsWaiting()) return Linked != nullptr;
     TAsaAlertThread* W = FWorker;
     std::shared_ptr<TAsaAlertLink> Link = W->Link();  // W may be gone once we wait
@@ -219,9 +217,7 @@ bool TAsaAlert::StopWorker() {
 }
 
 void TAsaAlert::Stop() {
-    if (!IsWaiting()) {
-        return;
-    }
+    if (!IsWaiting()) return;
     // The worker ends first, through its own session, whatever is linked.
     if (!StopWorker()) throw ESolenException(SLX_ERR_SESS_NIL, 0);
 }

@@ -36,6 +36,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 TControl::~TControl() = default;
 
 void TControl::BeforeDestruction() {
+    if (TCustomForm* F = Form(); F && F->ActiveControl() == this) F->SetActiveControl(nullptr);
     SetParent(nullptr);
     TComponent::BeforeDestruction();
 }

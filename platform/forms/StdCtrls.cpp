@@ -50,7 +50,9 @@ void TComboBox::Select(int Index) {
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
 
 void TButton::Click() {
-    if (!CanFocus()) return;
+    // The form itself may not be shown yet; the button and its containers count.
+    for (const TControl* C = this; C && !dynamic_cast<const TCustomForm*>(C); C = C->Parent())
+        if (!C->Visible() || !C->Enabled()) return;
     if (FOnClick) FOnClick(this);
     if (FModalResult != mrNone)
         if (TCustomForm* F = Form()) F->SetModalResult(FModalResult);

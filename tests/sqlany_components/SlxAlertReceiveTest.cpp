@@ -10,16 +10,7 @@ using namespace slxtest;
 
 namespace {
 
-class SlxAlertReceiveTest : public AlertFixture {
-protected:
-    // Calls of the alert procedure Proc recorded since recording began.
-    size_t CallsOf(const std::string& Proc) {
-        size_t N = 0;
-        for (const auto& L : Lib().RecordedCalls())
-            if (L.find("?=call DBA." + Proc + "(") != std::string::npos) ++N;
-        return N;
-    }
-};
+class SlxAlertReceiveTest : public AlertFixture {};
 
 TEST_F(SlxAlertReceiveTest, EverySubscriptionTypeReceivesWhatItSubscribedTo) {
     struct Case {
@@ -99,7 +90,7 @@ TEST_F(SlxAlertReceiveTest, TimeoutsCallOnTimeoutUntilItSaysStop) {
     WaitForStopped(*A);
     Lib().RecordCalls(false);
     EXPECT_EQ(Timeouts, 3);
-    EXPECT_EQ(CallsOf("vx_alert_unsubscribe"), 1u);
+    EXPECT_EQ(RecordedCallsOf("vx_alert_unsubscribe"), 1u);
     EXPECT_EQ(Stopped, 1);
     EXPECT_TRUE(Reported.empty());
 }
@@ -136,7 +127,7 @@ TEST_F(SlxAlertReceiveTest, AnswersOfTheReceiveProcedure) {
     ASSERT_EQ(Reported.size(), 1u);
     EXPECT_EQ(Reported[0], "Invalid subscriber handle specified");
     EXPECT_EQ(ReportedCodes[0], -1);
-    EXPECT_EQ(CallsOf("vx_alert_unsubscribe"), 1u);
+    EXPECT_EQ(RecordedCallsOf("vx_alert_unsubscribe"), 1u);
 }
 
 TEST_F(SlxAlertReceiveTest, SubscribeFailuresEndTheWorkerWithoutReceiving) {
@@ -157,8 +148,8 @@ TEST_F(SlxAlertReceiveTest, SubscribeFailuresEndTheWorkerWithoutReceiving) {
         ASSERT_EQ(Reported.size(), 1u);
         EXPECT_EQ(Reported[0], C.Msg);
         EXPECT_EQ(ReportedCodes[0], C.Result);
-        EXPECT_EQ(CallsOf("vx_alert_receive"), 0u);
-        EXPECT_EQ(CallsOf("vx_alert_unsubscribe"), 0u);
+        EXPECT_EQ(RecordedCallsOf("vx_alert_receive"), 0u);
+        EXPECT_EQ(RecordedCallsOf("vx_alert_unsubscribe"), 0u);
     }
 }
 
@@ -170,7 +161,7 @@ TEST_F(SlxAlertReceiveTest, ASubscribeWarningEndsTheWorkerAndIsReported) {
     A->Start();
     WaitForStopped(*A);
     Lib().RecordCalls(false);
-    EXPECT_EQ(CallsOf("vx_alert_receive"), 0u);
+    EXPECT_EQ(RecordedCallsOf("vx_alert_receive"), 0u);
     ASSERT_EQ(Reported.size(), 1u) << "the warning is reported";
     EXPECT_EQ(ReportedCodes[0], 100);
 }
@@ -186,7 +177,7 @@ TEST_F(SlxAlertReceiveTest, AnExceptionInAHandlerUnsubscribesAndIsReported) {
     NewAlert("", &Other())->Send("n", "x", 0);
     WaitForStopped(*A);
     Lib().RecordCalls(false);
-    EXPECT_EQ(CallsOf("vx_alert_unsubscribe"), 1u);
+    EXPECT_EQ(RecordedCallsOf("vx_alert_unsubscribe"), 1u);
     ASSERT_EQ(Reported.size(), 1u);
     EXPECT_EQ(Reported[0], "handler failed");
     EXPECT_EQ(Stopped, 1);

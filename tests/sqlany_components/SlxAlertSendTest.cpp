@@ -2,6 +2,7 @@
 // procedures' owner, and bad input that must fail clearly.
 #include "support/AlertFixture.h"
 
+#include "platform/designer/Designer.h"
 #include "platform/vcl/Threads.h"
 
 using namespace slx;
@@ -47,6 +48,20 @@ TEST(SlxAlertCheckTest, CodesGiveTheirMessagesAndRaiseWhenAsked) {
             EXPECT_EQ(E.ErrorCode(), C.Code);
         }
     }
+}
+
+TEST(SlxAlertRegisterTest, RegistersOnTheSolenixPage) {
+    designer::ClearRegisteredComponents();
+    RegisterAlert();
+    designer::TRegisteredComponent R;
+    ASSERT_TRUE(designer::FindRegisteredComponent("TAsaAlert", R));
+    EXPECT_EQ(R.Page, "Solenix");
+    vcl::TOwned<vcl::TComponent> C(R.Create(nullptr));
+    auto* A = dynamic_cast<TAsaAlert*>(C.get());
+    ASSERT_TRUE(A);
+    EXPECT_EQ(A->SubscriptionType(), mtByNames);
+    EXPECT_EQ(A->Timeout(), 0);
+    EXPECT_FALSE(A->IsWaiting());
 }
 
 TEST_F(SlxAlertSendTest, SendWithoutSubscribersRaisesMinusSixAndClearReturns) {

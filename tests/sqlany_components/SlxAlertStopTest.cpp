@@ -13,12 +13,6 @@ namespace {
 
 class SlxAlertStopTest : public AlertFixture {
 protected:
-    size_t Recorded(const std::string& Text) {
-        size_t N = 0;
-        for (const auto& L : Lib().RecordedCalls())
-            if (L.find(Text) != std::string::npos) ++N;
-        return N;
-    }
     void SendFromOther(const std::string& Name, const std::string& Msg = "m") {
         if (!FSender) FSender = NewAlert("", &Other());
         FSender->Send(Name, Msg, 0);
@@ -51,12 +45,12 @@ TEST_F(SlxAlertStopTest, StopWakesOrCancelsByServerVersion) {
         Lib().RecordCalls(false);
         EXPECT_FALSE(A->IsWaiting());
         EXPECT_EQ(Waiters(), 0) << "Stop returns once the worker has left its wait";
-        EXPECT_EQ(Recorded("vx_alert_stop("), C.StopCalls);
-        EXPECT_GE(Recorded("db_cancel_request"), C.Cancels);
+        EXPECT_EQ(RecordedCallsOf("vx_alert_stop"), C.StopCalls);
+        EXPECT_GE(RecordedWith("db_cancel_request"), C.Cancels);
         if (!C.Cancels) {
-            EXPECT_EQ(Recorded("db_cancel_request"), 0u);
+            EXPECT_EQ(RecordedWith("db_cancel_request"), 0u);
         }
-        EXPECT_EQ(Recorded("vx_alert_unsubscribe("), 1u);
+        EXPECT_EQ(RecordedCallsOf("vx_alert_unsubscribe"), 1u);
         WaitForStopped(*A);
     }
     EXPECT_EQ(Stopped, 5);

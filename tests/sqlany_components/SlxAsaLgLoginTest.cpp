@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "platform/designer/Designer.h"
 #include "platform/vcl/Forms.h"
 #include "sqlany_components/SlxAsaLg.h"
 
@@ -221,6 +222,49 @@ TEST_F(SlxAsaLgLoginTest, AWrongPasswordRaisesAndRestoresTheLibrary) {
     EXPECT_EQ(Session().LoginPassword(), "wrong") << "the other settings keep what was typed";
 }
 
+// Reads the password edit at the moment the dialog is freed.
+class TPasswordProbe : public vcl::TComponent {
+public:
+    TPasswordProbe() : vcl::TComponent(nullptr) {}
+    TAsaLoginForm* Form = nullptr;
+    std::string SeenAtFree = "<not freed>";
+    void Notification(vcl::TComponent* C, vcl::TOperation Op) override {
+        if (Form && C == Form && Op == vcl::opRemove) {
+            SeenAtFree = Form->edPassword->Text();
+            Form = nullptr;
+        }
+        vcl::TComponent::Notification(C, Op);
+    }
+};
+
+TEST_F(SlxAsaLgLoginTest, ThePasswordIsKeptOnlyInTheSession) {
+    auto Probe = vcl::MakeOwned<TPasswordProbe>();
+    for (bool Ok : {true, false}) {
+        SCOPED_TRACE(Ok ? "OK" : "Cancel");
+        Probe->SeenAtFree = "<not freed>";
+        vcl::QueueModalScript("AsaLoginForm", [&](TCustomForm& F) {
+            Probe->Form = &Dlg(F);
+            F.FreeNotification(Probe.get());
+            Dlg(F).edPassword->SetText("sql");
+            Dlg(F).edStartLine->SetText("dbeng7");
+            (Ok ? Dlg(F).btnOK : Dlg(F).btnCancel)->Click();
+        });
+        Login->Execute();
+        EXPECT_EQ(Probe->SeenAtFree, "") << "the dialog's copy is wiped before it is freed";
+    }
+    EXPECT_EQ(Session().LoginPassword(), "sql");
+}
+
+TEST_F(SlxAsaLgLoginTest, RegistersOnTheSolenixPage) {
+    designer::ClearRegisteredComponents();
+    RegisterLogin();
+    designer::TRegisteredComponent R;
+    ASSERT_TRUE(designer::FindRegisteredComponent("TAsaLogin", R));
+    EXPECT_EQ(R.Page, "Solenix");
+    vcl::TOwned<vcl::TComponent> C(R.Create(nullptr));
+    EXPECT_TRUE(dynamic_cast<TAsaLogin*>(C.get()));
+}
+
 TEST_F(SlxAsaLgLoginTest, AutoConnectAndItsFailure) {
     Login->SetOptions({loAutoConnect});
     Login->Execute();  // no script queued: a dialog would raise
@@ -234,6 +278,7 @@ TEST_F(SlxAsaLgLoginTest, AutoConnectAndItsFailure) {
     });
     Login->Execute();
     ASSERT_EQ(Reported.size(), 1u) << "the failed auto-connect reached the exception hook";
+    EXPECT_EQ(Reported[0].find("wrong"), std::string::npos) << "no password in the report";
     EXPECT_TRUE(Session().Connected());
     EXPECT_EQ(Session().LoginPassword(), "sql");
 

@@ -55,6 +55,13 @@ int AlertFixture::Waiters() const {
     return F ? F() : -1;
 }
 
+size_t AlertFixture::RecordedWith(const std::string& Text) {
+    size_t N = 0;
+    for (const auto& L : Lib().RecordedCalls())
+        if (L.find(Text) != std::string::npos) ++N;
+    return N;
+}
+
 void AlertFixture::AlertAnswer(const char* Proc, int Result, int Count) {
     auto F = reinterpret_cast<Tslxt_alert_result>(Lib().Symbol("slxt_alert_result"));
     ASSERT_TRUE(F) << "the stand-in lacks slxt_alert_result";

@@ -32,6 +32,10 @@ protected:
     // Waits until N receives are waiting in the database.
     void WaitForWaiters(int N);
     int Waiters() const;
+    // Recorded client calls whose line holds Text.
+    size_t RecordedWith(const std::string& Text);
+    // Recorded calls of the alert procedure Proc (named with its owner).
+    size_t RecordedCallsOf(const std::string& Proc) { return RecordedWith("?=call DBA." + Proc + "("); }
     // The next Count calls of the alert procedure Proc return Result.
     void AlertAnswer(const char* Proc, int Result, int Count = 1);
     // Waits until Count messages have arrived.
