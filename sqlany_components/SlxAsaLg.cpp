@@ -56,7 +56,7 @@ TButton* MakeButton(TComponent* Owner, const char* Name, TWinControl* Parent, in
 
 TAsaLoginForm::TAsaLoginForm(TComponent* AOwner) : TForm(AOwner) {
     SetName("AsaLoginForm");
-    SetBounds(315, 158, 321, 337);
+    SetBounds(315, 158, 313, 310);  // no window frame here: the client area is the form
     SetClientWidth(313);
     SetClientHeight(310);
     SetCaption("Sybase SQL Anywhere Login");
