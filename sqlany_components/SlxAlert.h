@@ -1,7 +1,6 @@
-// TAsaAlert: named messages through the database's alert procedures. Sends
-// and clears on the linked session; subscribes on a private listening session
-// whose worker thread (TAsaAlertThread) waits in the receive procedure and
-// hands each message to OnReceive on the main thread.
+// TAsaAlert: named messages through the database's alert procedures, sent on
+// the linked session and received by a worker thread (TAsaAlertThread) on a
+// private listening session, handed to OnReceive on the main thread.
 #pragma once
 
 #include <atomic>

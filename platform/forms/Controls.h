@@ -1,7 +1,6 @@
-// Headless forms and controls: objects with the captions, positions and
-// settings their form resources give, events fired by the framework's rules,
-// a screen that lists the forms, and ShowModal answered by a script that a
-// test queued for the form's name (it plays the user).
+// Headless forms and controls with the captions, positions and settings of
+// their form resources, the screen's form list, and ShowModal answered by a
+// script queued for the form's name (a test playing the user).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-// Standard controls: group box, panel, bevel, label, edit, check box, combo
-// box and button. Setting an edit's text or a check box's state from code
-// fires its event, as the framework does; setting ItemIndex does not (only a
-// user's choice, Select, does).
+// Standard controls. As in the framework, an edit's text or a check box's
+// state set from code fires its event; ItemIndex set from code does not
+// (only a user's choice, Select, does).
 #pragma once
 
 #include <memory>

@@ -1,7 +1,6 @@
-// Fixture of the alert tests: the fixture's database reached by two sessions
-// (one to listen through, one to send from), alert components on them, the
-// application's exception hook recorded, and bounded waits on the main thread
-// that name what they waited for.
+// Fixture of the alert tests: two sessions on the fixture's database, alert
+// components that record what they receive, the exception hook recorded, and
+// bounded main-thread waits that name what they waited for.
 #pragma once
 
 #include <string>
