@@ -127,13 +127,23 @@ std::string FormatDateTime(const asa::Tsqldatetime& rec, int described = 0);
 // ---------------------------------------------------------------------------
 // Host variable values: SQLDA entry <-> Value.
 class Connection;
-// Reads entry v as a value; false (status set) for a type we cannot read or
-// an unknown connection variable.
+// Reads entry v as a value (text in the client's code page becomes UTF-8);
+// false (status set) for a type we cannot read, a length beyond the entry's
+// buffer, an impossible date-time record or an unknown connection variable.
 bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int described = 0);
 // Writes value into entry v (bound type in v.sqltype), with truncation
-// marked in the indicator. False when a number does not fit the bound
-// integer type (the slot is left as it was).
-bool WriteEntry(const Value& value, SQLVAR& v);
+// marked in the indicator: 0, or the status that refuses it (a number out of
+// the bound type's range, text that is no number or date-time, a NULL without
+// an indicator, a buffer too small for the type). A refused slot is left as
+// it was.
+int32_t PutEntry(const Value& value, SQLVAR& v);
+// Leaves the refusal PutEntry gave for value in the SQLCA.
+void SetPutStatus(SQLCA* ca, int32_t status, const Value& value, const SQLVAR& v);
+// Text that is a number, blanks around it allowed: an integer when it is one
+// that fits, else a double; false when it is no number.
+bool ParseNumber(std::string_view text, Value& out);
+// Name of a bound or described type, for messages.
+const char* TypeName(int type);
 
 // Entries of a descriptor in use, never more than it has room for.
 inline int Entries(const SQLDA* da) {

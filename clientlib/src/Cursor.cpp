@@ -4,6 +4,8 @@
 // A cursor reads its statement forward as SQLite steps it and keeps only a
 // window of the most recent rows; scrolling back past the window runs the
 // statement again up to the wanted row.
+#include "CodePage.h"
+#include "ColumnStore.h"
 #include "Engine.h"
 #include "Events.h"
 #include "Procedures.h"
@@ -304,8 +306,8 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
         if (!r) break;
         SQLVAR* vars = out->sqlvar + size_t(k) * size_t(n);
         for (int col = 0; col < n; ++col)
-            if (!WriteEntry(r->v[size_t(col)], vars[col])) {
-                SetStatus(ca, asa::SQLE_VALUE_OUT_OF_RANGE, r->v[size_t(col)].AsText());
+            if (int32_t s = PutEntry(r->v[size_t(col)], vars[col])) {
+                SetPutStatus(ca, s, r->v[size_t(col)], vars[col]);
                 ca->sqlerrd[2] = delivered;
                 return;
             }
@@ -334,7 +336,8 @@ void Connection::GetData(const char* cursor, unsigned column, int32_t offset, SQ
     const Value& v = row->v[column - 1];
     SQLVAR& e = out->sqlvar[0];
     int16_t type = int16_t(e.sqltype & asa::DT_TYPES);
-    std::string text = v.IsNull() ? std::string() : v.AsText();
+    // Offsets count the value's bytes as the client sees them.
+    std::string text = v.IsNull() ? std::string() : v.type == SQLITE_TEXT ? Utf8ToClient(v.s) : v.AsText();
     size_t cap;
     if (type == asa::DT_BINARY || type == asa::DT_VARCHAR)
         cap = e.sqllen > 2 ? size_t(e.sqllen) - 2 : 0;
@@ -347,7 +350,7 @@ void Connection::GetData(const char* cursor, unsigned column, int32_t offset, SQ
         chunk.SetNull();
     else
         chunk.SetBlob(std::string_view(text).substr(start, n));
-    WriteEntry(chunk, e);
+    if (int32_t s = PutEntry(chunk, e)) return SetPutStatus(ca, s, chunk, e);
     if (!v.IsNull() && e.sqlind) *e.sqlind = 0;
     SetStatus(ca, start + n < text.size() ? asa::SQLE_TRUNCATED : 0);
     ca->sqlerrd[2] = int32_t(n);
@@ -427,7 +430,7 @@ void Connection::Update(const char* cursor, SQLDA* changes) {
         int described = c->prep->cols[size_t(i)].type;
         if (!ReadEntry(ca, this, e, v, described)) return;
         if (!set.empty()) set += ", ";
-        set += QuoteIdent(col) + " = ?" + std::to_string(values.size() + 1);
+        set += QuoteIdent(col) + " = " + StoredValue(h, c->table, col, "?" + std::to_string(values.size() + 1));
         values.push_back(std::move(v));
     }
     if (set.empty()) {
@@ -479,7 +482,7 @@ void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
         }
         cols += QuoteIdent(col);
         values.push_back(std::move(v));
-        marks += "?" + std::to_string(values.size());
+        marks += StoredValue(h, c->table, col, "?" + std::to_string(values.size()));
     }
     if (!EnsureTransaction()) return;
     std::string sql = "INSERT INTO " + QuoteIdent(c->table) +
@@ -490,8 +493,8 @@ void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
     if (!ReadRowback(*c, rowid, fresh)) return;
     if (out) {
         for (int col = 0; col < c->ncols && col < Entries(out); ++col)
-            if (!WriteEntry(fresh.v[size_t(col)], out->sqlvar[col])) {
-                SetStatus(ca, asa::SQLE_VALUE_OUT_OF_RANGE, fresh.v[size_t(col)].AsText());
+            if (int32_t s = PutEntry(fresh.v[size_t(col)], out->sqlvar[col])) {
+                SetPutStatus(ca, s, fresh.v[size_t(col)], out->sqlvar[col]);
                 return;
             }
     }
@@ -546,7 +549,7 @@ void Connection::Explain(const char* cursor, SQLDA* out) {
     if (Entries(out) > 0) {
         Value v;
         v.SetText(plan);
-        WriteEntry(v, out->sqlvar[0]);
+        PutEntry(v, out->sqlvar[0]);
     }
     SetStatus(ca, 0);
 }

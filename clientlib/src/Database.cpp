@@ -101,18 +101,23 @@ sqlite3* OpenDatabaseFile(const std::string& file, int& status, std::string& mes
     sqlite3* h = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
+        // Before the first read: another process may be opening or closing
+        // the file at this moment and hold its locks briefly.
+        sqlite3_busy_timeout(h, kBusyTimeoutMs);
         sqlite3_stmt* st = nullptr;
         rc = sqlite3_prepare_v2(h, "SELECT count(*) FROM slx_user", -1, &st, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(st) == SQLITE_ROW ? SQLITE_OK : SQLITE_ERROR;
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) rc = SQLITE_OK;
+        }
         sqlite3_finalize(st);
     }
     if (rc != SQLITE_OK) {
         status = asa::SQLE_UNABLE_TO_START_DATABASE;
-        message = "not a database file: " + file;
+        message = ((rc & 0xff) == SQLITE_BUSY ? "database file busy: " : "not a database file: ") + file;
         sqlite3_close(h);
         return nullptr;
     }
-    sqlite3_busy_timeout(h, 2000);
     sqlite3_exec(h, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(h, 1);
     return h;

@@ -215,6 +215,9 @@ bool FindEngineByName(const char* name);
 void ResetAll();
 int EngineCount();
 
+// How long a connection waits for another one's lock before it gives up.
+constexpr int kBusyTimeoutMs = 2000;
+
 // Database files (Database.cpp).
 int CreateDatabaseFile(const std::string& path, const std::string& user, const std::string& password,
                        std::string& message);

@@ -153,7 +153,7 @@ SLX_EXPORT unsigned short db_connection_info(SQLCA* ca, int info, SQLDA* da) {
     if (!da || da->sqln < 1) return 0;
     Value v;
     v.SetText(text);
-    WriteEntry(v, da->sqlvar[0]);
+    PutEntry(v, da->sqlvar[0]);
     return 1;
 }
 

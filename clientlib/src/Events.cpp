@@ -1,6 +1,8 @@
 // Callbacks and the state of the running request per SQLCA.
 #include "Events.h"
 
+#include "CodePage.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -159,9 +161,10 @@ void FireFinish(SQLCA* ca) {
 void FireMessage(SQLCA* ca, uint16_t type, int32_t code, const std::string& text) {
     auto fn = CallbackOf(ca, asa::DB_CALLBACK_MESSAGE);
     if (!fn) return;
-    std::vector<char> buf(text.begin(), text.end());
+    const std::string client = Utf8ToClient(text);
+    std::vector<char> buf(client.begin(), client.end());
     buf.push_back(0);
-    uint16_t len = text.size() > 65535 ? 65535 : uint16_t(text.size());
+    uint16_t len = client.size() > 65535 ? 65535 : uint16_t(client.size());
     reinterpret_cast<asa::Tdb_message_callback>(fn)(ca, type, code, len, buf.data());
 }
 

@@ -563,7 +563,7 @@ void WriteOutputs(const ProcStatement& s, ProcRun& r, SQLDA* out) {
     if (resultColumns) return;
     for (size_t k = 0; k < outs.size() && int(k) < Entries(out); ++k) {
         const Value& v = outs[k].param < 0 ? r.ret : r.vars[s.def->params[size_t(outs[k].param)].name].v;
-        WriteEntry(v, out->sqlvar[k]);
+        PutEntry(v, out->sqlvar[k]);
     }
 }
 

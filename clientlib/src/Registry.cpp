@@ -1,6 +1,7 @@
 // The process-wide registry of engines, their databases and the connections
 // keyed by SQLCA; connect, disconnect, start and stop.
 #include "Alerts.h"
+#include "ColumnStore.h"
 #include "Engine.h"
 #include "Events.h"
 #include "Services.h"
@@ -357,6 +358,7 @@ bool Connect(SQLCA* ca, const char* parms) {
         c->engine = e;
         c->db = d;
         c->h = h;
+        RegisterColumnStore(h);
         c->user = userName;
         c->userId = id;
         c->engineName = e->name;

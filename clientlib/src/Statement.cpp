@@ -1,5 +1,7 @@
 // Prepared statements: build, describe, execute, immediate execution,
 // transactions, connection variables and options.
+#include "CodePage.h"
+#include "ColumnStore.h"
 #include "Engine.h"
 #include "TypeMap.h"
 #include "Backup.h"
@@ -210,6 +212,7 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
         }
     }
     p->tr = Translate(t, Context(false));
+    if (p->kind == Prepared::Dml) RouteAssignedValues(h, p->tr.tokens);
     if (p->usesCatalog && !EnsureCatalog()) return nullptr;
     std::string text = Emit(p->tr.tokens);
     const char* tail = nullptr;
@@ -269,7 +272,8 @@ bool Connection::Prepare(const char* sql, int16_t* number, SQLDA* out) {
         SetStatus(ca, asa::SQLE_INVALID_STATEMENT);
         return false;
     }
-    auto p = Build(sql);
+    // The client's text in the form the database holds.
+    auto p = Build(ClientToUtf8(sql));
     if (!p) return false;
     int n = *number;
     if (n <= 0) {
@@ -347,14 +351,14 @@ void Connection::DescribeNames(const Prepared& p, Cursor* cur, SQLDA* da, unsign
         if (n > 0) {
             Value v;
             v.SetText(table);
-            WriteEntry(v, da->sqlvar[0]);
+            PutEntry(v, da->sqlvar[0]);
         }
         return;
     }
     for (int i = 0; i < n && size_t(i) < p.cols.size(); ++i) {
         Value v;
         v.SetText(p.cols[size_t(i)].name);
-        WriteEntry(v, da->sqlvar[i]);
+        PutEntry(v, da->sqlvar[i]);
     }
 }
 
@@ -459,7 +463,7 @@ void Connection::GetOption(const char* name, SQLDA* out) {
     if (out && out->sqln > 0) {
         Value v;
         v.SetText(it->second);
-        WriteEntry(v, out->sqlvar[0]);
+        PutEntry(v, out->sqlvar[0]);
     }
     SetStatus(ca, 0);
 }
@@ -524,8 +528,8 @@ bool Connection::Execute(Prepared& p, SQLDA* in, SQLDA* out) {
                 int n = sqlite3_column_count(p.st);
                 for (int c = 0; c < n && c < Entries(out) && ok; ++c) {
                     v.FromColumn(p.st, c);
-                    if (!WriteEntry(v, out->sqlvar[c])) {
-                        SetStatus(ca, asa::SQLE_VALUE_OUT_OF_RANGE, v.AsText());
+                    if (int32_t s = PutEntry(v, out->sqlvar[c])) {
+                        SetPutStatus(ca, s, v, out->sqlvar[c]);
                         ok = false;
                     }
                 }
@@ -586,11 +590,13 @@ bool Connection::Execute(Prepared& p, SQLDA* in, SQLDA* out) {
     return ok;
 }
 
-void Connection::ExecuteImmediate(const char* sql) {
-    if (!sql) {
+void Connection::ExecuteImmediate(const char* clientSql) {
+    if (!clientSql) {
         SetStatus(ca, asa::SQLE_SYNTAX_ERROR, "");
         return;
     }
+    const std::string text = ClientToUtf8(clientSql);
+    const char* sql = text.c_str();
     std::string err;
     auto toks = Tokenize(sql, &err);
     if (!err.empty()) {

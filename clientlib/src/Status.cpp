@@ -1,4 +1,6 @@
 // Status values, their texts and states, and the mapping of SQLite failures.
+#include "CodePage.h"
+#include "ColumnStore.h"
 #include "Common.h"
 
 #include <mutex>
@@ -42,6 +44,7 @@ const MessageDef kMessages[] = {
     {-158, "22003", "Value %1 out of range for destination"},
     {-170, "24W01", "Cursor has not been declared: %1"},
     {-180, "24501", "Cursor not open: %1"},
+    {-181, "22002", "No indicator variable provided for NULL result"},
     {-185, "21000", "SELECT returns more than one row"},
     {-193, "23W01", "Primary key for table '%1' is not unique"},
     {-194, "23503", "No primary key value for foreign key: %1"},
@@ -149,7 +152,11 @@ void ForgetMessages(const SQLCA* ca) {
     gMessages.erase(ca);
 }
 
-void SetStatus(SQLCA* ca, int32_t code, std::string_view param) {
+void SetStatus(SQLCA* ca, int32_t code, std::string_view text) {
+    // Names and values in the text go to the client in its code page.
+    std::string client;
+    if (!IsAscii(text)) client = Utf8ToClient(text);
+    std::string_view param = client.empty() ? text : std::string_view(client);
     ca->sqlcode = code;
     const MessageDef* d = FindDef(code);
     const char* state = d ? d->state : (code < 0 ? "HY000" : "01000");
@@ -180,6 +187,9 @@ std::string MessageOf(SQLCA* ca) {
 
 void SetSqliteError(SQLCA* ca, sqlite3* h, int rc) {
     std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+    int32_t refused;
+    std::string param;
+    if (ConversionRefusal(msg, refused, param)) return SetStatus(ca, refused, param);
     int base = rc & 0xff;
     auto after = [&](std::string_view prefix) -> std::string {
         size_t p = msg.find(prefix);
@@ -195,6 +205,9 @@ void SetSqliteError(SQLCA* ca, sqlite3* h, int rc) {
     if (msg.rfind("no such table:", 0) == 0 || msg.rfind("no such view:", 0) == 0)
         return SetStatus(ca, asa::SQLE_TABLE_NOT_FOUND, after(":"));
     if (msg.rfind("no such column:", 0) == 0) return SetStatus(ca, asa::SQLE_COLUMN_NOT_FOUND, after(":"));
+    // However the text breaks off, it is a syntax error.
+    if (msg == "incomplete input") return SetStatus(ca, asa::SQLE_SYNTAX_ERROR, msg);
+    if (msg.rfind("unrecognized token:", 0) == 0) return SetStatus(ca, asa::SQLE_SYNTAX_ERROR, after(":"));
     if (msg.find("syntax error") != std::string::npos) {
         size_t a = msg.find('"'), b = msg.rfind('"');
         return SetStatus(ca, asa::SQLE_SYNTAX_ERROR,

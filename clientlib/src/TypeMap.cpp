@@ -57,13 +57,31 @@ TypeInfo Make(int16_t described, int len, int domain, int width, int scale = 0) 
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+TypeInfo MapByAffinity(const Parsed& p) {
+    const std::string& w = p.words;
+    int n = p.p1 > 0 ? Clamp(p.p1, 1, 32767) : 1;
+    if (w.find("int") != std::string::npos) return Make(asa::DT_INT, 4, 2, 4);
+    if (w.find("char") != std::string::npos || w.find("clob") != std::string::npos ||
+        w.find("text") != std::string::npos)
+        return p.p1 > 0 ? Make(asa::DT_VARCHAR, n, 9, n) : Make(asa::DT_LONGVARCHAR, 32767, 10, 32767);
+    if (w.find("blob") != std::string::npos) return Make(asa::DT_LONGBINARY, 32767, 12, 32767);
+    if (w.find("real") != std::string::npos || w.find("floa") != std::string::npos ||
+        w.find("doub") != std::string::npos)
+        return Make(asa::DT_DOUBLE, 8, 5, 8);
+    return Make(asa::DT_DECIMAL, 30 | (6 << 8), 3, 30, 6);
+}
+
 }  // namespace
 
 TypeInfo MapDeclaredType(std::string_view declared) {
     Parsed p = Parse(declared);
     const std::string& w = p.words;
     int n = p.p1 > 0 ? Clamp(p.p1, 1, 32767) : 1;
-    if (w.empty()) return Make(asa::DT_LONGVARCHAR, 32767, 10, 32767);
+    if (w.empty()) {
+        TypeInfo t = Make(asa::DT_LONGVARCHAR, 32767, 10, 32767);
+        t.exact = false;  // no declared type: the column holds what it is given
+        return t;
+    }
     if (w == "integer" || w == "int" || w == "signed int" || w == "signed integer") return Make(asa::DT_INT, 4, 2, 4);
     if (w == "smallint") return Make(asa::DT_SMALLINT, 2, 1, 2);
     if (w == "tinyint" || w == "unsigned tinyint") return Make(asa::DT_TINYINT, 1, 19, 1);
@@ -95,15 +113,9 @@ TypeInfo MapDeclaredType(std::string_view declared) {
     if (w == "time") return Make(asa::DT_TIME, 8, 14, 8);
     if (w == "timestamp" || w == "datetime" || w == "smalldatetime") return Make(asa::DT_TIMESTAMP, 26, 13, 8);
     // Anything else by SQLite's affinity rules.
-    if (w.find("int") != std::string::npos) return Make(asa::DT_INT, 4, 2, 4);
-    if (w.find("char") != std::string::npos || w.find("clob") != std::string::npos ||
-        w.find("text") != std::string::npos)
-        return p.p1 > 0 ? Make(asa::DT_VARCHAR, n, 9, n) : Make(asa::DT_LONGVARCHAR, 32767, 10, 32767);
-    if (w.find("blob") != std::string::npos) return Make(asa::DT_LONGBINARY, 32767, 12, 32767);
-    if (w.find("real") != std::string::npos || w.find("floa") != std::string::npos ||
-        w.find("doub") != std::string::npos)
-        return Make(asa::DT_DOUBLE, 8, 5, 8);
-    return Make(asa::DT_DECIMAL, 30 | (6 << 8), 3, 30, 6);
+    TypeInfo t = MapByAffinity(p);
+    t.exact = false;
+    return t;
 }
 
 const char* DomainName(int domain) {

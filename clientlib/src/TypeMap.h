@@ -13,6 +13,7 @@ struct TypeInfo {
     int domain = 0;         // catalog domain number
     int width = 0;          // catalog width
     int scale = 0;          // catalog scale
+    bool exact = true;      // a type we know by name, not one guessed from SQLite's affinity
 };
 
 TypeInfo MapDeclaredType(std::string_view declared);

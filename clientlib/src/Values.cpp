@@ -1,7 +1,9 @@
 // Values: SQLite values, host-variable entries in every bound type, date-time
 // text, and the password digest.
+#include "CodePage.h"
 #include "Common.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -194,6 +196,67 @@ std::string FormatDateTime(const asa::Tsqldatetime& r, int described) {
 }
 
 // ---------------------------------------------------------------------------
+// Numbers in text.
+bool ParseNumber(std::string_view t, Value& out) {
+    size_t b = 0, e = t.size();
+    while (b < e && (unsigned char)t[b] <= ' ') ++b;
+    while (e > b && (unsigned char)t[e - 1] <= ' ') --e;
+    size_t p = b, digits = 0;
+    if (p < e && (t[p] == '+' || t[p] == '-')) ++p;
+    while (p < e && t[p] >= '0' && t[p] <= '9') ++p, ++digits;
+    bool integral = true;
+    if (p < e && t[p] == '.') {
+        integral = false;
+        ++p;
+        while (p < e && t[p] >= '0' && t[p] <= '9') ++p, ++digits;
+    }
+    if (!digits) return false;
+    if (p < e && (t[p] == 'e' || t[p] == 'E')) {
+        integral = false;
+        ++p;
+        if (p < e && (t[p] == '+' || t[p] == '-')) ++p;
+        size_t exp = 0;
+        while (p < e && t[p] >= '0' && t[p] <= '9') ++p, ++exp;
+        if (!exp) return false;
+    }
+    if (p != e) return false;
+    std::string text(t.substr(b, e - b));
+    if (integral) {
+        errno = 0;
+        long long v = std::strtoll(text.c_str(), nullptr, 10);
+        if (errno != ERANGE) {
+            out.SetInt(v);
+            return true;
+        }
+    }
+    out.SetFloat(std::strtod(text.c_str(), nullptr));
+    return true;
+}
+
+const char* TypeName(int type) {
+    switch (type & asa::DT_TYPES) {
+        case asa::DT_INT: return "integer";
+        case asa::DT_SMALLINT: return "smallint";
+        case asa::DT_TINYINT: return "tinyint";
+        case asa::DT_BIGINT: return "bigint";
+        case asa::DT_UNSINT: return "unsigned int";
+        case asa::DT_UNSSMALLINT: return "unsigned smallint";
+        case asa::DT_UNSBIGINT: return "unsigned bigint";
+        case asa::DT_DOUBLE: return "double";
+        case asa::DT_FLOAT: return "float";
+        case asa::DT_DECIMAL: return "numeric";
+        case asa::DT_BIT: return "bit";
+        case asa::DT_DATE: return "date";
+        case asa::DT_TIME: return "time";
+        case asa::DT_TIMESTAMP:
+        case asa::DT_TIMESTAMP_STRUCT: return "timestamp";
+        case asa::DT_BINARY:
+        case asa::DT_LONGBINARY: return "binary";
+        default: return "varchar";
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Host-variable entries.
 std::string EntryName(const SQLVAR& v) {
     int n = v.sqlname.length;
@@ -201,13 +264,14 @@ std::string EntryName(const SQLVAR& v) {
     if (n > 30) n = 30;
     size_t len = 0;
     while (len < size_t(n) && v.sqlname.data[len]) ++len;
-    return std::string(v.sqlname.data, len);
+    return ClientToUtf8(std::string_view(v.sqlname.data, len));
 }
 
 void SetEntryName(SQLVAR& v, std::string_view name) {
-    size_t n = name.size() < 30 ? name.size() : 30;
+    std::string client = Utf8ToClient(name);
+    size_t n = client.size() < 30 ? client.size() : 30;
     std::memset(v.sqlname.data, 0, sizeof v.sqlname.data);
-    std::memcpy(v.sqlname.data, name.data(), n);
+    std::memcpy(v.sqlname.data, client.data(), n);
     v.sqlname.length = int16_t(n);
 }
 
@@ -224,33 +288,57 @@ void Store(void* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-size_t TextLength(const char* p, int16_t sqllen) {
-    size_t cap = sqllen > 0 ? size_t(sqllen) : 32767;
-    size_t n = 0;
-    while (n < cap && p[n]) ++n;
-    return n;
+// Zero-terminated text within cap bytes.
+size_t TextLength(const char* p, size_t cap) {
+    const void* z = std::memchr(p, 0, cap);
+    return z ? size_t(static_cast<const char*>(z) - p) : cap;
 }
 
 void SetIndicator(SQLVAR& v, int16_t value) {
     if (v.sqlind) Store<int16_t>(v.sqlind, value);
 }
 
-// Integer into a slot of type T; false when out of T's range.
-template <class T>
-bool StoreInt(void* p, const Value& value) {
-    int64_t v;
-    if (value.type == SQLITE_FLOAT) {
-        double d = value.d;
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return false;
-        v = int64_t(d);
-    } else {
-        v = value.AsInt();
+// Bytes a slot of a fixed-size type takes; 0 for the types of varying length.
+size_t FixedSize(int16_t type) {
+    switch (type) {
+        case asa::DT_DOUBLE:
+        case asa::DT_BIGINT:
+        case asa::DT_UNSBIGINT: return 8;
+        case asa::DT_FLOAT:
+        case asa::DT_INT:
+        case asa::DT_UNSINT: return 4;
+        case asa::DT_SMALLINT:
+        case asa::DT_UNSSMALLINT: return 2;
+        case asa::DT_TINYINT:
+        case asa::DT_BIT: return 1;
+        case asa::DT_TIMESTAMP_STRUCT: return sizeof(asa::Tsqldatetime);
+        default: return 0;
     }
-    if (v < int64_t(std::numeric_limits<T>::min()) ||
-        (v > 0 && uint64_t(v) > uint64_t(std::numeric_limits<T>::max())))
+}
+
+bool Refuse(SQLCA* ca, const std::string& what) {
+    SetStatus(ca, asa::SQLE_INVALID_HOST_VAR, what);
+    return false;
+}
+
+std::string TooSmall(const SQLVAR& v) {
+    return "sqllen " + std::to_string(v.sqllen) + " too small for type " + std::to_string(v.sqltype & asa::DT_TYPES);
+}
+
+void SetClientText(Value& out, const char* p, size_t n) {
+    if (IsAscii(p, n))
+        out.SetText(std::string_view(p, n));
+    else
+        out.SetText(ClientToUtf8(std::string_view(p, n)));
+}
+
+// A record the server could store: a real date (or none) and a time of day.
+bool ValidRecord(const asa::Tsqldatetime& r) {
+    if (r.Hour > 23 || r.Minute > 59 || r.Second > 59 || r.Microsecond < 0 || r.Microsecond > 999999)
         return false;
-    Store<T>(p, T(v));
-    return true;
+    if (r.Year == 0 && r.Month == 0 && r.Day == 0) return true;
+    asa::Tsqldatetime check;
+    return SetDate(check, r.Year, r.Month + 1, r.Day);
 }
 
 int16_t TruncIndicator(size_t full) { return int16_t(full > 32767 ? 32767 : full); }
@@ -264,24 +352,43 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
         return true;
     }
     const char* p = static_cast<const char*>(v.sqldata);
+    // Nothing is read past the buffer the entry's sqllen gives.
+    const size_t fixed = FixedSize(type);
+    if (fixed && (v.sqllen < 0 || size_t(v.sqllen) < fixed)) return Refuse(ca, TooSmall(v));
     switch (type) {
         case asa::DT_STRING:
         case asa::DT_LONGVARCHAR:
         case asa::DT_DATE:
         case asa::DT_TIME:
-        case asa::DT_TIMESTAMP: out.SetText(std::string_view(p, TextLength(p, v.sqllen))); return true;
-        case asa::DT_FIXCHAR: out.SetText(std::string_view(p, v.sqllen > 0 ? size_t(v.sqllen) : 0)); return true;
-        case asa::DT_VARCHAR: {
-            int16_t n = Load<int16_t>(p);
-            out.SetText(std::string_view(p + 2, n > 0 ? size_t(n) : 0));
+        case asa::DT_TIMESTAMP:
+            if (v.sqllen <= 0) return Refuse(ca, TooSmall(v));
+            SetClientText(out, p, TextLength(p, size_t(v.sqllen)));
             return true;
-        }
+        case asa::DT_FIXCHAR:
+            if (v.sqllen < 0) return Refuse(ca, TooSmall(v));
+            SetClientText(out, p, size_t(v.sqllen));
+            return true;
+        case asa::DT_VARCHAR:
         case asa::DT_BINARY: {
+            if (v.sqllen < 2) return Refuse(ca, TooSmall(v));
             int16_t n = Load<int16_t>(p);
-            out.SetBlob(std::string_view(p + 2, n > 0 ? size_t(n) : 0));
+            if (n < 0 || n > v.sqllen - 2)
+                return Refuse(ca, "length " + std::to_string(n) + " beyond sqllen " + std::to_string(v.sqllen));
+            if (type == asa::DT_BINARY)
+                out.SetBlob(std::string_view(p + 2, size_t(n)));
+            else
+                SetClientText(out, p + 2, size_t(n));
             return true;
         }
-        case asa::DT_TIMESTAMP_STRUCT: out.SetText(FormatDateTime(Load<asa::Tsqldatetime>(p), described)); return true;
+        case asa::DT_TIMESTAMP_STRUCT: {
+            const auto rec = Load<asa::Tsqldatetime>(p);
+            if (!ValidRecord(rec)) {
+                SetStatus(ca, asa::SQLE_CONVERSION_ERROR, "'" + FormatDateTime(rec) + "' to timestamp");
+                return false;
+            }
+            out.SetText(FormatDateTime(rec, described));
+            return true;
+        }
         case asa::DT_DOUBLE: out.SetFloat(Load<double>(p)); return true;
         case asa::DT_FLOAT: out.SetFloat(Load<float>(p)); return true;
         case asa::DT_INT: out.SetInt(Load<int32_t>(p)); return true;
@@ -300,7 +407,12 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
         }
         case asa::DT_BIT: out.SetInt(Load<uint8_t>(p) ? 1 : 0); return true;
         case asa::DT_VARIABLE: {
-            std::string name(p, TextLength(p, v.sqllen));
+            // The name is zero-terminated; without a length it is an
+            // identifier of at most 128 characters.
+            size_t cap = v.sqllen > 0 ? size_t(v.sqllen) : 129;
+            size_t n = TextLength(p, cap);
+            if (v.sqllen <= 0 && n == cap) return Refuse(ca, "variable name without end");
+            std::string name = ClientToUtf8(std::string_view(p, n));
             const Value* var = LookupVariable(conn, name);
             if (!var) {
                 SetStatus(ca, asa::SQLE_VARIABLE_NOT_FOUND, name);
@@ -316,90 +428,164 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
 }
 
 namespace {
-bool WriteEntryGeneral(const Value& value, SQLVAR& v);
+int32_t PutEntryGeneral(const Value& value, SQLVAR& v);
 }
 
-bool WriteEntry(const Value& value, SQLVAR& v) {
+int32_t PutEntry(const Value& value, SQLVAR& v) {
     int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
     char* p = static_cast<char*>(v.sqldata);
     // The common pairs of stored and bound type first: one array fetch
     // writes thousands of these.
-    if (p && value.type != SQLITE_NULL && v.sqllen > 0) {
+    if (p && value.type != SQLITE_NULL) {
         switch (type) {
             case asa::DT_INT:
-                if (value.type == SQLITE_INTEGER && value.i >= INT32_MIN && value.i <= INT32_MAX) {
+                if (value.type == SQLITE_INTEGER && value.i >= INT32_MIN && value.i <= INT32_MAX && v.sqllen >= 4) {
                     Store<int32_t>(p, int32_t(value.i));
                     SetIndicator(v, 0);
-                    return true;
+                    return 0;
                 }
                 break;
             case asa::DT_BIGINT:
-                if (value.type == SQLITE_INTEGER) {
+                if (value.type == SQLITE_INTEGER && v.sqllen >= 8) {
                     Store<int64_t>(p, value.i);
                     SetIndicator(v, 0);
-                    return true;
+                    return 0;
                 }
                 break;
             case asa::DT_DOUBLE:
-                if (value.type == SQLITE_FLOAT || value.type == SQLITE_INTEGER) {
+                if ((value.type == SQLITE_FLOAT || value.type == SQLITE_INTEGER) && v.sqllen >= 8) {
                     Store<double>(p, value.type == SQLITE_FLOAT ? value.d : double(value.i));
                     SetIndicator(v, 0);
-                    return true;
+                    return 0;
                 }
                 break;
             case asa::DT_STRING:
-                if (value.type == SQLITE_TEXT) {
+                if (value.type == SQLITE_TEXT && v.sqllen > 0 && IsAscii(value.s)) {
                     size_t cap = size_t(v.sqllen) - 1, len = value.s.size();
                     size_t n = len < cap ? len : cap;
                     std::memcpy(p, value.s.data(), n);
                     p[n] = 0;
                     SetIndicator(v, len > cap ? TruncIndicator(len) : 0);
-                    return true;
+                    return 0;
                 }
                 break;
             case asa::DT_TIMESTAMP_STRUCT:
-                if (value.type == SQLITE_TEXT) {
+                if (value.type == SQLITE_TEXT && v.sqllen >= int16_t(sizeof(asa::Tsqldatetime))) {
                     // Parsed in place: the record is packed (alignment 1).
                     auto& rec = *reinterpret_cast<asa::Tsqldatetime*>(p);
-                    if (ParseStoredDate(value.s, rec) < 0) ParseDateTime(value.s, rec);
+                    if (ParseStoredDate(value.s, rec) < 0) {
+                        asa::Tsqldatetime parsed;
+                        if (!ParseDateTime(value.s, parsed)) return asa::SQLE_CONVERSION_ERROR;
+                        rec = parsed;
+                    }
                     SetIndicator(v, 0);
-                    return true;
+                    return 0;
                 }
                 break;
             default: break;
         }
     }
-    return WriteEntryGeneral(value, v);
+    return PutEntryGeneral(value, v);
+}
+
+void SetPutStatus(SQLCA* ca, int32_t status, const Value& value, const SQLVAR& v) {
+    switch (status) {
+        case asa::SQLE_VALUE_OUT_OF_RANGE: SetStatus(ca, status, value.AsText()); break;
+        case asa::SQLE_CONVERSION_ERROR:
+            SetStatus(ca, status, "'" + value.AsText() + "' to " + TypeName(v.sqltype));
+            break;
+        case asa::SQLE_INVALID_HOST_VAR: SetStatus(ca, status, TooSmall(v)); break;
+        default: SetStatus(ca, status); break;
+    }
 }
 
 namespace {
 
-// Every other pair; kept apart so the fast pairs above run without its
-// stack frame.
-[[gnu::noinline]] bool WriteEntryGeneral(const Value& value, SQLVAR& v) {
-    int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
-    char* p = static_cast<char*>(v.sqldata);
-    if (value.IsNull()) {
-        SetIndicator(v, -1);
-        if (!p) return true;
-        switch (type) {
-            case asa::DT_STRING:
-            case asa::DT_LONGVARCHAR:
-            case asa::DT_DATE:
-            case asa::DT_TIME:
-            case asa::DT_TIMESTAMP:
-                if (v.sqllen > 0) p[0] = 0;
-                break;
-            case asa::DT_VARCHAR:
-            case asa::DT_BINARY:
-                if (v.sqllen >= 2) Store<int16_t>(p, 0);
-                break;
-            default: break;
-        }
+// Value as a number for a numeric slot; false when text is no number.
+bool AsNumber(const Value& value, Value& number) {
+    if (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT) {
+        number = value;
         return true;
     }
-    SetIndicator(v, 0);
-    if (!p) return true;
+    return ParseNumber(value.s, number);
+}
+
+// Integer into a slot of type T: 0, or the status that refuses it.
+template <class T>
+int32_t StoreInt(void* p, const Value& value) {
+    Value num;
+    if (!AsNumber(value, num)) return asa::SQLE_CONVERSION_ERROR;
+    int64_t v;
+    if (num.type == SQLITE_FLOAT) {
+        double d = num.d;
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return asa::SQLE_VALUE_OUT_OF_RANGE;
+        v = int64_t(d);
+    } else {
+        v = num.i;
+    }
+    if (v < int64_t(std::numeric_limits<T>::min()) ||
+        (v > 0 && uint64_t(v) > uint64_t(std::numeric_limits<T>::max())))
+        return asa::SQLE_VALUE_OUT_OF_RANGE;
+    Store<T>(p, T(v));
+    return 0;
+}
+
+int32_t StoreUnsigned64(void* p, const Value& value) {
+    Value num;
+    if (!AsNumber(value, num)) return asa::SQLE_CONVERSION_ERROR;
+    if (num.type == SQLITE_FLOAT) {
+        double d = num.d;
+        if (!(d >= 0 && d < 18446744073709551616.0) || d != double(uint64_t(d))) return asa::SQLE_VALUE_OUT_OF_RANGE;
+        Store<uint64_t>(p, uint64_t(d));
+        return 0;
+    }
+    if (num.i < 0) return asa::SQLE_VALUE_OUT_OF_RANGE;
+    Store<uint64_t>(p, uint64_t(num.i));
+    return 0;
+}
+
+// The value's bytes as the client sees them.
+std::string_view ClientBytes(const Value& value, std::string& work) {
+    if (value.type == SQLITE_BLOB || (value.type == SQLITE_TEXT && IsAscii(value.s))) return value.s;
+    work = value.type == SQLITE_TEXT ? Utf8ToClient(value.s) : value.AsText();
+    return work;
+}
+
+int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
+    if (!v.sqlind) return asa::SQLE_NO_INDICATOR;
+    SetIndicator(v, -1);
+    if (!p) return 0;
+    switch (type) {
+        case asa::DT_STRING:
+        case asa::DT_LONGVARCHAR:
+        case asa::DT_DATE:
+        case asa::DT_TIME:
+        case asa::DT_TIMESTAMP:
+            if (v.sqllen > 0) p[0] = 0;
+            break;
+        case asa::DT_VARCHAR:
+        case asa::DT_BINARY:
+            if (v.sqllen >= 2) Store<int16_t>(p, 0);
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+// Every other pair; kept apart so the fast pairs above run without its
+// stack frame.
+[[gnu::noinline]] int32_t PutEntryGeneral(const Value& value, SQLVAR& v) {
+    int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
+    char* p = static_cast<char*>(v.sqldata);
+    if (value.IsNull()) return PutNull(v, type, p);
+    if (!p) {
+        SetIndicator(v, 0);
+        return 0;
+    }
+    const size_t fixed = FixedSize(type);
+    if (fixed && (v.sqllen < 0 || size_t(v.sqllen) < fixed)) return asa::SQLE_INVALID_HOST_VAR;
+    int32_t status = 0;
+    std::string work;
     switch (type) {
         case asa::DT_STRING:
         case asa::DT_LONGVARCHAR:
@@ -407,64 +593,60 @@ namespace {
         case asa::DT_TIME:
         case asa::DT_TIMESTAMP:
         case asa::DT_FIXCHAR: {
-            if (v.sqllen <= 0) return true;
-            bool bytes = value.type == SQLITE_TEXT || value.type == SQLITE_BLOB;
-            std::string text;
-            if (!bytes) text = value.AsText();
-            const std::string& t = bytes ? value.s : text;
+            if (v.sqllen <= 0) return asa::SQLE_INVALID_HOST_VAR;
+            std::string_view t = ClientBytes(value, work);
             size_t cap = size_t(v.sqllen) - 1;
             size_t n = t.size() < cap ? t.size() : cap;
             std::memcpy(p, t.data(), n);
             p[n] = 0;
-            if (t.size() > cap) SetIndicator(v, TruncIndicator(t.size()));
-            return true;
+            SetIndicator(v, t.size() > cap ? TruncIndicator(t.size()) : 0);
+            return 0;
         }
         case asa::DT_VARCHAR:
         case asa::DT_BINARY: {
-            if (v.sqllen < 2) return true;
-            bool bytes = value.type == SQLITE_TEXT || value.type == SQLITE_BLOB;
-            std::string text;
-            if (!bytes) text = value.AsText();
-            const std::string& t = bytes ? value.s : text;
+            if (v.sqllen < 2) return asa::SQLE_INVALID_HOST_VAR;
+            std::string_view t = ClientBytes(value, work);
             size_t cap = size_t(v.sqllen) - 2;
             size_t n = t.size() < cap ? t.size() : cap;
             Store<int16_t>(p, int16_t(n));
             std::memcpy(p + 2, t.data(), n);
-            if (t.size() > cap) SetIndicator(v, TruncIndicator(t.size()));
-            return true;
+            SetIndicator(v, t.size() > cap ? TruncIndicator(t.size()) : 0);
+            return 0;
         }
         case asa::DT_TIMESTAMP_STRUCT: {
             asa::Tsqldatetime rec;
-            if (value.type == SQLITE_TEXT)
-                ParseDateTime(value.s, rec);
-            else
-                std::memset(&rec, 0, sizeof rec);
+            if (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT || !ParseDateTime(value.s, rec))
+                return asa::SQLE_CONVERSION_ERROR;
             Store(p, rec);
-            return true;
+            break;
         }
-        case asa::DT_DOUBLE: Store<double>(p, value.AsFloat()); return true;
-        case asa::DT_FLOAT: Store<float>(p, float(value.AsFloat())); return true;
-        case asa::DT_INT: return StoreInt<int32_t>(p, value);
-        case asa::DT_SMALLINT: return StoreInt<int16_t>(p, value);
-        case asa::DT_TINYINT: return StoreInt<uint8_t>(p, value);
-        case asa::DT_BIGINT: return StoreInt<int64_t>(p, value);
-        case asa::DT_UNSINT: return StoreInt<uint32_t>(p, value);
-        case asa::DT_UNSSMALLINT: return StoreInt<uint16_t>(p, value);
-        case asa::DT_UNSBIGINT: {
-            if (value.type == SQLITE_FLOAT) {
-                double d = value.d;
-                if (!(d >= 0 && d < 18446744073709551616.0) || d != double(uint64_t(d))) return false;
-                Store<uint64_t>(p, uint64_t(d));
-                return true;
-            }
-            int64_t i = value.AsInt();
-            if (i < 0) return false;
-            Store<uint64_t>(p, uint64_t(i));
-            return true;
+        case asa::DT_DOUBLE:
+        case asa::DT_FLOAT: {
+            Value num;
+            if (!AsNumber(value, num)) return asa::SQLE_CONVERSION_ERROR;
+            if (type == asa::DT_DOUBLE)
+                Store<double>(p, num.AsFloat());
+            else
+                Store<float>(p, float(num.AsFloat()));
+            break;
         }
-        case asa::DT_BIT: Store<uint8_t>(p, value.AsInt() ? 1 : 0); return true;
-        default: return true;
+        case asa::DT_INT: status = StoreInt<int32_t>(p, value); break;
+        case asa::DT_SMALLINT: status = StoreInt<int16_t>(p, value); break;
+        case asa::DT_TINYINT: status = StoreInt<uint8_t>(p, value); break;
+        case asa::DT_BIGINT: status = StoreInt<int64_t>(p, value); break;
+        case asa::DT_UNSINT: status = StoreInt<uint32_t>(p, value); break;
+        case asa::DT_UNSSMALLINT: status = StoreInt<uint16_t>(p, value); break;
+        case asa::DT_UNSBIGINT: status = StoreUnsigned64(p, value); break;
+        case asa::DT_BIT: {
+            Value num;
+            if (!AsNumber(value, num)) return asa::SQLE_CONVERSION_ERROR;
+            Store<uint8_t>(p, num.AsFloat() != 0 ? 1 : 0);
+            break;
+        }
+        default: break;
     }
+    if (status == 0) SetIndicator(v, 0);
+    return status;
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ constexpr int32_t SQLE_CONVERSION_ERROR = -157;
 constexpr int32_t SQLE_VALUE_OUT_OF_RANGE = -158;
 constexpr int32_t SQLE_CURSOR_NOT_DECLARED = -170;
 constexpr int32_t SQLE_CURSOR_NOT_OPEN = -180;
+constexpr int32_t SQLE_NO_INDICATOR = -181;  // NULL fetched into a variable without indicator
 constexpr int32_t SQLE_TOO_MANY_RECORDS = -185;
 constexpr int32_t SQLE_PRIMARY_KEY_NOT_UNIQUE = -193;
 constexpr int32_t SQLE_INVALID_FOREIGN_KEY = -194;

@@ -1,0 +1,35 @@
+// Values assigned to typed columns take the column's type, as on a server:
+// a conversion function and the rewriting of INSERT and UPDATE through it.
+#pragma once
+
+#include "SqlText.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace slxlib {
+
+// Registers the conversion function on a connection.
+void RegisterColumnStore(sqlite3* h);
+// Routes every value that an INSERT, REPLACE or UPDATE assigns to a column
+// with a declared type through the conversion; other statements and forms
+// we do not know stay as they are.
+void RouteAssignedValues(sqlite3* h, std::vector<Token>& t);
+// expr converted for column of table (expr itself for an untyped column).
+std::string StoredValue(sqlite3* h, const std::string& table, const std::string& column, const std::string& expr);
+// Reads a refusal of the conversion out of a SQLite message ("slx:" status
+// ":" parameter); false for any other message.
+inline bool ConversionRefusal(const std::string& message, int32_t& code, std::string& param) {
+    if (message.rfind("slx:", 0) != 0) return false;
+    size_t colon = message.find(':', 4);
+    if (colon == std::string::npos) return false;
+    code = int32_t(std::strtol(message.c_str() + 4, nullptr, 10));
+    param = message.substr(colon + 1);
+    return code < 0;
+}
+
+}  // namespace slxlib
