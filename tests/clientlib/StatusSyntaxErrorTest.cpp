@@ -1,0 +1,55 @@
+// However a statement is broken, the answer is the syntax error -131 with
+// the text that names the place, through prepare and immediate execution.
+#include "ClientLibFixture.h"
+
+using namespace clienttest;
+
+namespace {
+
+class StatusSyntaxErrorTest : public ClientLibTest {
+protected:
+    void SetUp() override {
+        ClientLibTest::SetUp();
+        db = NewDatabase();
+        c = std::make_unique<Conn>(*lib);
+        ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
+        ASSERT_EQ(c->Exec("create table t(a integer, b varchar(10))"), 0) << c->Message();
+    }
+    void TearDown() override {
+        c.reset();
+        ClientLibTest::TearDown();
+    }
+    std::string db;
+    std::unique_ptr<Conn> c;
+};
+
+TEST_F(StatusSyntaxErrorTest, EveryBrokenStatementIsASyntaxError) {
+    const struct {
+        const char* sql;
+        const char* near;  // in the message
+    } cases[] = {
+        {"select * from t where", "incomplete input"},
+        {"selec * from t", "selec"},
+        {"select * from t where (a = 1", "incomplete input"},
+        {"select * from t order", "incomplete input"},
+        {"select a b c from t", "c"},
+        {"insert into t values (", "incomplete input"},
+        {"update t set", "incomplete input"},
+        {"select * from t where a = = 1", "="},
+        {"select 'open", ""},
+        {"select * from t where a = 1 )", ")"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sql);
+        int16_t n = c->Prepare(k.sql);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(c->Code(), -131) << c->Message();
+        const std::string prepared = c->Message();
+        EXPECT_EQ(prepared.rfind("Syntax error near", 0), 0u) << prepared;
+        EXPECT_NE(prepared.find(k.near), std::string::npos) << prepared;
+        EXPECT_EQ(c->Exec(k.sql), -131) << c->Message();
+        EXPECT_EQ(c->Message(), prepared);
+    }
+}
+
+}  // namespace
