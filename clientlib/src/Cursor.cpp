@@ -26,6 +26,7 @@ void Cursor::Close() {
     ringStart_ = ringLen_ = 0;
     stRow_ = -1;
     stDone_ = false;
+    parked_ = false;
     params.clear();
 }
 
@@ -44,11 +45,41 @@ void Cursor::Restart() {
     sqlite3_reset(st);
     stRow_ = -1;
     stDone_ = false;
+    parked_ = false;
     ringStart_ = 0;
     ringLen_ = 0;
 }
 
+void Cursor::Park() {
+    if (!st || parked_ || stDone_ || stRow_ < 0) return;
+    sqlite3_reset(st);
+    parked_ = true;
+}
+
+// Steps a parked statement again over the rows it had produced; the
+// window keeps the rows as they were read. False with the statement done
+// (the result has fewer rows now) or on an error.
+bool Cursor::Resume(bool& error) {
+    parked_ = false;
+    const int64_t want = stRow_;
+    stRow_ = -1;
+    int rc = SQLITE_ROW;
+    while (stRow_ < want && (rc = sqlite3_step(st)) == SQLITE_ROW) ++stRow_;
+    if (stRow_ == want) return true;
+    if (rc != SQLITE_DONE) {
+        SetSqliteError(conn->ca, conn->h, rc);
+        error = true;
+        return false;
+    }
+    stDone_ = true;
+    total = stRow_ + 1;
+    if (ringStart_ > total) ringStart_ = total;
+    if (ringStart_ + ringLen_ > total) ringLen_ = total - ringStart_;
+    return false;
+}
+
 bool Cursor::Step(bool& error) {
+    if (parked_ && !Resume(error)) return false;
     int rc = sqlite3_step(st);
     if ((rc & 0xff) == SQLITE_ABORT) {
         // A rollback ended the statement: run it again up to where it was.
@@ -388,7 +419,7 @@ bool RunChange(Connection& conn, const std::string& sql, const std::vector<Value
     int rc = sqlite3_prepare_v2(conn.h, sql.c_str(), -1, &st, nullptr);
     if (rc == SQLITE_OK) {
         for (size_t i = 0; i < values.size(); ++i) values[i].Bind(st, int(i + 1));
-        rc = sqlite3_step(st);
+        rc = conn.StepWrite(st);
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {

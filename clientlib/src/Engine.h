@@ -109,6 +109,9 @@ public:
     bool EnsureTotal(bool& error);
     void ReserveRing(size_t rows);
     void Restart();
+    // Lets go of the read snapshot the statement holds; the next step runs
+    // it again up to where it was.
+    void Park();
 
 private:
     bool Step(bool& error);
@@ -117,6 +120,8 @@ private:
     int64_t ringStart_ = 0, ringLen_ = 0;
     int64_t stRow_ = -1;  // last row produced by st
     bool stDone_ = false;
+    bool parked_ = false;
+    bool Resume(bool& error);
     friend class Connection;
 };
 
@@ -156,6 +161,11 @@ public:
     bool Rollback();
     bool EnsureTransaction();
     bool Exec(const char* sql);  // plain SQLite text, status on failure
+    // Steps a statement that writes. When the connection's open cursors
+    // hold a read snapshot that another connection's commit made old (or
+    // another writer holds the lock), the cursors let go of it, an
+    // unwritten transaction starts again and the write waits its turn.
+    int StepWrite(sqlite3_stmt* st);
 
     // Cursors.
     void Declare(const char* cursor, const int16_t* number, unsigned options);

@@ -94,6 +94,20 @@ bool Connection::Exec(const char* sql) {
     return false;
 }
 
+int Connection::StepWrite(sqlite3_stmt* st) {
+    const bool snapshot = sqlite3_txn_state(h, nullptr) == SQLITE_TXN_READ;
+    int rc = sqlite3_step(st);
+    if ((rc & 0xff) != SQLITE_BUSY || !snapshot) return rc;
+    sqlite3_reset(st);
+    for (auto& [name, c] : cursors) c->Park();
+    // Nothing was written in this transaction yet (it held no write lock):
+    // beginning it again loses nothing.
+    if (!sqlite3_get_autocommit(h) && sqlite3_txn_state(h, nullptr) == SQLITE_TXN_READ &&
+        sqlite3_exec(h, "ROLLBACK; BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return rc;
+    return sqlite3_step(st);
+}
+
 bool Connection::EnsureTransaction() {
     if (!sqlite3_get_autocommit(h)) return true;
     return Exec("BEGIN");
@@ -519,7 +533,7 @@ bool Connection::Execute(Prepared& p, SQLDA* in, SQLDA* out) {
     sqlite3_reset(p.st);
     sqlite3_clear_bindings(p.st);
     if (!BindParams(p.st, p, in, nullptr)) return false;
-    int rc = sqlite3_step(p.st);
+    int rc = p.kind == Prepared::Query ? sqlite3_step(p.st) : StepWrite(p.st);
     bool ok = true;
     if (p.kind == Prepared::Query) {
         if (rc == SQLITE_ROW) {
