@@ -201,6 +201,10 @@ private:
     bool FinishChange(vcl::TStrings* Names);
     // Finds the descriptor of an unsigned column slot; none for others.
     const TSolenFieldDef* UnsignedDefAt(const uint8_t* Buffer, int32_t Offset) const;
+    // The record field at Offset of Buffer (the current or old record) is null.
+    bool IsNullSlot(const uint8_t* Buffer, int32_t Offset);
+    // Value for unsigned slot D of Bits bits; raises when it does not fit.
+    uint64_t UnsignedToWrite(const vcl::Variant& Value, const TSolenFieldDef* D, int Bits);
     bool IsVariableBuffer(const uint8_t* Buffer) const;
 
     void* FLegacyContext = nullptr;

@@ -11,6 +11,8 @@ namespace slx {
 
 inline constexpr char SLXASA_ERR_UNSIGNED_RANGE[] =
     "Value %s of field \"%s\" does not fit a 64-bit integer";
+inline constexpr char SLXASA_ERR_UNSIGNED_WRITE[] =
+    "Value %s of field \"%s\" does not fit an unsigned %d-bit integer";
 
 namespace {
 
@@ -24,6 +26,35 @@ T ReadSlot(const uint8_t* P) {
 template <class T>
 void WriteSlot(uint8_t* P, T V) {
     std::memcpy(P, &V, sizeof V);
+}
+
+// The value as an unsigned integer of at most Max; false when it is
+// negative or too large (a fraction is cut off).
+bool UnsignedValue(const vcl::Variant& Value, uint64_t Max, uint64_t& Out) {
+    if (vcl::VarIsFloat(Value)) {
+        double D;
+        try {
+            D = Value.AsDouble();
+        } catch (...) {
+            return false;
+        }
+        if (!(D > -1.0 && D < static_cast<double>(Max) + 1.0))
+            return false;
+        Out = D <= 0 ? 0u : static_cast<uint64_t>(D);
+        return Out <= Max;
+    }
+    const int64_t V = TSolenSQL::SetVarToInt64(Value);
+    if (V < 0 || static_cast<uint64_t>(V) > Max)
+        return false;
+    Out = static_cast<uint64_t>(V);
+    return true;
+}
+
+// An empty value is an empty byte array, not Null.
+vcl::Variant Bytes(const uint8_t* P, int32_t Len) {
+    if (Len < 1)
+        return vcl::VarArrayCreate(0, -1, vcl::varByte);
+    return TSolenSQL::StrToVarByte(P, Len);
 }
 
 size_t SlotTextLength(const uint8_t* P, int32_t Size) {
@@ -83,6 +114,18 @@ const TSolenFieldDef* TAsaSQL::UnsignedDefAt(const uint8_t* Buffer, int32_t Offs
                                                                                       : nullptr;
     }
     return nullptr;
+}
+
+bool TAsaSQL::IsNullSlot(const uint8_t* Buffer, int32_t Offset) {
+    const uint8_t* Ind = Buffer == RecordBuffer()      ? Indicators()
+                         : Buffer == OldRecordBuffer() ? OldIndicators()
+                                                       : nullptr;
+    if (!Ind)
+        return false;
+    for (int32_t i = 0; i < FieldDefs()->GetCount(); ++i)
+        if (FieldDefs()->GetItem(i)->Offset() == Offset)
+            return GetNullIndicator(Ind, i);
+    return false;
 }
 
 vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_t Size,
@@ -153,7 +196,9 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
             case stBinary: {
                 // The length word tells how many of the slot's bytes are the value.
                 const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, std::max(Size - 2, 0));
-                return StrToVarByte(P + 2, Len);
+                if (Len < 1 && IsNullSlot(Buffer, Offset))
+                    return vcl::Null();
+                return Bytes(P + 2, Len);
             }
             case stMemo: {
                 if (!IsBlobTruncated(Blob))
@@ -171,22 +216,35 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
                     // A host variable's slot holds exactly the value; a column's
                     // slot starts with the value's length.
                     if (IsVariableBuffer(Buffer))
-                        return StrToVarByte(P, Size);
+                        return Bytes(P, Size);
                     if (Size < 2)
                         return vcl::Null();
                     const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, Size - 2);
-                    return StrToVarByte(P + 2, Len);
+                    if (Len < 1 && IsNullSlot(Buffer, Offset))
+                        return vcl::Null();
+                    return Bytes(P + 2, Len);
                 }
                 const int32_t N = Blob->GetBlobSize();
                 std::vector<uint8_t> Bytes(static_cast<size_t>(std::max(N, 0)));
                 Blob->Seek(0, vcl::soFromBeginning);
                 const int32_t Got = N > 0 ? Blob->Read(Bytes.data(), N) : 0;
-                return StrToVarByte(Bytes.data(), Got);
+                if (Got < 1 && IsNullSlot(Buffer, Offset))
+                    return vcl::Null();
+                return slx::Bytes(Bytes.data(), Got);
             }
             default: return vcl::Null();
         }
     };
     return Other();
+}
+
+uint64_t TAsaSQL::UnsignedToWrite(const vcl::Variant& Value, const TSolenFieldDef* D, int Bits) {
+    const uint64_t Max = Bits == 32 ? std::numeric_limits<uint32_t>::max() : std::numeric_limits<uint64_t>::max();
+    uint64_t Out = 0;
+    if (!UnsignedValue(Value, Max, Out))
+        RaiseLastError(SlxExceptionClass<EAsaException>(),
+                       vcl::Format(SLXASA_ERR_UNSIGNED_WRITE, vcl::VarToStr(Value), D->Name(), Bits), 0);
+    return Out;
 }
 
 void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
@@ -208,18 +266,15 @@ void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
             break;
         }
         case stInteger:
-            if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
-                const int64_t V = SetVarToInt64(Value);
-                const bool Fits = V >= 0 && V <= int64_t(std::numeric_limits<uint32_t>::max());
-                WriteSlot<uint32_t>(P, Fits ? static_cast<uint32_t>(V) : 0u);
+            if (const TSolenFieldDef* D = FHasUnsigned ? UnsignedDefAt(Buffer, Offset) : nullptr) {
+                WriteSlot<uint32_t>(P, static_cast<uint32_t>(UnsignedToWrite(Value, D, 32)));
             } else {
                 WriteSlot<int32_t>(P, SetVarToInt(Value));
             }
             break;
         case stInt64:
-            if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
-                const int64_t V = SetVarToInt64(Value);
-                WriteSlot<uint64_t>(P, V >= 0 ? static_cast<uint64_t>(V) : 0u);
+            if (const TSolenFieldDef* D = FHasUnsigned ? UnsignedDefAt(Buffer, Offset) : nullptr) {
+                WriteSlot<uint64_t>(P, UnsignedToWrite(Value, D, 64));
             } else {
                 WriteSlot<int64_t>(P, SetVarToInt64(Value));
             }

@@ -108,6 +108,7 @@ void StoreBinary(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     switch (sqlite3_value_type(v)) {
         case SQLITE_BLOB: {
             const int bytes = sqlite3_value_bytes(v);
+            if (bytes == 0) return sqlite3_result_zeroblob(ctx, 0);  // empty, not null
             sqlite3_result_blob(ctx, sqlite3_value_blob(v), size_t(bytes) > n ? int(n) : bytes, SQLITE_TRANSIENT);
             return;
         }
