@@ -154,6 +154,23 @@ void StoreFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 bool IsName(const Token& t) { return t.kind == Tok::Ident || t.kind == Tok::QIdent; }
 
+}  // namespace
+
+bool ReadQualifiedName(const std::vector<Token>& t, size_t& i, std::string& owner, std::string& name) {
+    if (i >= t.size() || !IsName(t[i])) return false;
+    if (i + 2 < t.size() && t[i + 1].kind == Tok::Dot && IsName(t[i + 2])) {
+        owner = t[i].name;
+        name = t[i + 2].name;
+        i += 3;
+        return true;
+    }
+    name = t[i].name;
+    ++i;
+    return true;
+}
+
+namespace {
+
 bool Typed(const std::string& decl) { return !decl.empty() && MapDeclaredType(decl).exact; }
 
 struct Column {
@@ -208,18 +225,6 @@ struct Range {
     std::string decl;
 };
 
-// [schema .] table at i; advances i.
-bool TableName(const std::vector<Token>& t, size_t& i, std::string& schema, std::string& table) {
-    if (i >= t.size() || !IsName(t[i])) return false;
-    if (i + 2 < t.size() && t[i + 1].kind == Tok::Dot && IsName(t[i + 2])) {
-        schema = t[i].name;
-        table = t[i + 2].name;
-        i += 3;
-    } else {
-        table = t[i++].name;
-    }
-    return true;
-}
 
 Token Word(const std::string& w) { return Token{Tok::Ident, w, w}; }
 Token Punct(Tok kind, const char* text) { return Token{kind, text, {}}; }
@@ -284,7 +289,7 @@ void RouteInsert(sqlite3* h, std::vector<Token>& t) {
     if (i >= n || !t[i].Is("into")) return;
     ++i;
     std::string schema, table;
-    if (!TableName(t, i, schema, table)) return;
+    if (!ReadQualifiedName(t, i, schema, table)) return;
     if (i < n && t[i].Is("as")) i += 2;
     const auto cols = TableColumns(h, schema, table);
     if (cols.empty()) return;
@@ -328,7 +333,7 @@ void RouteUpdate(sqlite3* h, std::vector<Token>& t) {
     size_t i = 1, n = t.size();
     if (i < n && t[i].Is("or")) i += 2;
     std::string schema, table;
-    if (!TableName(t, i, schema, table)) return;
+    if (!ReadQualifiedName(t, i, schema, table)) return;
     while (i < n && !t[i].Is("set")) ++i;
     if (i >= n) return;
     const auto cols = TableColumns(h, schema, table);

@@ -13,6 +13,8 @@
 
 namespace slxlib {
 
+// [owner .] name at token i; advances i.
+bool ReadQualifiedName(const std::vector<Token>& t, size_t& i, std::string& owner, std::string& name);
 // Registers the conversion function on a connection.
 void RegisterColumnStore(sqlite3* h);
 // Routes every value that an INSERT, REPLACE or UPDATE assigns to a column

@@ -53,19 +53,6 @@ Prepared::Kind Classify(const std::vector<Token>& t) {
 
 bool IsName(const Token& t) { return t.kind == Tok::Ident || t.kind == Tok::QIdent; }
 
-// [owner .] name at i; advances i.
-bool ReadQualifiedName(const std::vector<Token>& t, size_t& i, std::string& owner, std::string& name) {
-    if (i >= t.size() || !IsName(t[i])) return false;
-    if (i + 2 < t.size() && t[i + 1].kind == Tok::Dot && IsName(t[i + 2])) {
-        owner = t[i].name;
-        name = t[i + 2].name;
-        i += 3;
-        return true;
-    }
-    name = t[i].name;
-    ++i;
-    return true;
-}
 
 }  // namespace
 

@@ -199,6 +199,18 @@ std::string ClientLibTest::ConnectString(const std::string& db, const std::strin
     return "uid=DBA;pwd=sql;dbf=" + db + (extra.empty() ? "" : ";" + extra);
 }
 
+void ConnectedTest::SetUp() {
+    ClientLibTest::SetUp();
+    db = NewDatabase();
+    c = std::make_unique<Conn>(*lib);
+    ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
+}
+
+void ConnectedTest::TearDown() {
+    c.reset();
+    ClientLibTest::TearDown();
+}
+
 DirectDb::DirectDb(const std::string& file) {
     EXPECT_EQ(sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
 }

@@ -133,6 +133,15 @@ protected:
     virtual const char* LibraryFile() const { return "dblib7.dll"; }
 };
 
+// One connection `c` to a fresh database file `db`.
+class ConnectedTest : public ClientLibTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string db;
+    std::unique_ptr<Conn> c;
+};
+
 // Opens a database file directly with SQLite to check what was written.
 struct DirectDb {
     sqlite3* h = nullptr;

@@ -11,19 +11,13 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class CodePageTextTest : public ClientLibTest {
+class CodePageTextTest : public ConnectedTest {
 protected:
     void SetUp() override {
-        ClientLibTest::SetUp();
-        db = NewDatabase();
-        c = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
+        ConnectedTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(c->Exec("create table t(id integer primary key, s varchar(600), short varchar(10), l long varchar)"), 0)
             << c->Message();
-    }
-    void TearDown() override {
-        c.reset();
-        ClientLibTest::TearDown();
     }
     Rows Stored(const std::string& sql) {
         lib->dbpp_commit(&c->ca, 0);
@@ -36,8 +30,6 @@ protected:
         lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, in.da, nullptr);
         return c->Code();
     }
-    std::string db;
-    std::unique_ptr<Conn> c;
 };
 
 // UTF-8 of one Windows-1252 byte, as another tool expects it.

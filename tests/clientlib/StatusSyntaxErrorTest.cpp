@@ -6,21 +6,13 @@ using namespace clienttest;
 
 namespace {
 
-class StatusSyntaxErrorTest : public ClientLibTest {
+class StatusSyntaxErrorTest : public ConnectedTest {
 protected:
     void SetUp() override {
-        ClientLibTest::SetUp();
-        db = NewDatabase();
-        c = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
+        ConnectedTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(c->Exec("create table t(a integer, b varchar(10))"), 0) << c->Message();
     }
-    void TearDown() override {
-        c.reset();
-        ClientLibTest::TearDown();
-    }
-    std::string db;
-    std::unique_ptr<Conn> c;
 };
 
 TEST_F(StatusSyntaxErrorTest, EveryBrokenStatementIsASyntaxError) {

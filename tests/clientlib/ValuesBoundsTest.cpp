@@ -12,21 +12,15 @@ using namespace clienttest;
 
 namespace {
 
-class ValuesBoundsTest : public ClientLibTest {
+class ValuesBoundsTest : public ConnectedTest {
 protected:
     void SetUp() override {
-        ClientLibTest::SetUp();
-        db = NewDatabase();
-        c = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
+        ConnectedTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(c->Exec("create table t(v)"), 0) << c->Message();
         ASSERT_EQ(c->Exec("create variable blobparam1 long binary"), 0) << c->Message();
         insert = c->Prepare("insert into t(v) values (?)");
         ASSERT_NE(insert, 0) << c->Message();
-    }
-    void TearDown() override {
-        c.reset();
-        ClientLibTest::TearDown();
     }
     // An entry over a buffer of exactly max(sqllen, 0) bytes.
     struct Entry {
@@ -45,8 +39,6 @@ protected:
         return c->Code();
     }
     std::string Count() { return c->Rows("select count(*) from t")[0][0]; }
-    std::string db;
-    std::unique_ptr<Conn> c;
     int16_t insert = 0;
 };
 

@@ -10,21 +10,15 @@ using namespace clienttest;
 
 namespace {
 
-class ValuesConversionTest : public ClientLibTest {
+class ValuesConversionTest : public ConnectedTest {
 protected:
     void SetUp() override {
-        ClientLibTest::SetUp();
-        db = NewDatabase();
-        c = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
+        ConnectedTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(c->Exec("create table t(id integer primary key, n integer, x numeric(10,2), d date,"
                           " ts timestamp, tt time, s varchar(10), l long varchar, b long binary)"),
                   0)
             << c->Message();
-    }
-    void TearDown() override {
-        c.reset();
-        ClientLibTest::TearDown();
     }
     // Runs sql with the parameters of in; the status.
     int Run(const std::string& sql, Descriptor& in) {
@@ -58,8 +52,7 @@ protected:
         in.Bind(i, asa::DT_TIMESTAMP_STRUCT, int16_t(sizeof r));
         std::memcpy(in[i].sqldata, &r, sizeof r);
     }
-    std::string db, last;
-    std::unique_ptr<Conn> c;
+    std::string last;
 };
 
 using Rows = std::vector<std::vector<std::string>>;
