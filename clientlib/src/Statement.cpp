@@ -443,6 +443,11 @@ bool ValidOption(const std::string& name, const std::string& value) {
     return true;
 }
 
+// Without blocking a writer does not wait for another one's lock.
+void ApplyOption(sqlite3* h, const std::string& name, const std::string& value) {
+    if (IEquals(name, "blocking")) sqlite3_busy_timeout(h, IEquals(value, "off") ? 0 : kBusyTimeoutMs);
+}
+
 }  // namespace
 
 bool Connection::RunSetOption(Prepared& p) {
@@ -451,6 +456,7 @@ bool Connection::RunSetOption(Prepared& p) {
         return false;
     }
     options[p.name] = p.text;
+    ApplyOption(h, p.name, p.text);
     SetStatus(ca, 0);
     return true;
 }
@@ -482,6 +488,7 @@ void Connection::SetOption(const char* name, SQLDA* value) {
         return;
     }
     options[name] = text;
+    ApplyOption(h, name, text);
     SetStatus(ca, 0);
 }
 

@@ -129,6 +129,12 @@ TEST_F(ConcurrentWritersTest, WriterThatWaitsTooLongGetsLocked) {
     EXPECT_NE(b->Message().find("locked"), std::string::npos) << b->Message();
     EXPECT_GE(waited, std::chrono::milliseconds(1000)) << "it waited for the lock";
     EXPECT_LT(waited, std::chrono::seconds(10)) << "but not for good";
+    // Without blocking the refusal comes at once.
+    ASSERT_EQ(b->Exec("set temporary option blocking = 'OFF'"), 0) << b->Message();
+    const auto again = Clock::now();
+    EXPECT_EQ(b->Exec("update t set v = -2 where id = 2"), -210);
+    EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(500));
+    ASSERT_EQ(b->Exec("set temporary option blocking = 'ON'"), 0) << b->Message();
     Commit(*a);
     // Once the lock is gone the same write goes through.
     ASSERT_EQ(b->Exec("update t set v = -2 where id = 2"), 0) << b->Message();
