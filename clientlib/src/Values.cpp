@@ -460,12 +460,12 @@ int32_t PutEntry(const Value& value, SQLVAR& v) {
                 }
                 break;
             case asa::DT_STRING:
-                if (value.type == SQLITE_TEXT && v.sqllen > 0 && IsAscii(value.s)) {
-                    size_t cap = size_t(v.sqllen) - 1, len = value.s.size();
-                    size_t n = len < cap ? len : cap;
-                    std::memcpy(p, value.s.data(), n);
-                    p[n] = 0;
-                    SetIndicator(v, len > cap ? TruncIndicator(len) : 0);
+                // Text that fits and needs no conversion; the rest below.
+                if (value.type == SQLITE_TEXT && v.sqllen > 0 && value.s.size() < size_t(v.sqllen) &&
+                    IsAscii(value.s)) {
+                    std::memcpy(p, value.s.data(), value.s.size());
+                    p[value.s.size()] = 0;
+                    SetIndicator(v, 0);
                     return 0;
                 }
                 break;
@@ -544,11 +544,19 @@ int32_t StoreUnsigned64(void* p, const Value& value) {
     return 0;
 }
 
-// The value's bytes as the client sees them.
-std::string_view ClientBytes(const Value& value, std::string& work) {
-    if (value.type == SQLITE_BLOB || (value.type == SQLITE_TEXT && IsAscii(value.s))) return value.s;
-    work = value.type == SQLITE_TEXT ? Utf8ToClient(value.s) : value.AsText();
-    return work;
+// At most cap of the value's bytes as the client sees them; full gets the
+// length of the whole. Only the part that fits is converted.
+std::string_view ClientBytes(const Value& value, size_t cap, std::string& work, size_t& full) {
+    if (value.type == SQLITE_TEXT && !IsAscii(value.s)) {
+        std::string_view head = Utf8Head(value.s, cap);
+        work = Utf8ToClient(head);
+        full = head.size() == value.s.size() ? work.size() : ClientLength(value.s);
+        return work;
+    }
+    std::string_view t = value.s;
+    if (value.type != SQLITE_TEXT && value.type != SQLITE_BLOB) t = work = value.AsText();
+    full = t.size();
+    return t.substr(0, cap);
 }
 
 int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
@@ -594,23 +602,23 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
         case asa::DT_TIMESTAMP:
         case asa::DT_FIXCHAR: {
             if (v.sqllen <= 0) return asa::SQLE_INVALID_HOST_VAR;
-            std::string_view t = ClientBytes(value, work);
-            size_t cap = size_t(v.sqllen) - 1;
-            size_t n = t.size() < cap ? t.size() : cap;
-            std::memcpy(p, t.data(), n);
-            p[n] = 0;
-            SetIndicator(v, t.size() > cap ? TruncIndicator(t.size()) : 0);
+            const size_t cap = size_t(v.sqllen) - 1;
+            size_t full;
+            std::string_view t = ClientBytes(value, cap, work, full);
+            std::memcpy(p, t.data(), t.size());
+            p[t.size()] = 0;
+            SetIndicator(v, full > cap ? TruncIndicator(full) : 0);
             return 0;
         }
         case asa::DT_VARCHAR:
         case asa::DT_BINARY: {
             if (v.sqllen < 2) return asa::SQLE_INVALID_HOST_VAR;
-            std::string_view t = ClientBytes(value, work);
-            size_t cap = size_t(v.sqllen) - 2;
-            size_t n = t.size() < cap ? t.size() : cap;
-            Store<int16_t>(p, int16_t(n));
-            std::memcpy(p + 2, t.data(), n);
-            SetIndicator(v, t.size() > cap ? TruncIndicator(t.size()) : 0);
+            const size_t cap = size_t(v.sqllen) - 2;
+            size_t full;
+            std::string_view t = ClientBytes(value, cap, work, full);
+            Store<int16_t>(p, int16_t(t.size()));
+            std::memcpy(p + 2, t.data(), t.size());
+            SetIndicator(v, full > cap ? TruncIndicator(full) : 0);
             return 0;
         }
         case asa::DT_TIMESTAMP_STRUCT: {
