@@ -1,7 +1,7 @@
 // Forward array fetch through the stand-in client library's entry points
 // against plain sqlite3_step on the same file: 1,000,000 rows of five
 // columns (integer, text, double, date, bigint), 100 rows per fetch call.
-#include "asa/dblib.h"
+#include "sqlany/dblib.h"
 #include "asa/slxt.h"
 
 #include <benchmark/benchmark.h>

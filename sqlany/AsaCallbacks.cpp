@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "asa/dblib.h"
+#include "sqlany/dblib.h"
 #include "platform/win/ExecPages.h"
 #include "sqlany/AsaSession.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "asa/dblib.h"
+#include "sqlany/dblib.h"
 #include "core/SolenSQL.h"
 #include "sqlany/AsaSession.h"
 #include "sqlany/AsaTimeStamp.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "asa/dblib.h"
+#include "sqlany/dblib.h"
 #include "core/SolenSession.h"
 #include "sqlany/AsaStatementPool.h"
 

@@ -2,7 +2,7 @@
 // platform's date-time value (days since 1899-12-30, fraction = time of day).
 #pragma once
 
-#include "asa/dblib.h"
+#include "sqlany/dblib.h"
 
 namespace slx {
 

@@ -1,7 +1,7 @@
 // Internals shared by the stand-in client library's units.
 #pragma once
 
-#include "asa/dblib.h"
+#include "sqlany/dblib.h"
 
 #include <sqlite3.h>
 

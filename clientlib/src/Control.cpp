@@ -105,13 +105,13 @@ std::string EngineVersionText() {
 
 using namespace slxlib;
 
-SLX_EXPORT void slxt_record_calls(int on) {
+SLX_EXPORT void slxt_record_calls(int on) try {
     std::lock_guard<std::mutex> lock(gControlMutex);
     if (on) gRecorded.clear();
     gRecording = on != 0;
-}
+} SLX_BOUNDARY(nullptr, )
 
-SLX_EXPORT int slxt_recorded_calls(char* buf, int size) {
+SLX_EXPORT int slxt_recorded_calls(char* buf, int size) try {
     std::lock_guard<std::mutex> lock(gControlMutex);
     if (buf && size > 0) {
         size_t n = gRecorded.size() < size_t(size - 1) ? gRecorded.size() : size_t(size - 1);
@@ -119,9 +119,9 @@ SLX_EXPORT int slxt_recorded_calls(char* buf, int size) {
         buf[n] = 0;
     }
     return int(gRecorded.size());
-}
+} SLX_BOUNDARY(nullptr, 0)
 
-SLX_EXPORT void slxt_inject_status(const char* entry, int status, int count) {
+SLX_EXPORT void slxt_inject_status(const char* entry, int status, int count) try {
     if (!entry) return;
     std::lock_guard<std::mutex> lock(gControlMutex);
     auto it = gInjected.find(entry);
@@ -133,25 +133,25 @@ SLX_EXPORT void slxt_inject_status(const char* entry, int status, int count) {
         gInjected[entry] = {status, count};
         ++gInjections;
     }
-}
+} SLX_BOUNDARY(nullptr, )
 
-SLX_EXPORT int slxt_drop_connection(asa::SQLCA* sqlca) {
+SLX_EXPORT int slxt_drop_connection(asa::SQLCA* sqlca) try {
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.m);
     auto it = r.conns.find(sqlca);
     if (it == r.conns.end()) return 0;
     it->second->dropped = true;
     return 1;
-}
+} SLX_BOUNDARY(sqlca, 0)
 
-SLX_EXPORT void slxt_set_version(int library_version, const char* engine_version) {
+SLX_EXPORT void slxt_set_version(int library_version, const char* engine_version) try {
     std::lock_guard<std::mutex> lock(gControlMutex);
     gLibraryVersion = library_version;
     gEngineVersion = engine_version ? engine_version : "";
-}
+} SLX_BOUNDARY(nullptr, )
 
 SLX_EXPORT int slxt_create_database(const char* path, const char* user, const char* password, char* message,
-                                    int size) {
+                                    int size) try {
     std::string text;
     int status = CreateDatabaseFile(path ? path : "", user ? user : "DBA", password ? password : "sql", text);
     if (message && size > 0) {
@@ -160,9 +160,9 @@ SLX_EXPORT int slxt_create_database(const char* path, const char* user, const ch
         message[n] = 0;
     }
     return status;
-}
+} SLX_BOUNDARY(nullptr, 0)
 
-SLX_EXPORT void slxt_reset(void) {
+SLX_EXPORT void slxt_reset(void) try {
     ResetAll();
     std::lock_guard<std::mutex> lock(gControlMutex);
     gRecorded.clear();
@@ -172,12 +172,12 @@ SLX_EXPORT void slxt_reset(void) {
     gLibraryVersion = 0;
     gEngineVersion.clear();
     ClearAlertAnswers();
-}
+} SLX_BOUNDARY(nullptr, )
 
-SLX_EXPORT int slxt_engine_count(void) { return EngineCount(); }
+SLX_EXPORT int slxt_engine_count(void) try { return EngineCount(); } SLX_BOUNDARY(nullptr, 0)
 
-SLX_EXPORT int slxt_alert_waiters(void) { return AlertWaiters(); }
+SLX_EXPORT int slxt_alert_waiters(void) try { return AlertWaiters(); } SLX_BOUNDARY(nullptr, 0)
 
-SLX_EXPORT void slxt_alert_result(const char* procedure, int result, int count) {
+SLX_EXPORT void slxt_alert_result(const char* procedure, int result, int count) try {
     if (procedure) SetAlertAnswer(procedure, result, count);
-}
+} SLX_BOUNDARY(nullptr, )

@@ -25,7 +25,20 @@ bool InjectedNoSqlca(const char* entry);
 // Checks the legacy context block of the versions below 7.
 bool CheckContext(SQLCA* ca, const void* legacy);
 
+// Called from the catch-all of an exported call: the exception becomes the
+// status SQLE_ERROR in ca (when there is one) and goes no further.
+void ReportEscaped(SQLCA* ca) noexcept;
+
 }  // namespace slxlib
+
+// Closes every exported call, written as a function-try-block
+// (`SLX_EXPORT int f(...) try { ... } SLX_BOUNDARY(ca, 0)`): a C++ exception
+// never crosses into a C caller.
+#define SLX_BOUNDARY(ca, ret)          \
+    catch (...) {                      \
+        ::slxlib::ReportEscaped(ca);   \
+        return ret;                    \
+    }
 
 // Opens an entry point: returns `ret` when the SQLCA is missing or the call
 // was answered by an injection. ARGS is evaluated only while recording.

@@ -24,18 +24,18 @@ void CopyOut(char* buf, int size, const std::string& text) {
 
 }  // namespace
 
-SLX_EXPORT unsigned short db_init(SQLCA* ca) {
+SLX_EXPORT unsigned short db_init(SQLCA* ca) try {
     SLX_ENTER(ca, "db_init", 0, std::string());
     return 1;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned short db_version_check(SQLCA* ca, unsigned version) {
+SLX_EXPORT unsigned short db_version_check(SQLCA* ca, unsigned version) try {
     if (gRecording) Record("db_version_check" + Arg(long(version)));
     (void)ca;
     return version <= unsigned(AcceptedVersion()) ? 1 : 0;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned short db_fini(SQLCA* ca) {
+SLX_EXPORT unsigned short db_fini(SQLCA* ca) try {
     SLX_ENTER(ca, "db_fini", 0, std::string());
     Registry& r = Reg();
     bool connected;
@@ -48,65 +48,65 @@ SLX_EXPORT unsigned short db_fini(SQLCA* ca) {
     ResetSqlca(ca);
     ForgetMessages(ca);
     return 1;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned short db_start_engine(SQLCA* ca, const char* parms) {
+SLX_EXPORT unsigned short db_start_engine(SQLCA* ca, const char* parms) try {
     SLX_ENTER(ca, "db_start_engine", 0, "|" + MaskParams(parms));
     if (!StartEngine(ca, parms)) return 0;
     FireStart(ca);
     SetStatus(ca, 0);
     return 1;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned db_start_database(SQLCA* ca, const char* parms) {
+SLX_EXPORT unsigned db_start_database(SQLCA* ca, const char* parms) try {
     SLX_ENTER(ca, "db_start_database", 0, "|" + MaskParams(parms));
     return StartDatabase(ca, parms) ? 1 : 0;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned db_stop_database(SQLCA* ca, const char* parms) {
+SLX_EXPORT unsigned db_stop_database(SQLCA* ca, const char* parms) try {
     SLX_ENTER(ca, "db_stop_database", 0, "|" + MaskParams(parms));
     StopDatabase(ca, parms);
     return ca->sqlcode == 0 ? 1 : 0;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT void db_register_a_callback(SQLCA* ca, int kind, asa::Tdb_callback fn) {
+SLX_EXPORT void db_register_a_callback(SQLCA* ca, int kind, asa::Tdb_callback fn) try {
     SLX_ENTER(ca, "db_register_a_callback", , Arg(long(kind)) + (fn ? "|1" : "|0"));
     if (kind < 0 || kind > 9) return;
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.m);
     r.callbacks[ca][size_t(kind)] = fn;
-}
+} SLX_BOUNDARY(ca, )
 
-SLX_EXPORT unsigned db_string_connect(SQLCA* ca, const char* parms) {
+SLX_EXPORT unsigned db_string_connect(SQLCA* ca, const char* parms) try {
     SLX_ENTER(ca, "db_string_connect", 0, "|" + MaskParams(parms));
     return Connect(ca, parms) ? 1 : 0;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned short db_stop_engine(SQLCA* ca, const char* parms) {
+SLX_EXPORT unsigned short db_stop_engine(SQLCA* ca, const char* parms) try {
     SLX_ENTER(ca, "db_stop_engine", 0, "|" + MaskParams(parms));
     StopEngine(ca, parms);
     if (ca->sqlcode != 0) return 0;
     FireFinish(ca);
     SetStatus(ca, 0);
     return 1;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned db_string_disconnect(SQLCA* ca, const char* parms) {
+SLX_EXPORT unsigned db_string_disconnect(SQLCA* ca, const char* parms) try {
     SLX_ENTER(ca, "db_string_disconnect", 0, "|" + MaskParams(parms));
     Disconnect(ca);
     return ca->sqlcode == 0 ? 1 : 0;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT char* sqlerror_message(SQLCA* ca, char* buffer, int max) {
+SLX_EXPORT char* sqlerror_message(SQLCA* ca, char* buffer, int max) try {
     if (!ca) {
         CopyOut(buffer, max, "");
         return buffer;
     }
     CopyOut(buffer, max, MessageOf(ca));
     return buffer;
-}
+} SLX_BOUNDARY(ca, nullptr)
 
-SLX_EXPORT int db_cancel_request(SQLCA* ca) {
+SLX_EXPORT int db_cancel_request(SQLCA* ca) try {
     // Called from another thread while a request runs: the SQLCA belongs to
     // that request and is left alone.
     if (!ca) return 0;
@@ -119,27 +119,27 @@ SLX_EXPORT int db_cancel_request(SQLCA* ca) {
     }
     CancelRequest(ca);
     return 1;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned db_is_working(SQLCA* ca) {
+SLX_EXPORT unsigned db_is_working(SQLCA* ca) try {
     if (!ca) return 0;
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.m);
     auto it = r.conns.find(ca);
     return it != r.conns.end() && it->second->working ? 1 : 0;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT void db_backup(SQLCA* ca, int op, int file_num, unsigned long page_num, SQLDA* da) {
+SLX_EXPORT void db_backup(SQLCA* ca, int op, int file_num, unsigned long page_num, SQLDA* da) try {
     SLX_ENTER(ca, "db_backup", , Arg(long(op)) + Arg(long(file_num)) + Arg(long(page_num)));
     Backup(ca, op, file_num, page_num, da);
-}
+} SLX_BOUNDARY(ca, )
 
-SLX_EXPORT void db_delete_file(SQLCA* ca, const char* filename) {
+SLX_EXPORT void db_delete_file(SQLCA* ca, const char* filename) try {
     SLX_ENTER(ca, "db_delete_file", , Arg(filename));
     DeleteServerFile(ca, filename);
-}
+} SLX_BOUNDARY(ca, )
 
-SLX_EXPORT unsigned short db_connection_info(SQLCA* ca, int info, SQLDA* da) {
+SLX_EXPORT unsigned short db_connection_info(SQLCA* ca, int info, SQLDA* da) try {
     SLX_ENTER(ca, "db_connection_info", 0, Arg(long(info)));
     Connection* c = ConnectionOf(ca);
     if (!c) return 0;
@@ -155,9 +155,9 @@ SLX_EXPORT unsigned short db_connection_info(SQLCA* ca, int info, SQLDA* da) {
     v.SetText(text);
     PutEntry(v, da->sqlvar[0]);
     return 1;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned db_get_property(SQLCA* ca, unsigned prop, char* buffer, int size) {
+SLX_EXPORT unsigned db_get_property(SQLCA* ca, unsigned prop, char* buffer, int size) try {
     SLX_ENTER(ca, "db_get_property", 0, Arg(long(prop)));
     Connection* c = ConnectionOf(ca);
     if (!c) return 0;
@@ -167,9 +167,9 @@ SLX_EXPORT unsigned db_get_property(SQLCA* ca, unsigned prop, char* buffer, int 
     }
     CopyOut(buffer, size, "local:" + c->engineName);
     return 1;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned db_locate_servers(SQLCA* ca, asa::Tdb_locate_callback fn, void* user_data) {
+SLX_EXPORT unsigned db_locate_servers(SQLCA* ca, asa::Tdb_locate_callback fn, void* user_data) try {
     SLX_ENTER(ca, "db_locate_servers", 0, std::string());
     std::vector<std::string> names;
     {
@@ -186,18 +186,18 @@ SLX_EXPORT unsigned db_locate_servers(SQLCA* ca, asa::Tdb_locate_callback fn, vo
         if (!fn(ca, &a, user_data)) break;
     }
     return 1;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned sql_needs_quotes(SQLCA* ca, const char* name) {
+SLX_EXPORT unsigned sql_needs_quotes(SQLCA* ca, const char* name) try {
     SLX_ENTER(ca, "sql_needs_quotes", 0, Arg(name));
     if (name && NeedsQuotes(name)) {
         SetStatus(ca, asa::SQLE_NEEDS_QUOTES, name);
         return 1;
     }
     return 0;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned db_string_ping_server(SQLCA* ca, const char* parms, unsigned connect_to_db) {
+SLX_EXPORT unsigned db_string_ping_server(SQLCA* ca, const char* parms, unsigned connect_to_db) try {
     SLX_ENTER(ca, "db_string_ping_server", 0, "|" + MaskParams(parms) + Arg(long(connect_to_db)));
     Params p = ParseParams(parms);
     Registry& r = Reg();
@@ -213,19 +213,19 @@ SLX_EXPORT unsigned db_string_ping_server(SQLCA* ca, const char* parms, unsigned
         return 0;
     }
     return 1;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned short db_find_engine(SQLCA* ca, const char* name) {
+SLX_EXPORT unsigned short db_find_engine(SQLCA* ca, const char* name) try {
     SLX_ENTER(ca, "db_find_engine", 0, Arg(name));
     if (FindEngineByName(name)) return 1;
     SetStatus(ca, asa::SQLE_ENGINE_NOT_RUNNING, name ? name : "");
     return 0;
-}
+} SLX_BOUNDARY(ca, 0)
 
-SLX_EXPORT unsigned db_time_change(SQLCA* ca) {
+SLX_EXPORT unsigned db_time_change(SQLCA* ca) try {
     SLX_ENTER(ca, "db_time_change", 0, std::string());
     return 1;
-}
+} SLX_BOUNDARY(ca, 0)
 
 // ---------------------------------------------------------------------------
 // Descriptors: one block of header, entries and (with indicators) one
@@ -251,12 +251,12 @@ SQLDA* AllocDescriptor(unsigned count, bool indicators) {
 
 }  // namespace
 
-SLX_EXPORT SQLDA* alloc_sqlda(unsigned count) { return AllocDescriptor(count, true); }
-SLX_EXPORT SQLDA* alloc_sqlda_noind(unsigned count) { return AllocDescriptor(count, false); }
-SLX_EXPORT void free_sqlda(SQLDA* da) { std::free(da); }
-SLX_EXPORT void free_sqlda_noind(SQLDA* da) { std::free(da); }
+SLX_EXPORT SQLDA* alloc_sqlda(unsigned count) try { return AllocDescriptor(count, true); } SLX_BOUNDARY(nullptr, nullptr)
+SLX_EXPORT SQLDA* alloc_sqlda_noind(unsigned count) try { return AllocDescriptor(count, false); } SLX_BOUNDARY(nullptr, nullptr)
+SLX_EXPORT void free_sqlda(SQLDA* da) try { std::free(da); } SLX_BOUNDARY(nullptr, )
+SLX_EXPORT void free_sqlda_noind(SQLDA* da) try { std::free(da); } SLX_BOUNDARY(nullptr, )
 
-SLX_EXPORT SQLDA* fill_sqlda(SQLDA* da) {
+SLX_EXPORT SQLDA* fill_sqlda(SQLDA* da) try {
     if (!da) return nullptr;
     int n = EntriesOrRoom(da);
     for (int i = 0; i < n; ++i) {
@@ -272,37 +272,37 @@ SLX_EXPORT SQLDA* fill_sqlda(SQLDA* da) {
         }
     }
     return da;
-}
+} SLX_BOUNDARY(nullptr, nullptr)
 
-SLX_EXPORT void free_filled_sqlda(SQLDA* da) {
+SLX_EXPORT void free_filled_sqlda(SQLDA* da) try {
     if (!da) return;
     int n = EntriesOrRoom(da);
     for (int i = 0; i < n; ++i) std::free(da->sqlvar[i].sqldata);
     std::free(da);
-}
+} SLX_BOUNDARY(nullptr, )
 
 // ---------------------------------------------------------------------------
-SLX_EXPORT void dbpp_commit(SQLCA* ca SLX_CTX, unsigned flags) {
+SLX_EXPORT void dbpp_commit(SQLCA* ca SLX_CTX, unsigned flags) try {
     SLX_ENTER(ca, "dbpp_commit", , Arg(long(flags)));
     SLX_CHECK_CTX(ca);
     if (Connection* c = ConnectionOf(ca)) c->Commit();
-}
+} SLX_BOUNDARY(ca, )
 
-SLX_EXPORT void dbpp_rollback(SQLCA* ca SLX_CTX, unsigned flags) {
+SLX_EXPORT void dbpp_rollback(SQLCA* ca SLX_CTX, unsigned flags) try {
     SLX_ENTER(ca, "dbpp_rollback", , Arg(long(flags)));
     SLX_CHECK_CTX(ca);
     if (Connection* c = ConnectionOf(ca)) c->Rollback();
-}
+} SLX_BOUNDARY(ca, )
 
-SLX_EXPORT void dbpp_getoption(SQLCA* ca SLX_CTX, int temporary, int user, const char* name, SQLDA* value) {
+SLX_EXPORT void dbpp_getoption(SQLCA* ca SLX_CTX, int temporary, int user, const char* name, SQLDA* value) try {
     SLX_ENTER(ca, "dbpp_getoption", , Arg(name));
     SLX_CHECK_CTX(ca);
     (void)temporary;
     (void)user;
     if (Connection* c = ConnectionOf(ca)) c->GetOption(name, value);
-}
+} SLX_BOUNDARY(ca, )
 
-SLX_EXPORT void dbpp_setoption(SQLCA* ca SLX_CTX, int temporary, int user, const char* name, SQLDA* value) {
+SLX_EXPORT void dbpp_setoption(SQLCA* ca SLX_CTX, int temporary, int user, const char* name, SQLDA* value) try {
     std::string shown;
     if (gRecording && value && value->sqln > 0 && value->sqlvar[0].sqldata &&
         (value->sqlvar[0].sqltype & asa::DT_TYPES) == asa::DT_STRING)
@@ -312,4 +312,4 @@ SLX_EXPORT void dbpp_setoption(SQLCA* ca SLX_CTX, int temporary, int user, const
     (void)temporary;
     (void)user;
     if (Connection* c = ConnectionOf(ca)) c->SetOption(name, value);
-}
+} SLX_BOUNDARY(ca, )

@@ -3,6 +3,7 @@
 #include "ColumnStore.h"
 #include "Common.h"
 
+#include <exception>
 #include <mutex>
 #include <unordered_map>
 
@@ -168,6 +169,21 @@ void SetStatus(SQLCA* ca, int32_t code, std::string_view text) {
     std::lock_guard<std::mutex> lock(gMessagesMutex);
     if (gMessages.size() > 4096) gMessages.clear();  // SQLCAs come and go; the text is rebuilt when missing
     gMessages[ca] = Kept{code, MessageFor(code, param)};
+}
+
+void ReportEscaped(SQLCA* ca) noexcept {
+    if (!ca) return;
+    try {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            SetStatus(ca, asa::SQLE_ERROR, e.what());
+        } catch (...) {
+            SetStatus(ca, asa::SQLE_ERROR, "unknown failure");
+        }
+    } catch (...) {
+        ca->sqlcode = asa::SQLE_ERROR;  // no memory even for the text
+    }
 }
 
 std::string MessageOf(SQLCA* ca) {

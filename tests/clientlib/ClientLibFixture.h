@@ -2,7 +2,7 @@
 // drives it through its C entry points; each test gets a fresh folder.
 #pragma once
 
-#include "asa/dblib.h"
+#include "sqlany/dblib.h"
 #include "asa/slxt.h"
 
 #include <gtest/gtest.h>

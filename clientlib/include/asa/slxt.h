@@ -3,7 +3,7 @@
 // to reach error paths that a healthy database never produces.
 #pragma once
 
-#include "asa/dblib.h"
+#include "sqlany/dblib.h"
 
 extern "C" {
 
