@@ -1,3 +1,5 @@
+// SlxBase: the core exceptions, the placeholder entry points, the host's
+// exception hook and the unit's start and end.
 #include "core/SlxBase.h"
 
 #include "platform/vcl/Forms.h"
@@ -23,31 +25,29 @@ void SlxApplicationHandleException(vcl::TObject* Sender) {
     App->HandleException(Sender);
 }
 
-vcl::Variant SlxEmptyParam;
+// Constant-initialised, so that it exists before any package starts the unit.
+constinit vcl::Variant SlxEmptyParam;
+
+namespace SlxBase {
 
 namespace {
 
-int StartCount = 0;
-
-// Runs the unit's start when the library is loaded and its end when it is
-// unloaded.
-struct UnitLifetime {
-    UnitLifetime() { SlxBaseInitialize(); }
-    ~UnitLifetime() { SlxBaseFinalize(); }
-} TheUnitLifetime;
+constinit int StartCount = 0;
 
 }  // namespace
 
-void SlxBaseInitialize() {
+void Initialize() {
     if (StartCount++ == 0)
         SlxEmptyParam = vcl::Null();
 }
 
-void SlxBaseFinalize() {
+void Finalize() {
     if (StartCount == 0)
         return;
     if (--StartCount == 0)
         SlxEmptyParam = vcl::Variant();
 }
+
+}  // namespace SlxBase
 
 }  // namespace slx

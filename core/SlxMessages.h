@@ -121,8 +121,10 @@ void SlxApplicationHandleException(vcl::TObject* Sender);
 extern vcl::Variant SlxEmptyParam;
 
 // Unit start and end; counted, so only the first start and the last end act.
-void SlxBaseInitialize();
-void SlxBaseFinalize();
+namespace SlxBase {
+void Initialize();
+void Finalize();
+}  // namespace SlxBase
 
 // ---------------------------------------------------------------------------
 // Shared enumerations.

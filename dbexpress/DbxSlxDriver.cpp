@@ -25,11 +25,11 @@ SQLResult TSQLDriverSLX::GetOption(int32_t, void*, int32_t, int16_t*) {
 
 static constexpr char kEntryName[] = "getSQLDriverSLX";
 
-void DbxSlxInitialize() { dbx::RegisterStaticDriver(kEntryName, &getSQLDriverSLX); }
+void dbxslx::Initialize() { dbx::RegisterStaticDriver(kEntryName, &getSQLDriverSLX); }
 
 // The registry outlives an unloaded library; an entry left behind would
 // point into unmapped code.
-void DbxSlxFinalize() { dbx::UnregisterStaticDriver(kEntryName, &getSQLDriverSLX); }
+void dbxslx::Finalize() { dbx::UnregisterStaticDriver(kEntryName, &getSQLDriverSLX); }
 
 }  // namespace slx
 

@@ -25,8 +25,10 @@ private:
 
 // Unit start and end of dbxslx: the entry joins and leaves the static-driver
 // registry under its name.
-void DbxSlxInitialize();
-void DbxSlxFinalize();
+namespace dbxslx {
+void Initialize();
+void Finalize();
+}  // namespace dbxslx
 
 }  // namespace slx
 

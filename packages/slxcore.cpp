@@ -1,1 +1,26 @@
-// Package unit of the slxcore deliverable.
+// Package unit of the slxcore deliverable: its units in start order.
+#include "packages/SlxPackages.h"
+
+#include "core/SlxMessages.h"
+
+namespace slx {
+
+namespace {
+
+// Start order; the package stops them in reverse. Units still to come take
+// their place here: SlxBasDS, SlxDirEd, SlxProps, SlxPrmEd, SlxPrcEd,
+// SlxAbout, SlxApp.
+constexpr TSlxUnit Units[] = {
+    {"SlxUtil", nullptr, nullptr, nullptr},
+    {"SlxBase", SlxBase::Initialize, SlxBase::Finalize, nullptr},
+};
+
+const TSlxPackage Package("slxcore", Units);
+
+}  // namespace
+
+const TSlxPackage& SlxCorePackage() {
+    return Package;
+}
+
+}  // namespace slx

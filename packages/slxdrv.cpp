@@ -1,23 +1,27 @@
-// Package unit of the slxdrv deliverable: its units start in order when the
-// library is loaded (SlxUtil needs none, SlxBase, SlxAsa, then dbxslx) and end
-// in reverse when it is unloaded.
-#include "core/SlxBase.h"
+// Package unit of the slxdrv deliverable: its units in start order. It holds
+// its own build of the core and driver units, without design-time
+// registration.
+#include "core/SlxMessages.h"
+#include "core/SlxUnits.h"
 #include "dbexpress/dbxslx.h"
 #include "sqlany/AsaCallbacks.h"
 
+namespace slx {
+
 namespace {
 
-struct TPackageLifetime {
-    TPackageLifetime() {
-        slx::SlxBaseInitialize();
-        slx::SlxAsaInitialize();
-        slx::DbxSlxInitialize();
-    }
-    ~TPackageLifetime() {
-        slx::DbxSlxFinalize();
-        slx::SlxAsaFinalize();
-        slx::SlxBaseFinalize();
-    }
-} PackageLifetime;
+// Start order; the package stops them in reverse.
+constexpr TSlxUnit Units[] = {
+    {"SlxUtil", nullptr, nullptr, nullptr},
+    {"SlxBase", SlxBase::Initialize, SlxBase::Finalize, nullptr},
+    {"SlxAsa", SlxAsa::Initialize, SlxAsa::Finalize, nullptr},
+    // Hands getSQLDriverSLX to the static-driver hook, for hosts that link
+    // the unit instead of loading the library.
+    {"dbxslx", dbxslx::Initialize, dbxslx::Finalize, nullptr},
+};
+
+const TSlxPackage Package("slxdrv", Units);
 
 }  // namespace
+
+}  // namespace slx

@@ -281,34 +281,28 @@ void LocateServerCall(TAsaSession* Session, void* Args) {
 
 // ---------------------------------------------------------------- unit start and end
 
+namespace SlxAsa {
+
 namespace {
 
-int UnitStarts = 0;
+constinit int UnitStarts = 0;
 
 }  // namespace
 
-void SlxAsaInitialize() {
+void Initialize() {
     if (UnitStarts++ > 0) return;
     for (TCallbackPool* Pool : {&SqlcaCallbackPool(), &MessageCallbackPool(), &DroppedCallbackPool(),
                                 &DebugCallbackPool()})
         Pool->FreeList = nullptr;
 }
 
-void SlxAsaFinalize() {
+void Finalize() {
     if (UnitStarts == 0 || --UnitStarts > 0) return;
     for (TCallbackPool* Pool : {&SqlcaCallbackPool(), &MessageCallbackPool(), &DroppedCallbackPool(),
                                 &DebugCallbackPool()})
         FreeCallbackPages(*Pool);
 }
 
-namespace {
-
-// The package's own start and end.
-struct TUnitLifetime {
-    TUnitLifetime() { SlxAsaInitialize(); }
-    ~TUnitLifetime() { SlxAsaFinalize(); }
-} UnitLifetime;
-
-}  // namespace
+}  // namespace SlxAsa
 
 }  // namespace slx

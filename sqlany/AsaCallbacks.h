@@ -92,8 +92,12 @@ void ConnDroppedCall(TAsaSession* Session, void* Args);
 void DebugMessageCall(TAsaSession* Session, void* Args);
 void LocateServerCall(TAsaSession* Session, void* Args);
 
-// Unit start and end of SlxAsa; counted.
-void SlxAsaInitialize();
-void SlxAsaFinalize();
+// Start, end and registration of the unit SlxAsa; start and end are counted.
+namespace SlxAsa {
+void Initialize();
+void Finalize();
+// Puts TAsaSession and TAsaSQL on the palette page "Solenix".
+void Register();
+}  // namespace SlxAsa
 
 }  // namespace slx

@@ -6,18 +6,14 @@
 
 namespace slx {
 
-void Register() {
+void SlxAsa::Register() {
     std::vector<designer::TComponentClassRef> Classes;
     Classes.push_back({"TAsaSession", [](vcl::TComponent* Owner) -> vcl::TComponent* {
                            return vcl::Create<TAsaSession>(Owner);
                        }});
-#if __has_include("sqlany/AsaSQL.h")
     Classes.push_back({"TAsaSQL", [](vcl::TComponent* Owner) -> vcl::TComponent* {
                            return vcl::Create<TAsaSQL>(Owner);
                        }});
-#else
-    Classes.push_back({"TAsaSQL", nullptr});
-#endif
     designer::RegisterComponents("Solenix", Classes);
 }
 

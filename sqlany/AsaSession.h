@@ -296,7 +296,5 @@ private:
     int32_t FBackupPages = 0;
 };
 
-// Registers TAsaSession and TAsaSQL on the palette page "Solenix".
-void Register();
 
 }  // namespace slx

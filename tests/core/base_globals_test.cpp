@@ -167,8 +167,8 @@ TEST(BaseEmptyParam, IsNullWhileTheUnitRuns) {
 
 TEST(BaseEmptyParam, StartAndEndAreCounted) {
     // One more start and its end leave the unit running: still Null.
-    SlxBaseInitialize();
-    SlxBaseFinalize();
+    SlxBase::Initialize();
+    SlxBase::Finalize();
     EXPECT_TRUE(vcl::VarIsNull(SlxEmptyParam));
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 TEST(Registration, SessionAndStatementOnSolenixPage) {
     designer::ClearRegisteredComponents();
-    Register();
+    SlxAsa::Register();
     designer::TRegisteredComponent Found;
     ASSERT_TRUE(designer::FindRegisteredComponent("TAsaSession", Found));
     EXPECT_EQ(Found.Page, "Solenix");
