@@ -3,16 +3,7 @@
 #pragma once
 
 #include "core/SlxMessages.h"
-
-#if __has_include("core/SolenFieldDefs.h")
-#include "core/SolenFieldDefs.h"
-#endif
-#if __has_include("core/SolenBlob.h")
 #include "core/SolenBlob.h"
-#endif
-
-#include "core/SolenSession.h"
-
-#if __has_include("core/SolenSQL.h")
+#include "core/SolenFieldDefs.h"
 #include "core/SolenSQL.h"
-#endif
+#include "core/SolenSession.h"

@@ -1,15 +1,13 @@
+// TSolenBlobStream and TSolenBlobManager: in-memory long values of a
+// statement's columns, found by column name.
 #include "core/SolenBlob.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "platform/vcl/SysUtils.h"
-
-#if __has_include("core/SolenSQL.h")
 #include "core/SolenSQL.h"
-#define SLX_HAVE_SOLENSQL 1
-#endif
+#include "platform/vcl/SysUtils.h"
 
 namespace slx {
 
@@ -68,23 +66,15 @@ void TSolenBlobStream::Clear() {
 int32_t TSolenBlobStream::GetBlobSize() { return FModified ? ContentSize() : 0; }
 
 int32_t TSolenBlobStream::GetFieldNo() const {
-#ifdef SLX_HAVE_SOLENSQL
     if (!FManager || !FManager->Statement()) return -1;
     const TSolenFieldDef* Def = FManager->Statement()->GetField(vcl::Variant(FFieldName));
     return Def ? Def->FieldNo() : -1;
-#else
-    return -1;
-#endif
 }
 
 int32_t TSolenBlobStream::GetFieldExtType() const {
-#ifdef SLX_HAVE_SOLENSQL
     if (!FManager || !FManager->Statement()) return -1;
     const TSolenFieldDef* Def = FManager->Statement()->GetField(vcl::Variant(FFieldName));
     return Def ? Def->ExtType() : -1;
-#else
-    return -1;
-#endif
 }
 
 // ---------------------------------------------------------------- TSolenBlobManager
@@ -129,9 +119,7 @@ TSolenBlobStream* TSolenBlobManager::BlobByName(const std::string& Name) const {
     for (TSolenBlobStream* Stream : FBlobs)
         if (vcl::AnsiSameText(Stream->FieldName(), Name)) return Stream;
     const std::string Msg = vcl::Format(SLX_ERR_BLOB_REQUIRED, Name);
-#ifdef SLX_HAVE_SOLENSQL
     if (FStatement) FStatement->RaiseLastError(SlxExceptionClass<ESolenException>(), Msg, 0);
-#endif
     throw ESolenException(Msg, 0);
 }
 

@@ -125,8 +125,6 @@ private:
     friend class Connection;
 };
 
-using CallbackTable = asa::Tdb_callback[10];
-
 class Connection {
 public:
     SQLCA* ca = nullptr;

@@ -9,11 +9,8 @@ namespace win {
 
 using DWORD = uint32_t;
 using BOOL = int;
-using UINT = unsigned;
 using HMODULE = void*;
 using FARPROC = void*;
-using LPSTR = char*;
-using LPCSTR = const char*;
 
 constexpr DWORD MAX_PATH = 260;
 

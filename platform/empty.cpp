@@ -1,1 +1,0 @@
-// Placeholder translation unit for a stand-in that has no sources yet.
