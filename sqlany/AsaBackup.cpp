@@ -16,14 +16,6 @@ uint32_t AsaBackupBusyTimeout = 60000;
 
 namespace {
 
-constexpr int kBackupBegin = 1;
-constexpr int kBackupOpen = 2;
-constexpr int kBackupRead = 3;
-constexpr int kBackupClose = 4;
-constexpr int kBackupEnd = 5;
-constexpr int kBackupReadRename = 6;
-constexpr int32_t kBackupBusy = -242;
-
 // The server's file name: at most the 70 characters of sqlerrmc, and only
 // its last part, so the server cannot steer where the copy is written.
 std::string ServerFileName(const asa::SQLCA* Sqlca) {
@@ -67,7 +59,7 @@ bool TAsaSession::Backup(const std::string& BackupDir, TBackupType BackupType) {
     if (!State.Dir.empty() && State.Dir.back() != '/') State.Dir += '/';
     State.Type = BackupType;
 
-    db_backup(FActiveSqlca, kBackupBegin, 0, 0, nullptr);
+    db_backup(FActiveSqlca, asa::DB_BACKUP_START, 0, 0, nullptr);
     if (!Check(WantExceptions())) return false;
 
     struct TEnd {
@@ -76,7 +68,7 @@ bool TAsaSession::Backup(const std::string& BackupDir, TBackupType BackupType) {
         ~TEnd() {
             if (State.Sqlda) S.free_sqlda(State.Sqlda);
             S.FBackup = nullptr;
-            S.db_backup(S.FActiveSqlca, kBackupEnd, 0, 0, nullptr);
+            S.db_backup(S.FActiveSqlca, asa::DB_BACKUP_END, 0, 0, nullptr);
         }
     } End{*this, State};
 
@@ -112,7 +104,7 @@ bool TAsaSession::ReadBackupPage(int32_t FileNo, int32_t Page, int16_t ReadOp) {
     const auto Deadline = Clock::now() + std::chrono::milliseconds(AsaBackupBusyTimeout);
     for (;;) {
         db_backup(FActiveSqlca, ReadOp, FileNo, static_cast<unsigned long>(Page), FBackup->Sqlda);
-        if (FActiveSqlca->sqlcode != kBackupBusy) break;
+        if (FActiveSqlca->sqlcode != asa::SQLE_BACKUP_FILE_BUSY) break;
         // A busy server must neither hang the backup for good nor keep the
         // user from stopping it.
         if (FOnBackup) {
@@ -138,7 +130,7 @@ bool TAsaSession::ReadBackupPage(int32_t FileNo, int32_t Page, int16_t ReadOp) {
 
 bool TAsaSession::BackupFile(int32_t FileNo) {
     TBackupState& State = *FBackup;
-    db_backup(FActiveSqlca, kBackupOpen, FileNo, 0, nullptr);
+    db_backup(FActiveSqlca, asa::DB_BACKUP_OPEN_FILE, FileNo, 0, nullptr);
     if (!Check(WantExceptions())) return false;
 
     struct TClose {
@@ -151,13 +143,15 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
         }
         ~TClose() {
             CloseLocal();
-            S.db_backup(S.FActiveSqlca, kBackupClose, FileNo, 0, nullptr);
+            S.db_backup(S.FActiveSqlca, asa::DB_BACKUP_CLOSE_FILE, FileNo, 0, nullptr);
         }
     } Close{*this, FileNo};
 
     const int32_t NumPages = FActiveSqlca->sqlerrd[2];
     const std::string FileName = State.Dir + UniqueName(ServerFileName(FActiveSqlca), State.Names);
-    const int16_t ReadOp = (FileNo == -2 && State.Type != btFull) ? kBackupReadRename : kBackupRead;
+    const int16_t ReadOp = (FileNo == asa::DB_BACKUP_LOG_FILE && State.Type != btFull)
+                               ? asa::DB_BACKUP_READ_RENAME_LOG
+                               : asa::DB_BACKUP_READ_PAGE;
     FBackupFileName = FileName;
     FBackupPages = NumPages;
 

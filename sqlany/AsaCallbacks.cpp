@@ -239,10 +239,10 @@ void ServerMessageCall(TAsaSession* Session, void* Args) {
     const std::string Msg = A->Text ? std::string(A->Text, strnlen(A->Text, Limit)) : std::string();
     TServerMessageType Type;
     switch (A->MessageType) {
-        case 0: Type = smtInfo; break;
-        case 1: Type = smtWarning; break;
-        case 2: Type = smtAction; break;
-        case 3: Type = smtStatus; break;
+        case asa::MESSAGE_TYPE_INFO: Type = smtInfo; break;
+        case asa::MESSAGE_TYPE_WARNING: Type = smtWarning; break;
+        case asa::MESSAGE_TYPE_ACTION: Type = smtAction; break;
+        case asa::MESSAGE_TYPE_STATUS: Type = smtStatus; break;
         default: Type = smtUnknown; break;
     }
     Session->OnServerMessage()(Session, Type, A->Code, Msg);

@@ -100,12 +100,13 @@ void TAsaSession::StartDatabaseEngine(bool& Started) {
     db_start_engine(&FOwnSqlca, StartString.c_str());
     int32_t Status = FOwnSqlca.sqlcode;
     Started = Status == 0;
-    if (Status == -96 || FLibraryVersion <= 5) {
-        if (Status != -96) Check(true);
+    if (Status == asa::SQLE_ENGINE_ALREADY_RUNNING || FLibraryVersion <= 5) {
+        if (Status != asa::SQLE_ENGINE_ALREADY_RUNNING) Check(true);
         const std::string DatabaseString = StartDatabaseString();
         db_start_database(&FOwnSqlca, DatabaseString.c_str());
         Status = FOwnSqlca.sqlcode;
-        if (!OneOf(Status, {-77, -83, -816, -100})) Check(true);
+        if (!OneOf(Status, {asa::SQLE_DATABASE_NAME_NOT_UNIQUE, asa::SQLE_DATABASE_NOT_FOUND,
+                            asa::SQLE_DATABASE_IN_USE, asa::SQLE_ENGINE_NOT_RUNNING})) Check(true);
     } else {
         Check(true);
     }
@@ -114,11 +115,11 @@ void TAsaSession::StartDatabaseEngine(bool& Started) {
 // ---------------------------------------------------------------- connect roads
 
 void TAsaSession::ConnectClientTail() {
-    if (FLibraryVersion <= 5 && FOwnSqlca.sqlcode == -103) {
+    if (FLibraryVersion <= 5 && FOwnSqlca.sqlcode == asa::SQLE_INVALID_LOGON) {
         // Old libraries leave the engine of a refused logon running.
         const std::string Engine = EnginePiece();
         db_stop_engine(&FOwnSqlca, Engine.c_str());
-        FOwnSqlca.sqlcode = -103;
+        FOwnSqlca.sqlcode = asa::SQLE_INVALID_LOGON;
     }
     Check(true);
 }
@@ -152,7 +153,7 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
         } RestoreDir{SavedDir};
 
         if (!IsDesigning() && FOnDebugMessage)
-            RegisterCallback(FDebugCallbackInstance, 9, DebugCallbackPool(), DebugCallbackStub(),
+            RegisterCallback(FDebugCallbackInstance, asa::DB_CALLBACK_DEBUG_MESSAGE, DebugCallbackPool(), DebugCallbackStub(),
                              reinterpret_cast<void*>(&DebugMessageCall));
         try {
             switch (FServerType) {
@@ -171,7 +172,10 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
                     if (Mutex.Open(SLXASA_CONNECTION_MUTEX)) Mutex.Wait(SLXASA_CONNECTION_MUTEX_WAIT);
                     const std::string Connect = ConnectDatabaseString();
                     db_string_connect(&FOwnSqlca, Connect.c_str());
-                    if (OneOf(FOwnSqlca.sqlcode, {-100, -77, -83, -82, -75}))
+                    if (OneOf(FOwnSqlca.sqlcode,
+                              {asa::SQLE_ENGINE_NOT_RUNNING, asa::SQLE_DATABASE_NAME_NOT_UNIQUE,
+                               asa::SQLE_DATABASE_NOT_FOUND, asa::SQLE_UNABLE_TO_START_DATABASE,
+                               asa::SQLE_DATABASE_NOT_ACTIVE}))
                         ConnectServerRoad();
                     else
                         ConnectClientTail();
@@ -187,19 +191,19 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
     if (!IsDesigning()) {
         try {
             if (FOnServerStart)
-                RegisterCallback(FStartCallbackInstance, 0, SqlcaCallbackPool(),
+                RegisterCallback(FStartCallbackInstance, asa::DB_CALLBACK_START, SqlcaCallbackPool(),
                                  SqlcaCallbackStub(), reinterpret_cast<void*>(&StartCall));
             if (FOnServerFinish)
-                RegisterCallback(FFinishCallbackInstance, 2, SqlcaCallbackPool(),
+                RegisterCallback(FFinishCallbackInstance, asa::DB_CALLBACK_FINISH, SqlcaCallbackPool(),
                                  SqlcaCallbackStub(), reinterpret_cast<void*>(&FinishCall));
             if (FOnServerWait)
-                RegisterCallback(FWaitCallbackInstance, 1, SqlcaCallbackPool(),
+                RegisterCallback(FWaitCallbackInstance, asa::DB_CALLBACK_WAIT, SqlcaCallbackPool(),
                                  SqlcaCallbackStub(), reinterpret_cast<void*>(&WaitCall));
             if (FOnServerMessage)
-                RegisterCallback(FMessageCallbackInstance, 7, MessageCallbackPool(),
+                RegisterCallback(FMessageCallbackInstance, asa::DB_CALLBACK_MESSAGE, MessageCallbackPool(),
                                  MessageCallbackStub(), reinterpret_cast<void*>(&ServerMessageCall));
             if (FOnConnectionDropped)
-                RegisterCallback(FDroppedCallbackInstance, 8, DroppedCallbackPool(),
+                RegisterCallback(FDroppedCallbackInstance, asa::DB_CALLBACK_CONN_DROPPED, DroppedCallbackPool(),
                                  DroppedCallbackStub(), reinterpret_cast<void*>(&ConnDroppedCall));
         } catch (...) {
             // No instance to be had: do not stay connected half registered.
@@ -247,13 +251,15 @@ void TAsaSession::RegisterCallback(void*& Field, int Kind, TCallbackPool& Pool, 
 
 void TAsaSession::ReleaseDebugCallback() {
     if (!FDebugCallbackInstance) return;
-    db_register_a_callback(&FOwnSqlca, 9, nullptr);
+    db_register_a_callback(&FOwnSqlca, asa::DB_CALLBACK_DEBUG_MESSAGE, nullptr);
     ReturnCallbackInstance(DebugCallbackPool(), FDebugCallbackInstance);
     FDebugCallbackInstance = nullptr;
 }
 
 void TAsaSession::UnregisterCallbacks() {
-    for (int Kind : {9, 8, 7, 0, 2, 1})
+    for (int Kind : {asa::DB_CALLBACK_DEBUG_MESSAGE, asa::DB_CALLBACK_CONN_DROPPED,
+                     asa::DB_CALLBACK_MESSAGE, asa::DB_CALLBACK_START, asa::DB_CALLBACK_FINISH,
+                     asa::DB_CALLBACK_WAIT})
         db_register_a_callback(&FOwnSqlca, Kind, nullptr);
     ReturnCallbackInstance(DebugCallbackPool(), FDebugCallbackInstance);
     ReturnCallbackInstance(DroppedCallbackPool(), FDroppedCallbackInstance);

@@ -13,14 +13,9 @@ namespace slx {
 
 namespace {
 
-template <class... A>
-void BindDbpp(void (*&Target)(asa::SQLCA*, A...), void* Library, const char* Name, bool Legacy) {
-    using Modern = void (*)(asa::SQLCA*, A...);
-    using Old = void (*)(asa::SQLCA*, void*, A...);
-    // A missing entry point raises when called, in whichever form it is called.
-    Modern Default = Legacy ? reinterpret_cast<Modern>(reinterpret_cast<void (*)()>(SlxDummyProcFor<Old>()))
-                            : SlxDummyProcFor<Modern>();
-    SlxAssignProcAddress(Target, win::GetProcAddress(Library, Name), Default);
+template <class Fn>
+void BindDbpp(Fn& Target, void* Library, const char* Name, bool Legacy) {
+    SlxAssignProcAddress(Target, win::GetProcAddress(Library, Name), AsaMissingDbpp<Fn>(Legacy));
 }
 
 }  // namespace
@@ -96,7 +91,7 @@ void TAsaSQL::InternalLoadLibraryProcs() {
     FLegacyContext = S->LegacyContext();
     FLibraryVersion = S->LibraryVersion();
     void* H = S->LibraryHandle();
-    const bool Legacy = FLibraryVersion < 7;
+    const bool Legacy = AsaUsesLegacyForm(FLibraryVersion);
 #define SLX_BIND_DBPP(Name) BindDbpp(Name, H, #Name, Legacy)
 #define SLX_BIND(Name) \
     SlxAssignProcAddress(Name, win::GetProcAddress(H, #Name), SlxDummyProcFor<decltype(Name)>())
@@ -153,50 +148,50 @@ void TAsaSQL::InternalInitFieldDef(TSolenFieldDefs* Defs, int32_t Index, void* D
     TSolenFieldTypes FieldType = stUnknown;
     int32_t Bound = 0, Size = 0, Length = 0;
     switch (Described) {
-        case asa::DT_DATE: FieldType = stDate; Bound = 390; Size = 14; Length = 10; break;
-        case asa::DT_TIME: FieldType = stTime; Bound = 390; Size = 14; Length = 8; break;
+        case asa::DT_DATE: FieldType = stDate; Bound = asa::DT_TIMESTAMP_STRUCT; Size = 14; Length = 10; break;
+        case asa::DT_TIME: FieldType = stTime; Bound = asa::DT_TIMESTAMP_STRUCT; Size = 14; Length = 8; break;
         case asa::DT_TIMESTAMP_STRUCT:
-        case asa::DT_TIMESTAMP: FieldType = stDateTime; Bound = 390; Size = 14; Length = 19; break;
+        case asa::DT_TIMESTAMP: FieldType = stDateTime; Bound = asa::DT_TIMESTAMP_STRUCT; Size = 14; Length = 19; break;
         case asa::DT_VARCHAR:
         case asa::DT_FIXCHAR:
         case asa::DT_STRING:
             if (Len <= 8192) {
-                FieldType = stString; Bound = 460; Size = std::max(Len, 0) + 1; Length = Len;
+                FieldType = stString; Bound = asa::DT_STRING; Size = std::max(Len, 0) + 1; Length = Len;
             } else {
-                FieldType = stMemo; Bound = 460; Size = LongSize; Length = 0;
+                FieldType = stMemo; Bound = asa::DT_STRING; Size = LongSize; Length = 0;
             }
             break;
-        case asa::DT_LONGVARCHAR: FieldType = stMemo; Bound = 460; Size = LongSize; break;
+        case asa::DT_LONGVARCHAR: FieldType = stMemo; Bound = asa::DT_STRING; Size = LongSize; break;
         case asa::DT_DOUBLE:
-        case asa::DT_FLOAT: FieldType = stFloat; Bound = 480; Size = 8; Length = 10; break;
+        case asa::DT_FLOAT: FieldType = stFloat; Bound = asa::DT_DOUBLE; Size = 8; Length = 10; break;
         case asa::DT_DECIMAL:
             Precision = Len & 0xFF;
             Scale = (Len >> 8) & 0xFF;
             FieldType = Scale == 4 && (Precision == 10 || Precision == 19 || Precision == 20)
                             ? stCurrency : stFloat;
-            Bound = 480; Size = 8; Length = 10;
+            Bound = asa::DT_DOUBLE; Size = 8; Length = 10;
             break;
         case asa::DT_INT:
         case asa::DT_SMALLINT:
         case asa::DT_TINYINT:
-        case asa::DT_UNSSMALLINT: FieldType = stInteger; Bound = 496; Size = 4; Length = 10; break;
-        case asa::DT_UNSINT: FieldType = stInteger; Bound = 612; Size = 4; Length = 10; break;
-        case asa::DT_BIGINT: FieldType = stInt64; Bound = 608; Size = 8; Length = 10; break;
+        case asa::DT_UNSSMALLINT: FieldType = stInteger; Bound = asa::DT_INT; Size = 4; Length = 10; break;
+        case asa::DT_UNSINT: FieldType = stInteger; Bound = asa::DT_UNSINT; Size = 4; Length = 10; break;
+        case asa::DT_BIGINT: FieldType = stInt64; Bound = asa::DT_BIGINT; Size = 8; Length = 10; break;
         // Bound with its own type, so a value above the signed range is seen
         // as such instead of wrapping.
-        case asa::DT_UNSBIGINT: FieldType = stInt64; Bound = 620; Size = 8; Length = 10; break;
-        case asa::DT_BIT: FieldType = stBoolean; Bound = 624; Size = 1; Length = 5; break;
+        case asa::DT_UNSBIGINT: FieldType = stInt64; Bound = asa::DT_UNSBIGINT; Size = 8; Length = 10; break;
+        case asa::DT_BIT: FieldType = stBoolean; Bound = asa::DT_BIT; Size = 1; Length = 5; break;
         case asa::DT_BINARY:
             // The slot's length word is 16-bit: keep the slot within 32767 bytes.
-            FieldType = stBinary; Bound = 524; Size = std::min(std::max(Len, 0) + 2, 32767);
+            FieldType = stBinary; Bound = asa::DT_BINARY; Size = std::min(std::max(Len, 0) + 2, 32767);
             Length = Len;
             break;
         // With a length word, so bytes read from the slot end where the value
         // ends, zero bytes included.
-        case asa::DT_LONGBINARY: FieldType = stBlob; Bound = 524; Size = LongSize; break;
+        case asa::DT_LONGBINARY: FieldType = stBlob; Bound = asa::DT_BINARY; Size = LongSize; break;
         default: break;
     }
-    if (Bound == 612 || Bound == 620)
+    if (Bound == asa::DT_UNSINT || Bound == asa::DT_UNSBIGINT)
         FHasUnsigned = true;
 
     Var.sqltype = static_cast<int16_t>(Bound | (Nullable ? 1 : 0));

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "sqlany/dblib.h"
 #include "core/SolenSQL.h"
 #include "sqlany/AsaSession.h"
 #include "sqlany/AsaTimeStamp.h"
+#include "sqlany/dblib.h"
 
 namespace slx {
 
@@ -163,12 +164,8 @@ public:
     // SQLCA first and, below version 7, the legacy context after it.
     template <class... A, class... P>
     void Call(void (*Fn)(asa::SQLCA*, A...), P&&... Args) {
-        if (FLibraryVersion < 7) {
-            using Legacy = void (*)(asa::SQLCA*, void*, A...);
-            reinterpret_cast<Legacy>(reinterpret_cast<void (*)()>(Fn))(Sqlca(), FLegacyContext, static_cast<A>(Args)...);
-        } else {
-            Fn(Sqlca(), static_cast<A>(Args)...);
-        }
+        AsaCallDbpp(Fn, AsaUsesLegacyForm(FLibraryVersion), FLegacyContext, Sqlca(),
+                    std::forward<P>(Args)...);
     }
     asa::SQLCA* Sqlca() const;
     TAsaSession* AsaSession() const;

@@ -137,7 +137,7 @@ bool TAsaSession::NeedQuotes(const char* Name) {
     InternalNeedLibrary();
     sql_needs_quotes(FActiveSqlca, Name);
     Check(WantExceptions());
-    return LastErrorCode() == 200;
+    return LastErrorCode() == asa::SQLE_NEEDS_QUOTES;
 }
 
 bool TAsaSession::Ping(const char* ConnectString) {
@@ -181,7 +181,7 @@ bool TAsaSession::StartStopDatabase(bool Start, const char* ConnectParams) {
         return Check(WantExceptions());
     }
     Call();
-    if (FActiveSqlca->sqlcode != -100) return Check(WantExceptions());
+    if (FActiveSqlca->sqlcode != asa::SQLE_ENGINE_NOT_RUNNING) return Check(WantExceptions());
     // No engine answered: reach it through the engine string and try again,
     // leaving no connection behind on a session that counts as disconnected.
     const std::string Engine = ConnectEngineString();

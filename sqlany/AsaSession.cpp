@@ -156,7 +156,7 @@ void TAsaSession::InternalInitLibrary() {
         }
     }
     std::memcpy(FOwnSqlca.sqlcaid, "SQLCA", 6);
-    FOwnSqlca.sqlcabc = 136;
+    FOwnSqlca.sqlcabc = asa::SQLCA_SIZE;
 }
 
 void TAsaSession::InternalFiniLibrary() {
@@ -179,7 +179,7 @@ void TAsaSession::InternalSetHandle(void* Handle) {
 bool TAsaSession::Check(bool RaiseOnError) {
     const int32_t Status = FActiveSqlca->sqlcode;
     SetLastError("", Status);
-    if (Status == 0 || Status == 122) return true;
+    if (Status == asa::SQLE_NOERROR || Status == asa::SQLE_SUCCESS_122) return true;
 
     char Buffer[512] = {};
     sqlerror_message(FActiveSqlca, Buffer, sizeof Buffer);
@@ -196,7 +196,7 @@ bool TAsaSession::Check(bool RaiseOnError) {
     }
     SetLastError(vcl::Format("Error %d: %s (%s)", Status, Msg, State), Status);
     if (OnError()) OnError()(this);
-    if ((Status == -101 || Status == -308) && Connected()) {
+    if ((Status == asa::SQLE_NOT_CONNECTED || Status == asa::SQLE_CONNECTION_TERMINATED) && Connected()) {
         Close();
         if (OnConnectionTerminated()) OnConnectionTerminated()(this);
         SetLastError(vcl::Format("Error %d: %s", Status, Msg), Status);

@@ -10,9 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "sqlany/dblib.h"
 #include "core/SolenSession.h"
+#include "sqlany/AsaCallForm.h"
 #include "sqlany/AsaStatementPool.h"
+#include "sqlany/dblib.h"
 
 namespace slx {
 
@@ -87,15 +88,6 @@ struct TAsaPublishedProperty {
 };
 
 struct TCallbackPool;
-
-// The legacy calling form of a dbpp_ entry point: the context block right
-// after the SQLCA.
-template <class F>
-struct TAsaLegacyForm;
-template <class R, class... A>
-struct TAsaLegacyForm<R (*)(asa::SQLCA*, A...)> {
-    using Type = R (*)(asa::SQLCA*, void*, A...);
-};
 
 class TAsaSession : public TSolenSession {
 public:
@@ -198,11 +190,7 @@ public:
     // Calls a dbpp_ entry point in the calling form of the loaded library.
     template <class Fn, class... A>
     void CallDbpp(Fn Entry, asa::SQLCA* Sqlca, A... Args) {
-        if (FLibraryVersion < 7)
-            reinterpret_cast<typename TAsaLegacyForm<Fn>::Type>(reinterpret_cast<void (*)()>(Entry))(
-                Sqlca, LegacyContext(), Args...);
-        else
-            Entry(Sqlca, Args...);
+        AsaCallDbpp(Entry, AsaUsesLegacyForm(FLibraryVersion), LegacyContext(), Sqlca, Args...);
     }
 
     // The sqlcode the library left in the active SQLCA.

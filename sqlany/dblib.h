@@ -150,8 +150,10 @@ constexpr int32_t SQLE_PERMISSION_DENIED = -121;
 constexpr int32_t SQLE_INVALID_STATEMENT = -130;
 constexpr int32_t SQLE_SYNTAX_ERROR = -131;
 constexpr int32_t SQLE_NOT_IMPLEMENTED = -134;
+constexpr int32_t SQLE_UNKNOWN_USERID = -140;
 constexpr int32_t SQLE_TABLE_NOT_FOUND = -141;
 constexpr int32_t SQLE_COLUMN_NOT_FOUND = -143;
+constexpr int32_t SQLE_WRONG_PARAMETER_COUNT = -154;
 constexpr int32_t SQLE_INVALID_HOST_VAR = -155;
 constexpr int32_t SQLE_CONVERSION_ERROR = -157;
 constexpr int32_t SQLE_VALUE_OUT_OF_RANGE = -158;
@@ -163,16 +165,21 @@ constexpr int32_t SQLE_PRIMARY_KEY_NOT_UNIQUE = -193;
 constexpr int32_t SQLE_INVALID_FOREIGN_KEY = -194;
 constexpr int32_t SQLE_COLUMN_CANNOT_BE_NULL = -195;
 constexpr int32_t SQLE_INDEX_NOT_UNIQUE = -196;
+constexpr int32_t SQLE_NO_CURRENT_ROW = -197;
 constexpr int32_t SQLE_INVALID_OPTION = -200;
 constexpr int32_t SQLE_INVALID_OPTION_SETTING = -201;
 constexpr int32_t SQLE_CHECK_CONSTRAINT = -209;
 constexpr int32_t SQLE_LOCKED = -210;
+constexpr int32_t SQLE_BACKUP_FILE_BUSY = -242;  // the page read may be repeated
 constexpr int32_t SQLE_VARIABLE_NOT_FOUND = -260;
 constexpr int32_t SQLE_VARIABLE_EXISTS = -261;
+constexpr int32_t SQLE_PROCEDURE_NOT_FOUND = -265;
 constexpr int32_t SQLE_INTERRUPTED = -299;
 constexpr int32_t SQLE_ERROR = -300;
 constexpr int32_t SQLE_CONNECTION_TERMINATED = -308;
 constexpr int32_t SQLE_NON_UPDATEABLE_CURSOR = -633;
+constexpr int32_t SQLE_RIGHT_TRUNCATION = -638;  // a text longer than its variable
+constexpr int32_t SQLE_DATABASE_IN_USE = -816;  // the file is already in use
 constexpr int32_t SQLE_BAD_LEGACY_CONTEXT = -1001;  // our own: wrong or missing context block
 
 // Fetch kinds and cursor options.
@@ -195,6 +202,16 @@ constexpr unsigned DESCRIBE_PROBE = 9;
 constexpr unsigned NAMES_COLUMNS = 1;
 constexpr unsigned NAMES_TABLE = 2;
 
+// db_backup operations and file numbers.
+constexpr int DB_BACKUP_START = 1;       // sqlerrd[2]: page size
+constexpr int DB_BACKUP_OPEN_FILE = 2;   // sqlerrd[2]: pages; sqlerrmc: the file's name
+constexpr int DB_BACKUP_READ_PAGE = 3;
+constexpr int DB_BACKUP_CLOSE_FILE = 4;
+constexpr int DB_BACKUP_END = 5;
+constexpr int DB_BACKUP_READ_RENAME_LOG = 6;  // as READ_PAGE; the last page renames the log
+constexpr int DB_BACKUP_DATABASE_FILE = 0;
+constexpr int DB_BACKUP_LOG_FILE = -2;
+
 // db_connection_info codes.
 constexpr int CONNINFO_ENGINE_VERSION = 1;
 constexpr int CONNINFO_ENGINE_NAME = 2;
@@ -210,6 +227,7 @@ enum CallbackKind : int {
     DB_CALLBACK_CONN_DROPPED = 8,
     DB_CALLBACK_DEBUG_MESSAGE = 9,
 };
+constexpr int DB_CALLBACK_KIND_COUNT = 10;  // kinds are 0 .. 9
 
 // Message types of the message callback.
 constexpr uint16_t MESSAGE_TYPE_INFO = 0;

@@ -241,7 +241,7 @@ bool AlertCall(Connection& c, std::string_view name, std::vector<Value>& args, i
     bool isSend = IEquals(name, "vx_alert_send"), isClear = IEquals(name, "vx_alert_clear");
     if ((IEquals(name, "vx_alert_subscribe") && tooLong(0, kMaxTextLength)) ||
         ((isSend || isClear) && tooLong(0, kMaxNameLength)) || (isSend && tooLong(1, kMaxTextLength))) {
-        SetStatus(c.ca, kRightTruncation);
+        SetStatus(c.ca, asa::SQLE_RIGHT_TRUNCATION);
         return false;
     }
     if (FixedAnswer(name, result)) return true;
@@ -267,7 +267,7 @@ bool AlertCall(Connection& c, std::string_view name, std::vector<Value>& args, i
     } else if (IEquals(name, "vx_alert_stop")) {
         result = Stop(*hub, int(num(0)));
     } else {
-        SetStatus(c.ca, -265, std::string(name));
+        SetStatus(c.ca, asa::SQLE_PROCEDURE_NOT_FOUND, std::string(name));
         return false;
     }
     return true;

@@ -23,7 +23,6 @@ constexpr int kAlertNoSubscribers = -6;
 constexpr int kAlertLimit = -7;
 constexpr int kMaxSubscribers = 256;
 // A text longer than the procedure's parameter fails the call.
-constexpr int kRightTruncation = -638;
 constexpr size_t kMaxNameLength = 128;
 constexpr size_t kMaxTextLength = 255;
 

@@ -13,9 +13,6 @@ namespace slxlib {
 
 namespace {
 
-constexpr int kDatabaseFile = 0;
-constexpr int kLogFile = -2;
-
 struct BackupFile {
     std::string name;   // server file name
     std::string bytes;  // content as of the open
@@ -81,7 +78,7 @@ bool Snapshot(SQLCA* ca, const std::string& file, std::string& image, int& pageS
                 sqlite3_finalize(st);
                 sqlite3_free(data);
             } else {
-                SetStatus(ca, rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? -242 : asa::SQLE_ERROR, file);
+                SetStatus(ca, rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? asa::SQLE_BACKUP_FILE_BUSY : asa::SQLE_ERROR, file);
                 sqlite3_close(src);
                 sqlite3_close(dst);
                 return false;
@@ -127,7 +124,7 @@ void ReadPage(SQLCA* ca, BackupState& s, int file, unsigned long page, SQLDA* da
     std::memcpy(out, &count, 2);
     std::memcpy(out + 2, f.bytes.data() + start, n);
     SetStatus(ca, 0);
-    if (rename && file == kLogFile && page + 1 == pages) {
+    if (rename && file == asa::DB_BACKUP_LOG_FILE && page + 1 == pages) {
         // The server goes on with a fresh log; the old one keeps what was read.
         std::string renamed = RenamedLog(f.name);
         if (std::rename(f.name.c_str(), renamed.c_str()) != 0)
@@ -174,7 +171,7 @@ void Backup(SQLCA* ca, int op, int file, unsigned long page, SQLDA* da) {
     if (!c) return;
     std::lock_guard<std::mutex> lock(gMutex);
     auto it = gBackups.find(ca);
-    if (op == 1) {
+    if (op == asa::DB_BACKUP_START) {
         if (!c->db || c->db->file.empty()) return SetStatus(ca, asa::SQLE_PERMISSION_DENIED, "backup");
         BackupState s;
         s.dbfile = c->db->file;
@@ -187,12 +184,12 @@ void Backup(SQLCA* ca, int op, int file, unsigned long page, SQLDA* da) {
     if (it == gBackups.end()) return SetStatus(ca, asa::SQLE_ERROR, "no backup running");
     BackupState& s = it->second;
     switch (op) {
-        case 2: {
+        case asa::DB_BACKUP_OPEN_FILE: {
             BackupFile f;
-            if (file == kDatabaseFile) {
+            if (file == asa::DB_BACKUP_DATABASE_FILE) {
                 f.name = s.dbfile;
                 f.bytes = s.image;
-            } else if (file == kLogFile) {
+            } else if (file == asa::DB_BACKUP_LOG_FILE) {
                 f.name = LogFileOf(s.dbfile);
                 EnsureLog(f.name);
                 if (!ReadFile(f.name, f.bytes)) return SetStatus(ca, asa::SQLE_ERROR, "cannot read " + f.name);
@@ -207,12 +204,13 @@ void Backup(SQLCA* ca, int op, int file, unsigned long page, SQLDA* da) {
             ca->sqlerrd[2] = int32_t(pages);
             return;
         }
-        case 3:
-        case 6: return ReadPage(ca, s, file, page, da, op == 6);
-        case 4:
+        case asa::DB_BACKUP_READ_PAGE:
+        case asa::DB_BACKUP_READ_RENAME_LOG:
+            return ReadPage(ca, s, file, page, da, op == asa::DB_BACKUP_READ_RENAME_LOG);
+        case asa::DB_BACKUP_CLOSE_FILE:
             s.files.erase(file);
             return SetStatus(ca, 0);
-        case 5:
+        case asa::DB_BACKUP_END:
             gBackups.erase(it);
             return SetStatus(ca, 0);
         default: return SetStatus(ca, asa::SQLE_INVALID_STATEMENT, "backup operation");

@@ -442,7 +442,7 @@ void Connection::Update(const char* cursor, SQLDA* changes) {
     Row* row = c->pos >= 0 ? c->GetRow(c->pos, error) : nullptr;
     if (error) return;
     if (!row) {
-        SetStatus(ca, -197);
+        SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
         return;
     }
     int64_t rowid = row->v[size_t(c->ncols)].AsInt();
@@ -476,7 +476,7 @@ void Connection::Update(const char* cursor, SQLDA* changes) {
     int changed = sqlite3_changes(h);
     // The row went away since it was fetched: there is no current row.
     if (changed == 0) {
-        SetStatus(ca, -197);
+        SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
         return;
     }
     // The cursor shows the row as now stored.
@@ -544,7 +544,7 @@ void Connection::Delete(const char* cursor) {
     Row* row = c->pos >= 0 ? c->GetRow(c->pos, error) : nullptr;
     if (error) return;
     if (!row) {
-        SetStatus(ca, -197);
+        SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
         return;
     }
     if (!EnsureTransaction()) return;
@@ -553,7 +553,7 @@ void Connection::Delete(const char* cursor) {
     if (!RunChange(*this, "DELETE FROM " + QuoteIdent(c->table) + " WHERE rowid = ?1", values)) return;
     const int changed = sqlite3_changes(h);
     if (changed == 0) {
-        SetStatus(ca, -197);
+        SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
         return;
     }
     SetStatus(ca, 0);

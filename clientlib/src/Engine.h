@@ -200,7 +200,7 @@ struct Registry {
     std::mutex m;
     std::vector<std::unique_ptr<Engine>> engines;
     std::map<SQLCA*, std::unique_ptr<Connection>> conns;
-    std::map<SQLCA*, std::array<asa::Tdb_callback, 10>> callbacks;
+    std::map<SQLCA*, std::array<asa::Tdb_callback, asa::DB_CALLBACK_KIND_COUNT>> callbacks;
 
     Engine* FindEngine(std::string_view name);
     void RemoveEngine(Engine* e);

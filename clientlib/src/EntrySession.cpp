@@ -71,7 +71,7 @@ SLX_EXPORT unsigned db_stop_database(SQLCA* ca, const char* parms) try {
 
 SLX_EXPORT void db_register_a_callback(SQLCA* ca, int kind, asa::Tdb_callback fn) try {
     SLX_ENTER(ca, "db_register_a_callback", , Arg(long(kind)) + (fn ? "|1" : "|0"));
-    if (kind < 0 || kind > 9) return;
+    if (kind < 0 || kind >= asa::DB_CALLBACK_KIND_COUNT) return;
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.m);
     r.callbacks[ca][size_t(kind)] = fn;

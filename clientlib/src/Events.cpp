@@ -42,7 +42,7 @@ std::shared_ptr<ReqState> StateOf(SQLCA* ca) {
 }
 
 asa::Tdb_callback CallbackOf(SQLCA* ca, int kind) {
-    if (kind < 0 || kind > 9) return nullptr;
+    if (kind < 0 || kind >= asa::DB_CALLBACK_KIND_COUNT) return nullptr;
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.m);
     auto it = r.callbacks.find(ca);

@@ -16,10 +16,6 @@ namespace slxlib {
 
 namespace {
 
-constexpr int32_t kWrongArgCount = -154;
-constexpr int32_t kProcNotFound = -265;
-constexpr int32_t kUserNotFound = -140;
-
 bool IsName(const Token& t) { return t.kind == Tok::Ident || t.kind == Tok::QIdent; }
 bool IsOp(const Token& t, std::string_view op) { return t.kind == Tok::Op && t.text == op; }
 
@@ -635,7 +631,7 @@ bool ExecuteCreate(Connection& c, ProcStatement& s) {
     if (!s.owner.empty()) {
         creator = UserIdOf(c, s.owner);
         if (creator < 0) {
-            SetStatus(c.ca, kUserNotFound, s.owner);
+            SetStatus(c.ca, asa::SQLE_UNKNOWN_USERID, s.owner);
             return false;
         }
     }
@@ -699,7 +695,7 @@ bool ExecuteDrop(Connection& c, ProcStatement& s) {
         changes = sqlite3_changes(c.h);
     }
     if (changes == 0 && !s.ifExists) {
-        SetStatus(c.ca, kProcNotFound, s.name);
+        SetStatus(c.ca, asa::SQLE_PROCEDURE_NOT_FOUND, s.name);
         return false;
     }
     return true;
@@ -867,14 +863,14 @@ std::shared_ptr<ProcStatement> ProcBuild(Connection& c, std::string_view sql, co
     }
     s->def = Lookup(c, s->owner, s->name);
     if (!s->def) {
-        SetStatus(c.ca, kProcNotFound, s->owner.empty() ? s->name : s->owner + "." + s->name);
+        SetStatus(c.ca, asa::SQLE_PROCEDURE_NOT_FOUND, s->owner.empty() ? s->name : s->owner + "." + s->name);
         return nullptr;
     }
     const auto& params = s->def->params;
     bool ok = s->args.size() <= params.size();
     for (size_t k = s->args.size(); ok && k < params.size(); ++k) ok = !params[k].in || params[k].hasDefault;
     if (!ok) {
-        SetStatus(c.ca, kWrongArgCount, s->def->name);
+        SetStatus(c.ca, asa::SQLE_WRONG_PARAMETER_COUNT, s->def->name);
         return nullptr;
     }
     return s;
