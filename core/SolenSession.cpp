@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/SlxBase.h"
+#include "core/SlxScopeExit.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/Windows.h"
 
@@ -19,14 +20,6 @@ struct FlagGuard {
     FlagGuard& operator=(const FlagGuard&) = delete;
 };
 
-// Restores the remembered current directory however loading ends.
-struct CurrentDirGuard {
-    std::string Saved;
-    CurrentDirGuard() : Saved(win::GetCurrentDir()) {}
-    ~CurrentDirGuard() { win::SetCurrentDir(Saved); }
-    CurrentDirGuard(const CurrentDirGuard&) = delete;
-    CurrentDirGuard& operator=(const CurrentDirGuard&) = delete;
-};
 
 }  // namespace
 
@@ -208,7 +201,8 @@ void TSolenSession::InternalLoadLibrary() {
     void* Module = nullptr;
     std::string SystemText;
     {
-        CurrentDirGuard RestoreDir;
+        // The current folder comes back however loading ends.
+        TSlxScopeExit RestoreDir([Saved = win::GetCurrentDir()] { win::SetCurrentDir(Saved); });
         if (!Dir.empty() && !win::SetCurrentDir(Dir)) {
             SystemText = win::LastSystemErrorText();
             RaiseLastError(SlxExceptionClass<ESolenException>(),

@@ -6,9 +6,11 @@
 #include <set>
 #include <vector>
 
+#include "core/SlxScopeExit.h"
 #include "core/SlxUtil.h"
 #include "platform/win/Windows.h"
 #include "sqlany/AsaSession.h"
+#include "sqlany/AsaSqlda.h"
 
 namespace slx {
 
@@ -47,7 +49,7 @@ struct TAsaSession::TBackupState {
     std::string Dir;
     TBackupType Type = btFull;
     std::vector<uint8_t> Buffer;
-    asa::SQLDA* Sqlda = nullptr;
+    TAsaSqlda Sqlda;
     std::set<std::string> Names;
 };
 
@@ -62,19 +64,15 @@ bool TAsaSession::Backup(const std::string& BackupDir, TBackupType BackupType) {
     db_backup(FActiveSqlca, asa::DB_BACKUP_START, 0, 0, nullptr);
     if (!Check(WantExceptions())) return false;
 
-    struct TEnd {
-        TAsaSession& S;
-        TBackupState& State;
-        ~TEnd() {
-            if (State.Sqlda) S.free_sqlda(State.Sqlda);
-            S.FBackup = nullptr;
-            S.db_backup(S.FActiveSqlca, asa::DB_BACKUP_END, 0, 0, nullptr);
-        }
-    } End{*this, State};
+    TSlxScopeExit End([this, &State] {
+        State.Sqlda.Reset();
+        FBackup = nullptr;
+        db_backup(FActiveSqlca, asa::DB_BACKUP_END, 0, 0, nullptr);
+    });
 
     const int32_t PageSize = FActiveSqlca->sqlerrd[2];
     State.Buffer.assign(static_cast<size_t>(PageSize > 0 ? PageSize : 0) + 2, 0);
-    State.Sqlda = alloc_sqlda(1);
+    State.Sqlda = TAsaSqlda(alloc_sqlda(1), free_sqlda);
     if (!State.Sqlda) return false;
     State.Sqlda->sqld = 1;
     asa::SQLVAR& Var = State.Sqlda->sqlvar[0];
@@ -85,7 +83,7 @@ bool TAsaSession::Backup(const std::string& BackupDir, TBackupType BackupType) {
     FBackup = &State;
 
     if (BackupType == btRenameLog || BackupType == btRenameLocalLog || BackupType == btRestartLog) {
-        BackupFile(-2);
+        BackupFile(asa::DB_BACKUP_LOG_FILE);
     } else {
         for (int32_t FileNo = 0; FileNo <= 12; ++FileNo) {
             if (!BackupFile(FileNo)) break;
@@ -93,7 +91,7 @@ bool TAsaSession::Backup(const std::string& BackupDir, TBackupType BackupType) {
         }
         if (Result) {
             BackupFile(-1);
-            BackupFile(-2);
+            BackupFile(asa::DB_BACKUP_LOG_FILE);
         }
     }
     return Result;
@@ -103,7 +101,7 @@ bool TAsaSession::ReadBackupPage(int32_t FileNo, int32_t Page, int16_t ReadOp) {
     using Clock = std::chrono::steady_clock;
     const auto Deadline = Clock::now() + std::chrono::milliseconds(AsaBackupBusyTimeout);
     for (;;) {
-        db_backup(FActiveSqlca, ReadOp, FileNo, static_cast<unsigned long>(Page), FBackup->Sqlda);
+        db_backup(FActiveSqlca, ReadOp, FileNo, static_cast<unsigned long>(Page), FBackup->Sqlda.Get());
         if (FActiveSqlca->sqlcode != asa::SQLE_BACKUP_FILE_BUSY) break;
         // A busy server must neither hang the backup for good nor keep the
         // user from stopping it.

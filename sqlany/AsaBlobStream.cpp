@@ -27,12 +27,12 @@ int32_t TAsaBlobStream::GetBlobSize() {
     if (Column < 0)
         return 0;
 
-    asa::SQLDA* Da = Statement->alloc_sqlda(1);
+    TAsaSqlda Da = Statement->NewSqlda(1);
     if (!Da)
         return 0;
     auto Chunk = std::make_unique<uint8_t[]>(ChunkSize);
     std::vector<uint8_t> Work;
-    try {
+    {
         Da->sqlvar[0].sqltype = asa::DT_BINARY;
         Da->sqlvar[0].sqllen = ChunkSize;
         Da->sqlvar[0].sqldata = Chunk.get();
@@ -41,7 +41,7 @@ int32_t TAsaBlobStream::GetBlobSize() {
         int32_t Status;
         do {
             Statement->Call(Statement->dbpp_get_data, Statement->CursorName().c_str(),
-                            static_cast<unsigned>(Column + 1), Offset, Da, 0u);
+                            static_cast<unsigned>(Column + 1), Offset, Da.Get(), 0u);
             Status = Statement->SqlCode();
             if (Status != 0 && Status != asa::SQLE_TRUNCATED)
                 break;
@@ -59,11 +59,7 @@ int32_t TAsaBlobStream::GetBlobSize() {
             FIsNull = FBuffer.empty();
             Result = ContentSize();
         }
-    } catch (...) {
-        Statement->free_sqlda(Da);
-        throw;
     }
-    Statement->free_sqlda(Da);
     return Result;
 }
 

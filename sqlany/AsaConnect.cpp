@@ -2,6 +2,7 @@
 // roads, callback registration and disconnect.
 #include <charconv>
 
+#include "core/SlxScopeExit.h"
 #include "core/SlxUtil.h"
 #include "platform/win/Mutex.h"
 #include "platform/win/Windows.h"
@@ -126,18 +127,18 @@ void TAsaSession::ConnectClientTail() {
 
 void TAsaSession::ConnectServerRoad() {
     bool Started = false;
-    try {
-        StartDatabaseEngine(Started);
-        const std::string Connect = ConnectDatabaseString();
-        db_string_connect(&FOwnSqlca, Connect.c_str());
-        Check(true);
-    } catch (...) {
+    // An engine started here for a connect that fails is stopped again.
+    TSlxScopeExit StopEngine([this, &Started] {
         if (Started) {
             const std::string Engine = EnginePiece();
             db_stop_engine(&FOwnSqlca, Engine.c_str());
         }
-        throw;
-    }
+    });
+    StartDatabaseEngine(Started);
+    const std::string Connect = ConnectDatabaseString();
+    db_string_connect(&FOwnSqlca, Connect.c_str());
+    Check(true);
+    StopEngine.Dismiss();
 }
 
 void TAsaSession::InternalOpenDatabase(void*& Handle) {
@@ -147,15 +148,13 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
             RaiseLastError(SlxExceptionClass<EAsaException>(),
                            std::string(SLX_ERR_LIB_PATH_NOT_FOUND) + " (" + LibraryDirectory() + ")",
                            0);
-        struct TRestoreDir {
-            const std::string& Dir;
-            ~TRestoreDir() { win::SetCurrentDir(Dir); }
-        } RestoreDir{SavedDir};
+        TSlxScopeExit RestoreDir([&SavedDir] { win::SetCurrentDir(SavedDir); });
 
         if (!IsDesigning() && FOnDebugMessage)
             RegisterCallback(FDebugCallbackInstance, asa::DB_CALLBACK_DEBUG_MESSAGE, DebugCallbackPool(), DebugCallbackStub(),
                              reinterpret_cast<void*>(&DebugMessageCall));
-        try {
+        TSlxScopeExit ReleaseDebug([this] { ReleaseDebugCallback(); });
+        {
             switch (FServerType) {
                 case stClient: {
                     const std::string Connect = ConnectDatabaseString();
@@ -182,14 +181,17 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
                     break;  // Mutex releases and closes here, also on a raise
                 }
             }
-        } catch (...) {
-            ReleaseDebugCallback();
-            throw;
         }
+        ReleaseDebug.Dismiss();
     }
 
     if (!IsDesigning()) {
-        try {
+        // No instance to be had: do not stay connected half registered.
+        TSlxScopeExit Disconnect([this] {
+            UnregisterCallbacks();
+            db_string_disconnect(&FOwnSqlca, nullptr);
+        });
+        {
             if (FOnServerStart)
                 RegisterCallback(FStartCallbackInstance, asa::DB_CALLBACK_START, SqlcaCallbackPool(),
                                  SqlcaCallbackStub(), reinterpret_cast<void*>(&StartCall));
@@ -205,12 +207,8 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
             if (FOnConnectionDropped)
                 RegisterCallback(FDroppedCallbackInstance, asa::DB_CALLBACK_CONN_DROPPED, DroppedCallbackPool(),
                                  DroppedCallbackStub(), reinterpret_cast<void*>(&ConnDroppedCall));
-        } catch (...) {
-            // No instance to be had: do not stay connected half registered.
-            UnregisterCallbacks();
-            db_string_disconnect(&FOwnSqlca, nullptr);
-            throw;
         }
+        Disconnect.Dismiss();
     }
 
     Handle = &FOwnSqlca;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/SlxScopeExit.h"
 #include "core/SlxUtil.h"
 #include "platform/win/Windows.h"
 #include "sqlany/AsaBlobStream.h"
@@ -71,16 +72,20 @@ void TAsaSQL::CheckCursorWritable() {
         RaiseLastError(SlxExceptionClass<EAsaException>(), SLX_ERR_CURS_READ_ONLY, 0);
 }
 
-void TAsaSQL::FreeSqlda(asa::SQLDA*& Da) {
-    if (Da && free_sqlda)
-        free_sqlda(Da);
-    Da = nullptr;
+TAsaSqlda TAsaSQL::NewSqlda(unsigned Count) {
+    return TAsaSqlda(alloc_sqlda(Count), free_sqlda);
 }
 
-void TAsaSQL::FreeSqldaNoInd(asa::SQLDA*& Da) {
-    if (Da && free_sqlda_noind)
-        free_sqlda_noind(Da);
-    Da = nullptr;
+TAsaSqlda TAsaSQL::NewSqldaNoInd(unsigned Count) {
+    return TAsaSqlda(alloc_sqlda_noind(Count), free_sqlda_noind);
+}
+
+TAsaSqlda TAsaSQL::FillSqlda(TAsaSqlda& Da) {
+    asa::SQLDA* Filled = fill_sqlda(Da.Get());
+    if (!Filled)
+        return TAsaSqlda();
+    Da.Release();
+    return TAsaSqlda(Filled, free_filled_sqlda);
 }
 
 // ---------------------------------------------------------------------------
@@ -287,23 +292,18 @@ bool TAsaSQL::InternalLocalExecute(const std::string& SQL, const vcl::Variant& V
         return false;
     Pool->Use(Number);
     TSolenVariableDefs Vars;
-    asa::SQLDA* Input = nullptr;
-    struct Cleanup {
-        TAsaSQL* Self;
-        int16_t& Number;
-        asa::SQLDA*& Input;
-        ~Cleanup() {
-            try {
-                Self->InternalDropStatement(Number);
-            } catch (...) {
-            }
-            Self->FreeSqlda(Input);
+    // The statement is dropped before its descriptor is freed.
+    TAsaSqlda Input;
+    TSlxScopeExit Drop([&] {
+        try {
+            InternalDropStatement(Number);
+        } catch (...) {
         }
-    } Guard{this, Number, Input};
+    });
     InternalSetVariables(Values, &Vars);
     bool Result = false;
     if (InternalBindVariables(&Number, &Vars, &Input, nullptr)) {
-        Call(dbpp_execute_into, nullptr, szSolenLibraryShortName, &Number, Input,
+        Call(dbpp_execute_into, nullptr, szSolenLibraryShortName, &Number, Input.Get(),
              static_cast<asa::SQLDA*>(nullptr));
         Result = Check(FWantExceptions);
     }

@@ -12,6 +12,7 @@
 
 #include "core/SolenSQL.h"
 #include "sqlany/AsaSession.h"
+#include "sqlany/AsaSqlda.h"
 #include "sqlany/AsaTimeStamp.h"
 #include "sqlany/dblib.h"
 
@@ -61,10 +62,10 @@ public:
     bool FirstFetch() const { return FFirstFetch; }
     bool CursorTrimBlanks() const { return FCursorTrimBlanks; }
     uint8_t LibraryVersion() const { return FLibraryVersion; }
-    asa::SQLDA* OutputSqlda() const { return FOutputSqlda; }
-    asa::SQLDA* OpenInputSqlda() const { return FOpenInputSqlda; }
-    asa::SQLDA* ExecInputSqlda() const { return FExecInputSqlda; }
-    asa::SQLDA* ExecOutputSqlda() const { return FExecOutputSqlda; }
+    asa::SQLDA* OutputSqlda() const { return FOutputSqlda.Get(); }
+    asa::SQLDA* OpenInputSqlda() const { return FOpenInputSqlda.Get(); }
+    asa::SQLDA* ExecInputSqlda() const { return FExecInputSqlda.Get(); }
+    asa::SQLDA* ExecOutputSqlda() const { return FExecOutputSqlda.Get(); }
 
     // --- driver contract --------------------------------------------------
     void InternalLoadLibraryProcs() override;
@@ -85,8 +86,8 @@ public:
     void InternalUnprepareExecute() override;
     int32_t InternalGetVariableLength(TSolenFieldTypes FieldType) override;
     int32_t InternalGetVariableExtType(TSolenFieldTypes FieldType) override;
-    // Descriptor: the int16_t statement number; Descriptor2: the asa::SQLDA*
-    // field that receives the new descriptor.
+    // Descriptor: the int16_t statement number; Descriptor2: the TAsaSqlda
+    // that receives the new descriptor.
     bool InternalBindVariables(void* Descriptor, TSolenVariableDefs* Defs, void* Descriptor2,
                                vcl::TStrings* BlobVariables) override;
     bool InternalBindOutVariables(void* Descriptor, TSolenVariableDefs* Defs, void* Descriptor2,
@@ -130,6 +131,13 @@ public:
     void DropVariableQuietly(const std::string& Name);
     void ConvertFetchedBuffers();
     void TrimFetchBuffer();
+
+    // Descriptors from the library, owned; empty when none could be had.
+    TAsaSqlda NewSqlda(unsigned Count);
+    TAsaSqlda NewSqldaNoInd(unsigned Count);
+    // Gives Da data buffers of its sqllen sizes: the filled descriptor takes
+    // Da over; when the buffers cannot be had it is empty and Da stays.
+    TAsaSqlda FillSqlda(TAsaSqlda& Da);
 
     // --- entry points, in binding order -----------------------------------
     asa::Tdbpp_prepare dbpp_prepare = nullptr;
@@ -176,8 +184,6 @@ private:
     friend class TAsaBlobStream;
 
     void DescribeColumns(int32_t Count, bool Prepared);
-    void FreeSqlda(asa::SQLDA*& Da);
-    void FreeSqldaNoInd(asa::SQLDA*& Da);
     void PrepareCall(int16_t& Number, const std::string& SQL);
     void ClearFetchBuffer();
     void TakeRows(bool NoRows);
@@ -206,11 +212,11 @@ private:
 
     void* FLegacyContext = nullptr;
     uint8_t FLibraryVersion = 0;
-    asa::SQLDA* FOutputSqlda = nullptr;
-    asa::SQLDA* FOpenInputSqlda = nullptr;
+    TAsaSqlda FOutputSqlda;
+    TAsaSqlda FOpenInputSqlda;
     int16_t FOpenStatement = 0;
-    asa::SQLDA* FExecInputSqlda = nullptr;
-    asa::SQLDA* FExecOutputSqlda = nullptr;
+    TAsaSqlda FExecInputSqlda;
+    TAsaSqlda FExecOutputSqlda;
     int16_t FExecStatement = 0;
     bool FResumable = false;
     bool FCursorTrimBlanks = false;

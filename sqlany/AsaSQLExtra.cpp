@@ -27,20 +27,15 @@ bool TAsaSQL::ExecuteImmediate(const std::string& SQL) {
 std::string TAsaSQL::Explain() {
     std::string Result;
     CheckCursorOpened();
-    asa::SQLDA* Da = alloc_sqlda(1);
+    TAsaSqlda Da = NewSqlda(1);
     if (!Da)
         return Result;
-    struct Guard {
-        TAsaSQL* Self;
-        asa::SQLDA*& Da;
-        ~Guard() { Self->FreeSqlda(Da); }
-    } Free{this, Da};
     char Buffer[301] = {};
     Da->sqlvar[0].sqltype = asa::DT_STRING;
     Da->sqlvar[0].sqllen = 300;
     Da->sqlvar[0].sqldata = Buffer;
     Da->sqld = Da->sqln;
-    Call(dbpp_explain, FCursorName.c_str(), 0u, Da);
+    Call(dbpp_explain, FCursorName.c_str(), 0u, Da.Get());
     if (Check(FWantExceptions))
         Result.assign(Buffer, strnlen(Buffer, sizeof Buffer));
     return Result;
@@ -81,24 +76,20 @@ bool TAsaSQL::GetStillInProc() {
 std::string TAsaSQL::GetTableName() {
     std::string Result;
     if (FOpened && FLibraryVersion >= 5) {
-        asa::SQLDA* Da = alloc_sqlda_noind(1);
+        TAsaSqlda Da = NewSqldaNoInd(1);
         if (Da) {
             Da->sqlvar[0].sqltype = asa::DT_STRING;
             Da->sqlvar[0].sqllen = 128;
             Da->sqld = Da->sqln;
-            asa::SQLDA* Filled = fill_sqlda(Da);
-            if (!Filled) {
-                FreeSqldaNoInd(Da);
-            } else {
-                Call(dbpp_describe_names, nullptr, nullptr, nullptr, FCursorName.c_str(), Filled,
-                     5u, 2u);
+            if (TAsaSqlda Filled = FillSqlda(Da)) {
+                Call(dbpp_describe_names, nullptr, nullptr, nullptr, FCursorName.c_str(),
+                     Filled.Get(), asa::DESCRIBE_NAMES, asa::NAMES_TABLE);
                 const char* Text = static_cast<const char*>(Filled->sqlvar[0].sqldata);
                 if (SqlCode() == 0 && Text) {
                     Result.assign(Text, strnlen(Text, 128));
                     GetSession()->TranslateChar(Result.data(), Result.data(),
                                                 static_cast<int32_t>(Result.size()), false);
                 }
-                free_filled_sqlda(Filled);
             }
         }
     }

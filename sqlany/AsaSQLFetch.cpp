@@ -19,7 +19,7 @@ void TAsaSQL::ClearFetchBuffer() {
 }
 
 void TAsaSQL::ArrayFetch(uint16_t Kind, int32_t Offset) {
-    Call(dbpp_fetch_array, FCursorName.c_str(), unsigned(Kind), Offset, FOutputSqlda, 0, 0u,
+    Call(dbpp_fetch_array, FCursorName.c_str(), unsigned(Kind), Offset, FOutputSqlda.Get(), 0, 0u,
          static_cast<uint16_t>(std::clamp(FFetchCount, 0, FRowCapacity)));
     FCallErrd2 = SqlErrd2();
 }

@@ -3,34 +3,11 @@
 #include <cstring>
 #include <deque>
 
+#include "core/SlxScopeExit.h"
 #include "core/SolenBlob.h"
 #include "sqlany/AsaSQL.h"
 
 namespace slx {
-
-namespace {
-
-// Frees a descriptor and drops the server variables made for a change when
-// the change ends early (an exception or a failed long value).
-struct TChangeGuard {
-    TAsaSQL* Self;
-    asa::SQLDA* Da;
-    bool WithIndicators;
-    vcl::TStringList Names;
-    bool Finished = false;
-    ~TChangeGuard() {
-        if (!Finished)
-            Self->DropBlobVariablesQuietly(&Names);
-        if (Da) {
-            if (WithIndicators)
-                Self->free_sqlda(Da);
-            else
-                Self->free_sqlda_noind(Da);
-        }
-    }
-};
-
-}  // namespace
 
 bool TAsaSQL::BindBlobColumn(TSolenFieldDef* D, asa::SQLVAR& Var, vcl::TStrings* Names,
                              std::deque<std::string>& NameTexts) {
@@ -60,10 +37,13 @@ bool TAsaSQL::Modify() {
     CheckCursorOpened();
     CheckCursorWritable();
     const int32_t N = FFieldDefs->GetCount();
-    TChangeGuard Guard{this, alloc_sqlda(static_cast<unsigned>(N)), true, {}};
-    asa::SQLDA* Da = Guard.Da;
+    TAsaSqlda Da = NewSqlda(static_cast<unsigned>(N));
     if (!Da)
         return false;
+    // The server variables of a change that ends early (a raise or a failed
+    // long value) are dropped; the descriptor goes after them.
+    vcl::TStringList Names;
+    TSlxScopeExit DropNames([&] { DropBlobVariablesQuietly(&Names); });
     Da->sqld = Da->sqln;
     std::deque<std::string> NameTexts;
     bool Changed = false;
@@ -86,7 +66,7 @@ bool TAsaSQL::Modify() {
                 Var.sqltype = Col.sqltype;
                 Var.sqllen = Col.sqllen;
                 Var.sqldata = FRecordBuffer.get() + D->Offset();
-            } else if (!BindBlobColumn(D, Var, &Guard.Names, NameTexts)) {
+            } else if (!BindBlobColumn(D, Var, &Names, NameTexts)) {
                 // The value could not reach the server: no half change.
                 return false;
             }
@@ -94,12 +74,12 @@ bool TAsaSQL::Modify() {
         Changed = true;
     }
     if (!Changed) {
-        Guard.Finished = true;
+        DropNames.Dismiss();
         return true;
     }
-    Call(dbpp_update, FCursorName.c_str(), Da);
-    Guard.Finished = true;
-    const bool Result = FinishChange(&Guard.Names);
+    Call(dbpp_update, FCursorName.c_str(), Da.Get());
+    DropNames.Dismiss();
+    const bool Result = FinishChange(&Names);
     if (Result) {
         if (FRecordSize > 0)
             std::memcpy(FOldRecordBuffer.get(), FRecordBuffer.get(), static_cast<size_t>(FRecordSize));
@@ -114,10 +94,11 @@ bool TAsaSQL::Append() {
     CheckCursorOpened();
     CheckCursorWritable();
     const int32_t N = FFieldDefs->GetCount();
-    TChangeGuard Guard{this, alloc_sqlda_noind(static_cast<unsigned>(N)), false, {}};
-    asa::SQLDA* Da = Guard.Da;
+    TAsaSqlda Da = NewSqldaNoInd(static_cast<unsigned>(N));
     if (!Da)
         return false;
+    vcl::TStringList Names;
+    TSlxScopeExit DropNames([&] { DropBlobVariablesQuietly(&Names); });
     Da->sqld = Da->sqln;
     std::deque<std::string> NameTexts;
     for (int32_t i = 0; i < N; ++i) {
@@ -134,12 +115,12 @@ bool TAsaSQL::Append() {
             continue;  // no data pointer: inserted as null
         if (!Long)
             Var.sqldata = FRecordBuffer.get() + D->Offset();
-        else if (!BindBlobColumn(D, Var, &Guard.Names, NameTexts))
+        else if (!BindBlobColumn(D, Var, &Names, NameTexts))
             return false;
     }
-    Call(dbpp_put_into, FCursorName.c_str(), Da, FOutputSqlda);
+    Call(dbpp_put_into, FCursorName.c_str(), Da.Get(), FOutputSqlda.Get());
     const int32_t Rows = SqlErrd2();
-    Guard.Finished = true;
+    DropNames.Dismiss();
     CheckPushError();
     if (!ConnectionLost()) {
         const int32_t Code = GetLastErrorCode();
@@ -150,7 +131,7 @@ bool TAsaSQL::Append() {
             if (FCursorTrimBlanks && Code >= 0)
                 TrimFetchBuffer();
         }
-        InternalDropBlobVariables(&Guard.Names);
+        InternalDropBlobVariables(&Names);
         ConvertFetchedBuffers();
         InternalAutoCommit();
     }

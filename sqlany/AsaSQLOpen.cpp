@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/SlxScopeExit.h"
 #include "core/SolenBlob.h"
 #include "sqlany/AsaSQL.h"
 
@@ -58,51 +59,45 @@ bool TAsaSQL::InternalPrepareOpen(const std::string& SQL) {
 
     Pool->Use(FOpenStatement);
     bool Result = false;
-    asa::SQLDA* Probe = nullptr;
-    auto Cleanup = [&] {
+    // A failed prepare leaves neither the statement nor its descriptor.
+    TSlxScopeExit Undo([this, &Result] {
         if (!Result) {
-            FreeSqldaNoInd(FOutputSqlda);
+            FOutputSqlda.Reset();
             InternalDropStatement(FOpenStatement);
         }
-        FreeSqldaNoInd(Probe);
-    };
-    try {
-        Probe = alloc_sqlda_noind(0);
-        Call(dbpp_describe, nullptr, szSolenLibraryShortName, &FOpenStatement, Probe, 9u);
-        if (Check(FWantExceptions)) {
-            FResumable = SqlErrd2() == 0 && FLibraryVersion > 4;
-            if (FResumable) {
-                AsaSession()->StatementPool()->Clear();
-                Result = true;
-            } else {
-                Result = !Probe || Probe->sqld == 0 || InternalDescribePrepare();
-            }
+    });
+    TAsaSqlda Probe = NewSqldaNoInd(0);
+    Call(dbpp_describe, nullptr, szSolenLibraryShortName, &FOpenStatement, Probe.Get(),
+         asa::DESCRIBE_PROBE);
+    if (Check(FWantExceptions)) {
+        FResumable = SqlErrd2() == 0 && FLibraryVersion > 4;
+        if (FResumable) {
+            AsaSession()->StatementPool()->Clear();
+            Result = true;
+        } else {
+            Result = !Probe || Probe->sqld == 0 || InternalDescribePrepare();
         }
-        if (Result) {
-            TSolenSQL::InternalPrepareOpen(SQL);
-            Fire(FAfterPrepare, this);
-        }
-    } catch (...) {
-        Cleanup();
-        throw;
     }
-    Cleanup();
+    if (Result) {
+        TSolenSQL::InternalPrepareOpen(SQL);
+        Fire(FAfterPrepare, this);
+    }
     return Result;
 }
 
 bool TAsaSQL::InternalDescribePrepare() {
-    FreeSqldaNoInd(FOutputSqlda);
-    FOutputSqlda = alloc_sqlda_noind(0);
-    Call(dbpp_describe, nullptr, szSolenLibraryShortName, &FOpenStatement, FOutputSqlda, 1u);
+    FOutputSqlda.Reset();
+    FOutputSqlda = NewSqldaNoInd(0);
+    Call(dbpp_describe, nullptr, szSolenLibraryShortName, &FOpenStatement, FOutputSqlda.Get(), 1u);
     if (!Check(FWantExceptions) || !FOutputSqlda)
         return false;
     const int32_t N = FOutputSqlda->sqld;
-    FreeSqldaNoInd(FOutputSqlda);
+    FOutputSqlda.Reset();
     FFetchCount = RowsThatFit(N, FMaxFetchCount);
-    FOutputSqlda = alloc_sqlda_noind(static_cast<unsigned>(std::max(N * FFetchCount, 0)));
+    FOutputSqlda = NewSqldaNoInd(static_cast<unsigned>(std::max(N * FFetchCount, 0)));
     if (!FOutputSqlda)
         return false;
-    Call(dbpp_describe, nullptr, szSolenLibraryShortName, &FOpenStatement, FOutputSqlda, 1u);
+    Call(dbpp_describe, nullptr, szSolenLibraryShortName, &FOpenStatement, FOutputSqlda.Get(), 1u);
     FOutputSqlda->sqld = FOutputSqlda->sqln;
     DescribeColumns(N, true);
     return true;
@@ -125,7 +120,7 @@ bool TAsaSQL::InternalPrepareExecute(const std::string& SQL) {
 // Column layout, shared by the describe at prepare and at open
 
 void TAsaSQL::DescribeColumns(int32_t N, bool Prepared) {
-    asa::SQLDA* Da = FOutputSqlda;
+    asa::SQLDA* Da = FOutputSqlda.Get();
     FRecordSize = 0;
     FIndicatorSize = 0;
     FFieldDefs->Clear();
@@ -157,23 +152,20 @@ void TAsaSQL::DescribeColumns(int32_t N, bool Prepared) {
         }
 
     if (LongNames && FLibraryVersion >= 5 && N > 0) {
-        asa::SQLDA* Names = alloc_sqlda_noind(static_cast<unsigned>(N));
+        TAsaSqlda Names = NewSqldaNoInd(static_cast<unsigned>(N));
         if (Names) {
             for (int32_t c = 0; c < N; ++c) {
                 Names->sqlvar[c].sqltype = asa::DT_STRING;
                 Names->sqlvar[c].sqllen = 128;
             }
             Names->sqld = Names->sqln;
-            asa::SQLDA* Filled = fill_sqlda(Names);
-            if (!Filled) {
-                FreeSqldaNoInd(Names);
-            } else {
+            if (TAsaSqlda Filled = FillSqlda(Names)) {
                 if (Prepared)
                     Call(dbpp_describe_names, nullptr, szSolenLibraryShortName, &FOpenStatement,
-                         nullptr, Filled, 5u, 1u);
+                         nullptr, Filled.Get(), asa::DESCRIBE_NAMES, asa::NAMES_COLUMNS);
                 else
                     Call(dbpp_describe_names, nullptr, nullptr, nullptr, FCursorName.c_str(),
-                         Filled, 5u, 1u);
+                         Filled.Get(), asa::DESCRIBE_NAMES, asa::NAMES_COLUMNS);
                 for (int32_t c = 0; c < N && c < Filled->sqld; ++c) {
                     TSolenFieldDef* D = FFieldDefs->GetItem(c);
                     const char* Text = static_cast<const char*>(Filled->sqlvar[c].sqldata);
@@ -183,7 +175,6 @@ void TAsaSQL::DescribeColumns(int32_t N, bool Prepared) {
                     if (Len >= 29)
                         D->SetName(std::string(Text, Len));
                 }
-                free_filled_sqlda(Filled);
             }
         }
     }
@@ -209,7 +200,7 @@ void TAsaSQL::DescribeColumns(int32_t N, bool Prepared) {
 // Open and close
 
 bool TAsaSQL::InternalBindOpenVariables(vcl::TStrings* BlobVariables) {
-    FreeSqlda(FOpenInputSqlda);
+    FOpenInputSqlda.Reset();
     const bool Result =
         InternalBindVariables(&FOpenStatement, FOpenVariables.get(), &FOpenInputSqlda, BlobVariables);
     FOpenVariables->SetBound(Result);
@@ -231,20 +222,22 @@ bool TAsaSQL::InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables) {
         Isolation = static_cast<int>(FTransIsolation) - 1;
     }
 
-    try {
+    {
+        // The server variables of this open must not outlive it, even when
+        // declare or open raises.
+        TSlxScopeExit DropVariables([&] {
+            try {
+                InternalDropBlobVariables(BlobVariables);
+            } catch (...) {
+            }
+        });
         Fire(FBeforeOpen, this);
         FCursorName = std::string(szSolenLibraryShortName) + vcl::Format("-%d", int(FOpenStatement));
         Call(dbpp_declare, FCursorName.c_str(), nullptr, szSolenLibraryShortName, &FOpenStatement,
              Options);
         Call(dbpp_open, FCursorName.c_str(), nullptr, szSolenLibraryShortName, &FOpenStatement,
-             FOpenInputSqlda, nullptr, Isolation, Options);
-    } catch (...) {
-        // The server variables of this open must not outlive it.
-        try {
-            InternalDropBlobVariables(BlobVariables);
-        } catch (...) {
-        }
-        throw;
+             FOpenInputSqlda.Get(), nullptr, Isolation, Options);
+        DropVariables.Dismiss();
     }
     const int32_t Rows = SqlErrd2();
     CheckPushError();
@@ -257,7 +250,14 @@ bool TAsaSQL::InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables) {
 
     bool Result = true;
     FCursorTrimBlanks = AsaSession()->TrimBlanks();
-    try {
+    {
+        // Opened at the server: on a raise it is marked open all the same,
+        // so a later close closes it there.
+        TSlxScopeExit MarkOpen([&] {
+            FStillInProc = false;
+            if (!ConnectionLost())
+                TSolenSQL::InternalOpen(ReadOnly, BlobVariables);
+        });
         if (!FResumable && FCursorType != actUnique) {
             FFetchCount = (FFieldDefs->AnyBlob() || !ReadOnly) ? 1 : FRowCapacity;
         } else if (GetLastErrorCode() == asa::SQLE_PROCEDURE_COMPLETE) {
@@ -265,12 +265,7 @@ bool TAsaSQL::InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables) {
         } else {
             Result = InternalDescribeOpen(ReadOnly);
         }
-    } catch (...) {
-        // Opened at the server: marked open, so a later close closes it there.
-        FStillInProc = false;
-        if (!ConnectionLost())
-            TSolenSQL::InternalOpen(ReadOnly, BlobVariables);
-        throw;
+        MarkOpen.Dismiss();
     }
     if (ConnectionLost())
         return false;
@@ -281,18 +276,18 @@ bool TAsaSQL::InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables) {
 }
 
 bool TAsaSQL::InternalDescribeOpen(bool ReadOnly) {
-    FreeSqldaNoInd(FOutputSqlda);
+    FOutputSqlda.Reset();
     InternalFreeOpenBuffer();
-    FOutputSqlda = alloc_sqlda_noind(0);
-    Call(dbpp_describe_cursor, FCursorName.c_str(), FOutputSqlda, 1u);
+    FOutputSqlda = NewSqldaNoInd(0);
+    Call(dbpp_describe_cursor, FCursorName.c_str(), FOutputSqlda.Get(), 1u);
     if (!Check(FWantExceptions) || ConnectionLost() || !FOutputSqlda)
         return false;
     const int32_t N = FOutputSqlda->sqld;
-    FreeSqldaNoInd(FOutputSqlda);
-    FOutputSqlda = alloc_sqlda_noind(static_cast<unsigned>(std::max(N, 0)));
+    FOutputSqlda.Reset();
+    FOutputSqlda = NewSqldaNoInd(static_cast<unsigned>(std::max(N, 0)));
     if (!FOutputSqlda)
         return false;
-    Call(dbpp_describe_cursor, FCursorName.c_str(), FOutputSqlda, 1u);
+    Call(dbpp_describe_cursor, FCursorName.c_str(), FOutputSqlda.Get(), 1u);
 
     FFetchCount = FMaxFetchCount;
     if (!ReadOnly)
@@ -302,11 +297,11 @@ bool TAsaSQL::InternalDescribeOpen(bool ReadOnly) {
             FFetchCount = 1;
     FFetchCount = RowsThatFit(N, FFetchCount);
     if (FFetchCount > 1) {
-        FreeSqldaNoInd(FOutputSqlda);
-        FOutputSqlda = alloc_sqlda_noind(static_cast<unsigned>(N * FFetchCount));
+        FOutputSqlda.Reset();
+        FOutputSqlda = NewSqldaNoInd(static_cast<unsigned>(N * FFetchCount));
         if (!FOutputSqlda)
             return false;
-        Call(dbpp_describe_cursor, FCursorName.c_str(), FOutputSqlda, 1u);
+        Call(dbpp_describe_cursor, FCursorName.c_str(), FOutputSqlda.Get(), 1u);
     }
     FOutputSqlda->sqld = FOutputSqlda->sqln;
     DescribeColumns(N, false);
@@ -333,8 +328,8 @@ void TAsaSQL::InternalClose() {
 // Execute
 
 bool TAsaSQL::InternalBindExecVariables(vcl::TStrings* BlobVariables) {
-    FreeSqlda(FExecInputSqlda);
-    FreeSqlda(FExecOutputSqlda);
+    FExecInputSqlda.Reset();
+    FExecOutputSqlda.Reset();
     bool Result =
         InternalBindVariables(&FExecStatement, FExecVariables.get(), &FExecInputSqlda, BlobVariables);
     if (Result) {
@@ -351,8 +346,8 @@ bool TAsaSQL::InternalBindExecVariables(vcl::TStrings* BlobVariables) {
 }
 
 bool TAsaSQL::InternalExecute(vcl::TStrings* BlobVariables) {
-    Call(dbpp_execute_into, nullptr, szSolenLibraryShortName, &FExecStatement, FExecInputSqlda,
-         FExecOutputSqlda);
+    Call(dbpp_execute_into, nullptr, szSolenLibraryShortName, &FExecStatement, FExecInputSqlda.Get(),
+         FExecOutputSqlda.Get());
     const int32_t Rows = SqlErrd2();
     CheckPushError();
     SetRowsProcessed(Rows);
@@ -370,8 +365,8 @@ bool TAsaSQL::InternalExecute(vcl::TStrings* BlobVariables) {
 // Unprepare
 
 void TAsaSQL::InternalUnprepareOpen() {
-    FreeSqldaNoInd(FOutputSqlda);
-    FreeSqlda(FOpenInputSqlda);
+    FOutputSqlda.Reset();
+    FOpenInputSqlda.Reset();
     if (FCursorPrepared && FOpenStatement != 0) {
         if (FExecStatement == FOpenStatement && FExecPrepared) {
             // The execute side still runs on the shared statement: it keeps
@@ -392,8 +387,8 @@ void TAsaSQL::InternalUnprepareOpen() {
 }
 
 void TAsaSQL::InternalUnprepareExecute() {
-    FreeSqlda(FExecInputSqlda);
-    FreeSqlda(FExecOutputSqlda);
+    FExecInputSqlda.Reset();
+    FExecOutputSqlda.Reset();
     if (FExecPrepared && FExecStatement != 0) {
         if (FOpenStatement == FExecStatement && FCursorPrepared) {
             // The cursor side keeps the shared statement.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/SlxScopeExit.h"
 #include "sqlany/AsaSQL.h"
 
 namespace slx {
@@ -30,28 +31,6 @@ std::string DescribedName(const asa::SQLVAR& Var) {
     return std::string(Var.sqlname.data, Len);
 }
 
-// Keeps the statement's WantExceptions off and its session's last error as it
-// was for the lifetime of the guard.
-class TQuietGuard {
-public:
-    TQuietGuard(TAsaSQL* Statement, bool& WantExceptions)
-        : FSession(Statement->AsaSession()), FWant(WantExceptions), FOldWant(WantExceptions),
-          FError(FSession->LastError()), FCode(FSession->LastErrorCode()) {
-        FWant = false;
-    }
-    ~TQuietGuard() {
-        FWant = FOldWant;
-        FSession->SetLastError(FError, FCode);
-    }
-
-private:
-    TAsaSession* FSession;
-    bool& FWant;
-    bool FOldWant;
-    std::string FError;
-    int32_t FCode;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -60,7 +39,7 @@ private:
 bool TAsaSQL::InternalBindVariables(void* Descriptor, TSolenVariableDefs* Defs, void* Descriptor2,
                                     vcl::TStrings* BlobVariables) {
     int16_t* Number = static_cast<int16_t*>(Descriptor);
-    asa::SQLDA*& Da = *static_cast<asa::SQLDA**>(Descriptor2);
+    TAsaSqlda& Da = *static_cast<TAsaSqlda*>(Descriptor2);
     std::deque<std::string>* NameTexts = nullptr;
     if (&Da == &FOpenInputSqlda)
         NameTexts = &FOpenBlobNames;
@@ -70,31 +49,32 @@ bool TAsaSQL::InternalBindVariables(void* Descriptor, TSolenVariableDefs* Defs, 
     if (!NameTexts)
         BlobVariables = nullptr;
 
-    Da = alloc_sqlda(0);
-    Call(dbpp_describe, nullptr, szSolenLibraryShortName, Number, Da, 2u);
+    Da = NewSqlda(0);
+    Call(dbpp_describe, nullptr, szSolenLibraryShortName, Number, Da.Get(), 2u);
     if (!Check(FWantExceptions) || ConnectionLost() || !Da)
         return false;
     const int32_t N = Da->sqld;
-    FreeSqlda(Da);
-    Da = alloc_sqlda(static_cast<unsigned>(std::max(N, 0)));
+    Da.Reset();
+    Da = NewSqlda(static_cast<unsigned>(std::max(N, 0)));
     if (!Da)
         return false;
-    Call(dbpp_describe, nullptr, szSolenLibraryShortName, Number, Da, 2u);
+    Call(dbpp_describe, nullptr, szSolenLibraryShortName, Number, Da.Get(), 2u);
     if (NameTexts)
         NameTexts->clear();
 
     const int32_t FirstCreated = BlobVariables ? BlobVariables->Count() : 0;
-    auto DropCreated = [&] {
+    // A long value that did not reach the server, or a raise, fails the
+    // bind; the variables made so far go with it.
+    TSlxScopeExit DropCreated([&] {
         if (!BlobVariables)
             return;
         for (int32_t i = BlobVariables->Count() - 1; i >= FirstCreated; --i) {
             DropVariableQuietly(BlobVariables->Get(i));
             BlobVariables->Delete(i);
         }
-    };
+    });
 
-    bool Failed = false;
-    try {
+    {
         uint8_t* Data = Defs->Buffer();
         int32_t Index = 0;
         for (int32_t i = 0; i < N; ++i) {
@@ -133,8 +113,7 @@ bool TAsaSQL::InternalBindVariables(void* Descriptor, TSolenVariableDefs* Defs, 
                         Var.sqltype = asa::DT_VARIABLE;
                         Var.sqldata = NameTexts->back().data();
                     } else {
-                        Failed = true;
-                        break;
+                        return false;
                     }
                 }
             }
@@ -142,37 +121,29 @@ bool TAsaSQL::InternalBindVariables(void* Descriptor, TSolenVariableDefs* Defs, 
                 Data += D->Size();
             ++Index;
         }
-    } catch (...) {
-        DropCreated();
-        throw;
     }
-    if (Failed) {
-        // A long value that did not reach the server fails the bind; the
-        // variables made so far go with it.
-        DropCreated();
-        return false;
-    }
+    DropCreated.Dismiss();
     return true;
 }
 
 bool TAsaSQL::InternalBindOutVariables(void* Descriptor, TSolenVariableDefs* Defs, void* Descriptor2,
                                        vcl::TStrings* /*BlobVariables*/) {
     int16_t* Number = static_cast<int16_t*>(Descriptor);
-    asa::SQLDA*& Da = *static_cast<asa::SQLDA**>(Descriptor2);
-    Da = alloc_sqlda(0);
-    Call(dbpp_describe, nullptr, szSolenLibraryShortName, Number, Da, 1u);
+    TAsaSqlda& Da = *static_cast<TAsaSqlda*>(Descriptor2);
+    Da = NewSqlda(0);
+    Call(dbpp_describe, nullptr, szSolenLibraryShortName, Number, Da.Get(), 1u);
     if (!Check(FWantExceptions) || ConnectionLost() || !Da)
         return false;
     const int32_t N = Da->sqld;
-    FreeSqlda(Da);
+    Da.Reset();
     if (N > 0) {
-        Da = alloc_sqlda(static_cast<unsigned>(N));
+        Da = NewSqlda(static_cast<unsigned>(N));
         if (!Da)
             return false;
-        Call(dbpp_describe, nullptr, szSolenLibraryShortName, Number, Da, 1u);
+        Call(dbpp_describe, nullptr, szSolenLibraryShortName, Number, Da.Get(), 1u);
         Defs->Clear();
         for (int32_t c = 0; c < N; ++c)
-            InternalInitFieldDef(Defs, c, Da, 32767);
+            InternalInitFieldDef(Defs, c, Da.Get(), 32767);
         Defs->SetBufSize(Defs->Size());
         for (int32_t c = 0; c < N; ++c)
             Da->sqlvar[c].sqldata = Defs->Buffer() + Defs->GetItem(c)->Offset();
@@ -190,8 +161,9 @@ bool TAsaSQL::InternalCreateBlobVariable(const std::string& Name, const uint8_t*
         return false;
     // From here on the variable exists: every way out that does not hand it
     // to the caller drops it, or the next value of that name would fail.
+    TSlxScopeExit Drop([&] { DropVariableQuietly(Name); });
     bool Ok = false;
-    try {
+    {
         if (InternalLocalExecute("set " + Q + "=''", vcl::Null())) {
             if (Data && Length > 0) {
                 int32_t Offset = 0;
@@ -204,12 +176,9 @@ bool TAsaSQL::InternalCreateBlobVariable(const std::string& Name, const uint8_t*
             }
             Ok = GetLastErrorCode() == 0 && !ConnectionLost();
         }
-    } catch (...) {
-        DropVariableQuietly(Name);
-        throw;
     }
-    if (!Ok)
-        DropVariableQuietly(Name);
+    if (Ok)
+        Drop.Dismiss();
     return Ok;
 }
 
@@ -233,7 +202,14 @@ void TAsaSQL::InternalDropBlobVariables(vcl::TStrings* Names) {
 void TAsaSQL::DropVariableQuietly(const std::string& Name) {
     if (ConnectionLost())
         return;
-    TQuietGuard Guard(this, FWantExceptions);
+    // WantExceptions off and the session's last error as it was, meanwhile.
+    TAsaSession* S = AsaSession();
+    TSlxScopeExit Restore([this, S, Want = FWantExceptions, Error = S->LastError(),
+                           Code = S->LastErrorCode()] {
+        FWantExceptions = Want;
+        S->SetLastError(Error, Code);
+    });
+    FWantExceptions = false;
     try {
         InternalLocalExecute("drop variable " + QuotedName(Name), vcl::Null());
     } catch (...) {

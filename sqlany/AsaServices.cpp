@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/SlxScopeExit.h"
 #include "sqlany/AsaCallbacks.h"
 #include "sqlany/AsaSession.h"
+#include "sqlany/AsaSqlda.h"
 
 namespace slx {
 
@@ -14,17 +16,11 @@ namespace {
 // A one-variable descriptor from the library, freed on every way out.
 class TDescriptor {
 public:
-    explicit TDescriptor(TAsaSession& Session) : FSession(Session) {
-        FSqlda = Session.alloc_sqlda(1);
+    explicit TDescriptor(TAsaSession& Session) : FSqlda(Session.alloc_sqlda(1), Session.free_sqlda) {
         if (FSqlda) FSqlda->sqld = FSqlda->sqln;
     }
-    ~TDescriptor() {
-        if (FSqlda) FSession.free_sqlda(FSqlda);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
 
-    asa::SQLDA* Get() const { return FSqlda; }
+    asa::SQLDA* Get() const { return FSqlda.Get(); }
     void Bind(int16_t Type, int16_t Len, void* Data) {
         asa::SQLVAR& Var = FSqlda->sqlvar[0];
         Var.sqltype = Type;
@@ -34,8 +30,7 @@ public:
     }
 
 private:
-    TAsaSession& FSession;
-    asa::SQLDA* FSqlda;
+    TAsaSqlda FSqlda;
 };
 
 std::string TextUpTo(const char* Buffer, size_t Max) { return std::string(Buffer, strnlen(Buffer, Max)); }
@@ -237,11 +232,7 @@ void TAsaSession::SetWantRowCounts(bool Value) {
 
 void TAsaSession::SetAnsiUpdateConstraints(const std::string& Value) {
     if (IsReading() || !Connected()) return;
-    struct TRestore {
-        TAsaSession& S;
-        bool Saved;
-        ~TRestore() { S.SetWantExceptions(Saved); }
-    } Restore{*this, WantExceptions()};
+    TSlxScopeExit Restore([this, Saved = WantExceptions()] { SetWantExceptions(Saved); });
     SetWantExceptions(false);
     std::string Current;
     if (GetOption("ansi_update_constraints", Current) && Current != Value)
