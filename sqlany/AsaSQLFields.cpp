@@ -134,8 +134,8 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
         return vcl::Null();
     const uint8_t* P = Buffer + Offset;
     // The slots a scan reads on every row first. The other cases (unsigned
-    // columns, bytes, long values) stay out of line, so these run without
-    // their stack frame and clean-ups.
+    // columns, bytes, long values) live in GetOtherFieldData, a function of
+    // its own, so these run without its stack frame and clean-ups.
     switch (FieldType) {
         case stString: {
             // GetSession only when there is none: it decides whether that raises.
@@ -159,83 +159,86 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
         case stBoolean: return vcl::Variant(*P != 0);
         default: break;
     }
-    auto Other = [=, this]() __attribute__((noinline)) -> vcl::Variant {
-        switch (FieldType) {
-            case stString:
+    return GetOtherFieldData(Buffer, Offset, Size, FieldType, Blob);
+}
+
+vcl::Variant TAsaSQL::GetOtherFieldData(const uint8_t* Buffer, int32_t Offset, int32_t Size,
+                                        TSolenFieldTypes FieldType, TSolenBlobStream* Blob) {
+    const uint8_t* P = Buffer + Offset;
+    switch (FieldType) {
+        case stString:
+            return SlotText(GetSession(), P, Size);
+        case stInteger: {
+            if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
+                const uint32_t U = ReadSlot<uint32_t>(P);
+                if (U > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+                    return vcl::Variant(static_cast<int64_t>(U));
+                return vcl::Variant(static_cast<int32_t>(U));
+            }
+            return vcl::Variant(ReadSlot<int32_t>(P));
+        }
+        case stInt64: {
+            if (FHasUnsigned) {
+                if (const TSolenFieldDef* D = UnsignedDefAt(Buffer, Offset)) {
+                    const uint64_t U = ReadSlot<uint64_t>(P);
+                    if (U > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+                        RaiseLastError(SlxExceptionClass<EAsaException>(),
+                                       vcl::Format(SLXASA_ERR_UNSIGNED_RANGE,
+                                                   static_cast<unsigned long long>(U), D->Name()),
+                                       0);
+                    return vcl::Variant(static_cast<int64_t>(U));
+                }
+            }
+            return vcl::Variant(ReadSlot<int64_t>(P));
+        }
+        case stFloat:
+        case stCurrency: return vcl::Variant(ReadSlot<double>(P));
+        case stDate:
+        case stTime:
+        case stDateTime:
+            return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(ReadSlot<asa::Tsqldatetime>(P))));
+        case stBoolean: return vcl::Variant(*P != 0);
+        case stBinary: {
+            // The length word tells how many of the slot's bytes are the value.
+            const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, std::max(Size - 2, 0));
+            if (Len < 1 && IsNullSlot(Buffer, Offset))
+                return vcl::Null();
+            return Bytes(P + 2, Len);
+        }
+        case stMemo: {
+            if (!IsBlobTruncated(Blob))
                 return SlotText(GetSession(), P, Size);
-            case stInteger: {
-                if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
-                    const uint32_t U = ReadSlot<uint32_t>(P);
-                    if (U > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-                        return vcl::Variant(static_cast<int64_t>(U));
-                    return vcl::Variant(static_cast<int32_t>(U));
-                }
-                return vcl::Variant(ReadSlot<int32_t>(P));
-            }
-            case stInt64: {
-                if (FHasUnsigned) {
-                    if (const TSolenFieldDef* D = UnsignedDefAt(Buffer, Offset)) {
-                        const uint64_t U = ReadSlot<uint64_t>(P);
-                        if (U > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-                            RaiseLastError(SlxExceptionClass<EAsaException>(),
-                                           vcl::Format(SLXASA_ERR_UNSIGNED_RANGE,
-                                                       static_cast<unsigned long long>(U), D->Name()),
-                                           0);
-                        return vcl::Variant(static_cast<int64_t>(U));
-                    }
-                }
-                return vcl::Variant(ReadSlot<int64_t>(P));
-            }
-            case stFloat:
-            case stCurrency: return vcl::Variant(ReadSlot<double>(P));
-            case stDate:
-            case stTime:
-            case stDateTime:
-                return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(ReadSlot<asa::Tsqldatetime>(P))));
-            case stBoolean: return vcl::Variant(*P != 0);
-            case stBinary: {
-                // The length word tells how many of the slot's bytes are the value.
-                const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, std::max(Size - 2, 0));
+            const int32_t N = Blob->GetBlobSize();
+            std::string S(static_cast<size_t>(std::max(N, 0)), '\0');
+            Blob->Seek(0, vcl::soFromBeginning);
+            const int32_t Got = N > 0 ? Blob->Read(S.data(), N) : 0;
+            S.resize(static_cast<size_t>(std::max(Got, 0)));
+            GetSession()->TranslateChar(S.data(), S.data(), static_cast<int32_t>(S.size()), false);
+            return vcl::Variant(std::move(S));
+        }
+        case stBlob: {
+            if (!IsBlobTruncated(Blob)) {
+                // A host variable's slot holds exactly the value; a column's
+                // slot starts with the value's length.
+                if (IsVariableBuffer(Buffer))
+                    return Bytes(P, Size);
+                if (Size < 2)
+                    return vcl::Null();
+                const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, Size - 2);
                 if (Len < 1 && IsNullSlot(Buffer, Offset))
                     return vcl::Null();
                 return Bytes(P + 2, Len);
             }
-            case stMemo: {
-                if (!IsBlobTruncated(Blob))
-                    return SlotText(GetSession(), P, Size);
-                const int32_t N = Blob->GetBlobSize();
-                std::string S(static_cast<size_t>(std::max(N, 0)), '\0');
-                Blob->Seek(0, vcl::soFromBeginning);
-                const int32_t Got = N > 0 ? Blob->Read(S.data(), N) : 0;
-                S.resize(static_cast<size_t>(std::max(Got, 0)));
-                GetSession()->TranslateChar(S.data(), S.data(), static_cast<int32_t>(S.size()), false);
-                return vcl::Variant(std::move(S));
-            }
-            case stBlob: {
-                if (!IsBlobTruncated(Blob)) {
-                    // A host variable's slot holds exactly the value; a column's
-                    // slot starts with the value's length.
-                    if (IsVariableBuffer(Buffer))
-                        return Bytes(P, Size);
-                    if (Size < 2)
-                        return vcl::Null();
-                    const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, Size - 2);
-                    if (Len < 1 && IsNullSlot(Buffer, Offset))
-                        return vcl::Null();
-                    return Bytes(P + 2, Len);
-                }
-                const int32_t N = Blob->GetBlobSize();
-                std::vector<uint8_t> Bytes(static_cast<size_t>(std::max(N, 0)));
-                Blob->Seek(0, vcl::soFromBeginning);
-                const int32_t Got = N > 0 ? Blob->Read(Bytes.data(), N) : 0;
-                if (Got < 1 && IsNullSlot(Buffer, Offset))
-                    return vcl::Null();
-                return slx::Bytes(Bytes.data(), Got);
-            }
-            default: return vcl::Null();
+            const int32_t N = Blob->GetBlobSize();
+            std::vector<uint8_t> Bytes(static_cast<size_t>(std::max(N, 0)));
+            Blob->Seek(0, vcl::soFromBeginning);
+            const int32_t Got = N > 0 ? Blob->Read(Bytes.data(), N) : 0;
+            if (Got < 1 && IsNullSlot(Buffer, Offset))
+                return vcl::Null();
+            return slx::Bytes(Bytes.data(), Got);
         }
-    };
-    return Other();
+        default: return vcl::Null();
+    }
 }
 
 uint64_t TAsaSQL::UnsignedToWrite(const vcl::Variant& Value, const TSolenFieldDef* D, int Bits) {
