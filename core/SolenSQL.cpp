@@ -51,6 +51,16 @@ TSolenSQL::~TSolenSQL() {
     }
 }
 
+const TSolenPublishedProperties& TSolenSQL::PublishedProperties() {
+    static const TSolenPublishedProperties Table = {
+        {"Session", nullptr, true},     {"WantExceptions", "False", true},
+        {"AfterOpen", nullptr, true},   {"BeforeOpen", nullptr, true},
+        {"AfterClose", nullptr, true},  {"BeforeClose", nullptr, true},
+        {"AfterPrepare", nullptr, true}, {"AfterUnprepare", nullptr, true},
+    };
+    return Table;
+}
+
 bool TSolenSQL::Destroying() const {
     return ComponentState().Contains(vcl::csDestroying);
 }

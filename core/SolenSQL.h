@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/SlxMessages.h"
+#include "core/SlxPublished.h"
 #include "core/SolenFieldDefs.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Variants.h"
@@ -33,6 +34,9 @@ class TSolenSQL : public vcl::TComponent {
 public:
     explicit TSolenSQL(vcl::TComponent* AOwner);
     ~TSolenSQL() override;
+
+    // The base rows of every statement's published properties.
+    static const TSolenPublishedProperties& PublishedProperties();
 
     // --- session link, settings, errors -----------------------------------
     // The bound session; none in the IDE when none is bound, otherwise

@@ -345,8 +345,8 @@ void TSolenSession::TranslateChar(const char* Src, char* Dest, int32_t Len, bool
         win::OemToCharBuffA(Src, Dest, static_cast<uint32_t>(Len));
 }
 
-const std::vector<TSolenPublishedProperty>& TSolenSession::PublishedProperties() {
-    static const std::vector<TSolenPublishedProperty> Table = {
+const TSolenPublishedProperties& TSolenSession::PublishedProperties() {
+    static const TSolenPublishedProperties Table = {
         {"AutoCommit", "True", true},
         {"CommitOnDisconnect", "True", true},
         {"Connected", "False", true},

@@ -9,20 +9,12 @@
 #include <vector>
 
 #include "core/SlxMessages.h"
+#include "core/SlxPublished.h"
 #include "platform/vcl/Classes.h"
 
 namespace slx {
 
 class TSolenSQL;
-
-// A published property with its stored default, for the form filer and the
-// designer. Default is nullptr where the property has none (texts, events);
-// Stored false means the property is never written to a form.
-struct TSolenPublishedProperty {
-    const char* Name;
-    const char* Default;
-    bool Stored;
-};
 
 class TSolenSession : public vcl::TComponent {
 public:
@@ -135,7 +127,7 @@ public:
 
     // The properties declared here that a driver's session publishes, in
     // the order of its property list.
-    static const std::vector<TSolenPublishedProperty>& PublishedProperties();
+    static const TSolenPublishedProperties& PublishedProperties();
 
     // --- driver contract, in slot order -----------------------------------
     virtual void InternalLoadLibraryProcs() = 0;                  // 1

@@ -28,14 +28,12 @@ TAsaSQL::TAsaSQL(vcl::TComponent* AOwner) : TSolenSQL(AOwner) {
 
 TAsaSQL::~TAsaSQL() = default;
 
-const std::vector<TAsaPublishedProperty>& TAsaSQL::PublishedProperties() {
-    static const std::vector<TAsaPublishedProperty> Properties = {
-        {"CursorType", "actDefault", true},   {"TransIsolation", "atUnchanged", true},
-        {"WantExceptions", "false", true},    {"AfterOpen", "", true},
-        {"BeforeOpen", "", true},             {"AfterClose", "", true},
-        {"BeforeClose", "", true},            {"AfterPrepare", "", true},
-        {"AfterUnprepare", "", true},
-    };
+const TSolenPublishedProperties& TAsaSQL::PublishedProperties() {
+    static const TSolenPublishedProperties Properties =
+        SlxExtendPublished(TSolenSQL::PublishedProperties(), {
+                                                                 {"CursorType", "actDefault", true},
+                                                                 {"TransIsolation", "atUnchanged", true},
+                                                             });
     return Properties;
 }
 

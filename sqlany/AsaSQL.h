@@ -35,7 +35,7 @@ public:
     ~TAsaSQL() override;
     std::string ClassName() const override { return "TAsaSQL"; }
 
-    static const std::vector<TAsaPublishedProperty>& PublishedProperties();
+    static const TSolenPublishedProperties& PublishedProperties();
 
     // --- published --------------------------------------------------------
     TAsaCursorType CursorType() const { return FCursorType; }

@@ -54,42 +54,26 @@ TAsaSession::TAsaSession(vcl::TComponent* AOwner) : TSolenSession(AOwner) {
 
 TAsaSession::~TAsaSession() = default;
 
-const std::vector<TAsaPublishedProperty>& TAsaSession::PublishedProperties() {
-    static const std::vector<TAsaPublishedProperty> Properties = {
-        {"AutoCommit", "true", true},
-        {"ClientParams", "", true},
-        {"CommitOnDisconnect", "true", true},
-        {"Connected", "false", true},
-        {"ConnectOnLoading", "true", true},
-        {"KeepConnection", "true", true},
-        {"LibraryFile", "", true},
-        {"LibraryPath", "", true},
-        {"LoginDatabase", "", true},
-        {"LoginEngineName", "", true},
-        {"LoginPassword", "", false},
-        {"LoginUser", "", true},
-        {"OEMConvert", "false", true},
-        {"ServerParams", "", true},
-        {"ServerType", "stClient", true},
-        {"TransIsolation", "atUnchanged", true},
-        {"TrimBlanks", "false", true},
-        {"WantExceptions", "false", true},
-        {"WantRowCounts", "true", true},
-        {"AfterConnect", "", true},
-        {"BeforeConnect", "", true},
-        {"AfterDisconnect", "", true},
-        {"BeforeDisconnect", "", true},
-        {"OnBackup", "", true},
-        {"OnConnectionDropped", "", true},
-        {"OnConnectionTerminated", "", true},
-        {"OnDebugMessage", "", true},
-        {"OnError", "", true},
-        {"OnLocateServers", "", true},
-        {"OnServerFinish", "", true},
-        {"OnServerMessage", "", true},
-        {"OnServerStart", "", true},
-        {"OnServerWait", "", true},
-    };
+const TSolenPublishedProperties& TAsaSession::PublishedProperties() {
+    static const TSolenPublishedProperties Properties =
+        SlxExtendPublished(TSolenSession::PublishedProperties(),
+                           {
+                               {"ClientParams", nullptr, true},
+                               {"LoginEngineName", nullptr, true},
+                               {"ServerParams", nullptr, true},
+                               {"ServerType", "stClient", true},
+                               {"TransIsolation", "atUnchanged", true},
+                               {"TrimBlanks", "False", true},
+                               {"WantRowCounts", "True", true},
+                               {"OnBackup", nullptr, true},
+                               {"OnConnectionDropped", nullptr, true},
+                               {"OnDebugMessage", nullptr, true},
+                               {"OnLocateServers", nullptr, true},
+                               {"OnServerFinish", nullptr, true},
+                               {"OnServerMessage", nullptr, true},
+                               {"OnServerStart", nullptr, true},
+                               {"OnServerWait", nullptr, true},
+                           });
     return Properties;
 }
 

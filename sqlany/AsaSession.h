@@ -80,12 +80,6 @@ inline constexpr uint32_t SLXASA_CONNECTION_MUTEX_WAIT = 10000;
 // blanks at either end; unchanged otherwise.
 std::string AsaQuoteParamValue(const std::string& Value);
 
-// One published property with its stored default ("" for texts and events).
-struct TAsaPublishedProperty {
-    const char* Name;
-    const char* Default;
-    bool Stored;
-};
 
 struct TCallbackPool;
 
@@ -95,7 +89,7 @@ public:
     ~TAsaSession() override;
     std::string ClassName() const override { return "TAsaSession"; }
 
-    static const std::vector<TAsaPublishedProperty>& PublishedProperties();
+    static const TSolenPublishedProperties& PublishedProperties();
 
     // --- client library state ---------------------------------------------
     asa::SQLCA* ActiveSqlca() const { return FActiveSqlca; }
