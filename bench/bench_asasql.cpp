@@ -8,19 +8,18 @@
 // Counters: rows/s, peak_heap_kB (most heap bytes live at once during the
 // scan, counted by the replaced operator new) and maxrss_growth_kB (how far
 // the scan pushed the process's peak resident size).
-#include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <sqlite3.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <map>
 #include <new>
+#include <sqlite3.h>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "asa/slxt.h"
 #include "platform/vcl/Variants.h"

@@ -1,21 +1,20 @@
 // Forward array fetch through the stand-in client library's entry points
 // against plain sqlite3_step on the same file: 1,000,000 rows of five
 // columns (integer, text, double, date, bigint), 100 rows per fetch call.
-#include "sqlany/dblib.h"
-#include "asa/slxt.h"
-
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <sqlite3.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "asa/slxt.h"
+#include "sqlany/dblib.h"
 
 namespace {
 

@@ -3,18 +3,17 @@
 // getter, against plain sqlite3_step on the same file opened as the stand-in
 // client library opens its connections. The two runs interleave; the medians
 // and their ratio are printed at the end.
-#include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
+#include <sqlite3.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "asa/slxt.h"

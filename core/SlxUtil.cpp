@@ -1,3 +1,5 @@
+// SlxUtil: the SQL clause scanner and its extractors, and the text and path
+// helpers.
 #include "core/SlxUtil.h"
 
 #include <cstring>

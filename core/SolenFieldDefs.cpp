@@ -1,3 +1,5 @@
+// TSolenFieldDef, TSolenFieldDefs and TSolenVariableDefs: column and
+// host-variable descriptors and the lists that own them.
 #include "core/SolenFieldDefs.h"
 
 #include <algorithm>

@@ -1,9 +1,10 @@
 // TSolenSQL: host variables typed from Variant values, and access to the
 // columns of the current record.
+#include "core/SolenSQL.h"
+
 #include <cstring>
 
 #include "core/SolenBlob.h"
-#include "core/SolenSQL.h"
 #include "core/SolenSession.h"
 
 namespace slx {

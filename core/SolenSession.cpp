@@ -1,3 +1,5 @@
+// TSolenSession: library loading, connect and disconnect, loading from a
+// form, datasets and statements bound to the session, text conversion.
 #include "core/SolenSession.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "dbexpress/DbxSlxCommand.h"
 #include "core/SolenBlob.h"
+#include "dbexpress/DbxSlxCommand.h"
 #include "sqlany/AsaTimeStamp.h"
 
 namespace slx {

@@ -1,15 +1,14 @@
 // Solenix dbExpress demo: a host that loads the slxdrv driver library, connects
 // through it, runs a query with a parameter and reads the rows with the
 // cursor's typed getters.
-#include <dlfcn.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
+#include <dlfcn.h>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/dbx/DbxIntf.h"

@@ -1,15 +1,14 @@
 // Solenix demo: create a database, connect a session, run a query with
 // parameters, edit a row through an updatable cursor, and pass an alert
 // from one session to another.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/SysUtils.h"

@@ -1,6 +1,5 @@
 // Package unit of the slxany deliverable: its units in start order.
 #include "packages/SlxPackages.h"
-
 #include "sqlany/AsaCallbacks.h"
 
 namespace slx {

@@ -1,7 +1,6 @@
 // Package unit of the slxcore deliverable: its units in start order.
-#include "packages/SlxPackages.h"
-
 #include "core/SlxMessages.h"
+#include "packages/SlxPackages.h"
 
 namespace slx {
 

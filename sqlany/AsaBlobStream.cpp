@@ -1,3 +1,5 @@
+// TAsaBlobStream: loads a long column of the cursor's current row from the
+// server on first use.
 #include "sqlany/AsaBlobStream.h"
 
 #include <algorithm>

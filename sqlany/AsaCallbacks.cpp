@@ -1,11 +1,13 @@
+// Callback instances and their pools, the handlers that forward the client
+// library's callbacks to the session's events, and the unit's start and end.
 #include "sqlany/AsaCallbacks.h"
 
 #include <cstring>
 #include <new>
 
-#include "sqlany/dblib.h"
 #include "platform/win/ExecPages.h"
 #include "sqlany/AsaSession.h"
+#include "sqlany/dblib.h"
 
 #if !defined(__x86_64__)
 #error "callback instances are generated for x86-64 only"

@@ -1,8 +1,7 @@
 // Design-time registration of the SQL Anywhere session and statement; kept
 // apart so that a build without design-time support leaves it out.
-#include "sqlany/SlxAsa.h"
-
 #include "platform/designer/Designer.h"
+#include "sqlany/SlxAsa.h"
 
 namespace slx {
 

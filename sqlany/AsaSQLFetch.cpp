@@ -1,9 +1,10 @@
 // TAsaSQL: array fetch into the row buffer and cursor navigation.
+#include "sqlany/AsaSQL.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "core/SolenBlob.h"
-#include "sqlany/AsaSQL.h"
 
 namespace slx {
 

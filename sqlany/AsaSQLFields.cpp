@@ -1,11 +1,12 @@
 // TAsaSQL: values of row and variable slots in the client's formats, and the
 // null and truncation indicators.
+#include "sqlany/AsaSQL.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "core/SolenBlob.h"
-#include "sqlany/AsaSQL.h"
 
 namespace slx {
 

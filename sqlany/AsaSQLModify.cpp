@@ -1,11 +1,12 @@
 // TAsaSQL: positioned update, insert and delete through the open cursor.
+#include "sqlany/AsaSQL.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
 
 #include "core/SlxScopeExit.h"
 #include "core/SolenBlob.h"
-#include "sqlany/AsaSQL.h"
 
 namespace slx {
 

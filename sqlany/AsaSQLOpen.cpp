@@ -1,11 +1,12 @@
 // TAsaSQL: prepare, describe, declare and open, close, execute and unprepare.
+#include "sqlany/AsaSQL.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/SlxScopeExit.h"
 #include "core/SolenBlob.h"
-#include "sqlany/AsaSQL.h"
 
 namespace slx {
 

@@ -1,10 +1,11 @@
 // TAsaSQL: host variables, output variables and long values carried through
 // temporary server variables.
+#include "sqlany/AsaSQL.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "core/SlxScopeExit.h"
-#include "sqlany/AsaSQL.h"
 
 namespace slx {
 

@@ -1,12 +1,11 @@
 // TAsaSession: construction, binding of the session entry points, library
 // start and version, status check and transactions.
-#include "sqlany/SlxAsa.h"
-
 #include <cstring>
 
 #include "core/SlxUtil.h"
 #include "platform/win/Windows.h"
 #include "sqlany/AsaCallbacks.h"
+#include "sqlany/SlxAsa.h"
 
 namespace slx {
 

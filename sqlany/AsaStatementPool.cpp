@@ -1,3 +1,4 @@
+// TAsaStatementPool: the client statement numbers of one session.
 #include "sqlany/AsaStatementPool.h"
 
 #include "sqlany/AsaSession.h"

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "sqlany/AsaCallbacks.h"
+#include "sqlany/AsaSQL.h"
 #include "sqlany/AsaSession.h"
 #include "sqlany/AsaStatementPool.h"
-
-#include "sqlany/AsaSQL.h"

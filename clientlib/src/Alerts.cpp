@@ -2,8 +2,6 @@
 // by every connection of the engine.
 #include "Alerts.h"
 
-#include "Events.h"
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -11,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+
+#include "Events.h"
 
 namespace slxlib {
 

@@ -5,11 +5,11 @@
 // vx_alert_stop or db_cancel_request ends it.
 #pragma once
 
-#include "Engine.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "Engine.h"
 
 namespace slxlib {
 

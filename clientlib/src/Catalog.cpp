@@ -1,10 +1,10 @@
 // The sys. catalog tables, kept per connection as temporary tables and
 // refilled from SQLite's schema whenever that changed.
-#include "Engine.h"
-#include "TypeMap.h"
-#include "Procedures.h"
-
 #include <cctype>
+
+#include "Engine.h"
+#include "Procedures.h"
+#include "TypeMap.h"
 
 namespace slxlib {
 

@@ -3,12 +3,12 @@
 // column, a whole time stamp in a date column and any length in a varchar.
 #include "ColumnStore.h"
 
+#include <climits>
+#include <cmath>
+
 #include "CodePage.h"
 #include "Common.h"
 #include "TypeMap.h"
-
-#include <climits>
-#include <cmath>
 
 namespace slxlib {
 

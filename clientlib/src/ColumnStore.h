@@ -2,14 +2,13 @@
 // a conversion function and the rewriting of INSERT and UPDATE through it.
 #pragma once
 
-#include "SqlText.h"
-
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <cstdlib>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
+
+#include "SqlText.h"
 
 namespace slxlib {
 

@@ -1,15 +1,14 @@
 // Internals shared by the stand-in client library's units.
 #pragma once
 
-#include "sqlany/dblib.h"
-
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <cstring>
+#include <sqlite3.h>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sqlany/dblib.h"
 
 namespace slxlib {
 

@@ -1,10 +1,8 @@
 // Test-control surface: call recording, status injection, dropped
 // connections, version answers and database creation.
-#include "Entry.h"
-
-#include "asa/slxt.h"
-
 #include "Alerts.h"
+#include "Entry.h"
+#include "asa/slxt.h"
 
 namespace slxlib {
 

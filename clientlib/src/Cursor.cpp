@@ -4,13 +4,13 @@
 // A cursor reads its statement forward as SQLite steps it and keeps only a
 // window of the most recent rows; scrolling back past the window runs the
 // statement again up to the wanted row.
+#include <algorithm>
+
 #include "CodePage.h"
 #include "ColumnStore.h"
 #include "Engine.h"
 #include "Events.h"
 #include "Procedures.h"
-
-#include <algorithm>
 
 namespace slxlib {
 

@@ -1,12 +1,12 @@
 // Database files: creation with the catalog we keep inside the file, and
 // opening an existing one.
-#include "Engine.h"
-
 #include <climits>
 #include <cstdlib>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "Engine.h"
 
 namespace slxlib {
 

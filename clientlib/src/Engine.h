@@ -2,14 +2,14 @@
 // stand-in client library.
 #pragma once
 
-#include "Common.h"
-#include "SqlText.h"
-
 #include <array>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "Common.h"
+#include "SqlText.h"
 
 namespace slxlib {
 

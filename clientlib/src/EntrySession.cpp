@@ -1,12 +1,13 @@
 // Session entry points: library start, engines, databases, connections,
 // messages, services, descriptors and the transaction and option calls.
 #include "Entry.h"
-#include "Backup.h"
-#include "Events.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
+
+#include "Backup.h"
+#include "Events.h"
 
 using namespace slxlib;
 

@@ -1,5 +1,6 @@
 // Statement entry points (the dbpp_ calls of prepared statements and cursors).
 #include "Entry.h"
+
 #include "Procedures.h"
 
 using namespace slxlib;

@@ -1,14 +1,14 @@
 // Callbacks and the state of the running request per SQLCA.
 #include "Events.h"
 
-#include "CodePage.h"
-
 #include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "CodePage.h"
 
 namespace slxlib {
 

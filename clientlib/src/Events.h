@@ -2,11 +2,11 @@
 // request state that the wait callback and cancel work on.
 #pragma once
 
-#include "Engine.h"
-
 #include <chrono>
 #include <functional>
 #include <string>
+
+#include "Engine.h"
 
 namespace slxlib {
 

@@ -3,11 +3,11 @@
 // jumps, so a call can stop at a result set and go on at resume.
 #pragma once
 
-#include "Engine.h"
-#include "TypeMap.h"
-
 #include <string>
 #include <vector>
+
+#include "Engine.h"
+#include "TypeMap.h"
 
 namespace slxlib {
 

@@ -3,14 +3,13 @@
 // call can stop at a result set and go on at resume), and calls.
 #include "Procedures.h"
 
-#include "ProcParser.h"
+#include <cstdlib>
+#include <mutex>
 
 #include "Alerts.h"
 #include "Events.h"
+#include "ProcParser.h"
 #include "TypeMap.h"
-
-#include <cstdlib>
-#include <mutex>
 
 namespace slxlib {
 

@@ -4,11 +4,11 @@
 // through with resume, and MESSAGE / WAITFOR as statements of their own.
 #pragma once
 
-#include "Engine.h"
-
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "Engine.h"
 
 namespace slxlib {
 

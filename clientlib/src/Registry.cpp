@@ -1,12 +1,12 @@
 // The process-wide registry of engines, their databases and the connections
 // keyed by SQLCA; connect, disconnect, start and stop.
+#include <algorithm>
+
 #include "Alerts.h"
 #include "ColumnStore.h"
 #include "Engine.h"
 #include "Events.h"
 #include "Services.h"
-
-#include <algorithm>
 
 namespace slxlib {
 

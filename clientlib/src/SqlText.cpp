@@ -1,9 +1,9 @@
 // Tokenizer and translation of SQL Anywhere forms onto SQLite.
 #include "SqlText.h"
 
-#include "Common.h"
-
 #include <cctype>
+
+#include "Common.h"
 
 namespace slxlib {
 

@@ -1,12 +1,12 @@
 // Prepared statements: build, describe, execute, immediate execution,
 // transactions, connection variables and options.
+#include "Backup.h"
 #include "CodePage.h"
 #include "ColumnStore.h"
 #include "Engine.h"
-#include "TypeMap.h"
-#include "Backup.h"
 #include "Events.h"
 #include "Procedures.h"
+#include "TypeMap.h"
 
 namespace slxlib {
 

@@ -1,11 +1,11 @@
 // Status values, their texts and states, and the mapping of SQLite failures.
-#include "CodePage.h"
-#include "ColumnStore.h"
-#include "Common.h"
-
 #include <exception>
 #include <mutex>
 #include <unordered_map>
+
+#include "CodePage.h"
+#include "ColumnStore.h"
+#include "Common.h"
 
 namespace slxlib {
 

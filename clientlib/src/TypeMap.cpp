@@ -1,9 +1,9 @@
 // Declared SQL types -> described client types and catalog domains.
 #include "TypeMap.h"
 
-#include "Common.h"
-
 #include <cstdlib>
+
+#include "Common.h"
 
 namespace slxlib {
 

@@ -1,12 +1,12 @@
 // Values: SQLite values, host-variable entries in every bound type, date-time
 // text, and the password digest.
-#include "CodePage.h"
-#include "Common.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "CodePage.h"
+#include "Common.h"
 
 namespace slxlib {
 

@@ -1,8 +1,8 @@
 // slxdbinit: creates a database file with user DBA, password sql.
-#include "Engine.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "Engine.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 // The static-driver registry: entries of drivers linked into the application.
-#include "platform/dbx/DbxIntf.h"
-
-#include <strings.h>
-
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <vector>
+
+#include "platform/dbx/DbxIntf.h"
 
 namespace dbx {
 

@@ -1,3 +1,4 @@
+// The IDE's component registry: palette pages and the classes on them.
 #include "platform/designer/Designer.h"
 
 #include <mutex>

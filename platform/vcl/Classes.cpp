@@ -1,10 +1,11 @@
+// Component run-time: objects, persistent objects, components with
+// ownership and notification, lists, string lists and memory streams.
 #include "platform/vcl/Classes.h"
-
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <exception>
 #include <typeinfo>
 

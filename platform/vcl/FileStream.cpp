@@ -1,11 +1,11 @@
-#include "platform/vcl/Classes.h"
-
+// File streams over POSIX files.
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "platform/vcl/Classes.h"
 
 namespace vcl {
 

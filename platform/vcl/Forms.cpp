@@ -1,9 +1,9 @@
+// The application object and its exception hook.
 #include "platform/vcl/Forms.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace vcl {
 

@@ -1,3 +1,4 @@
+// Pictures as byte holders: bitmaps, metafiles and icons.
 #include "platform/vcl/Graphics.h"
 
 #include <typeinfo>

@@ -1,8 +1,8 @@
+// Run-time basics: exceptions, formatting, text, the calendar and date-time
+// texts, and path helpers.
 #include "platform/vcl/SysUtils.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vcl {

@@ -1,3 +1,4 @@
+// Variant values, their conversions and variant arrays.
 #include "platform/vcl/Variants.h"
 
 #include <cfloat>

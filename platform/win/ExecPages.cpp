@@ -1,3 +1,4 @@
+// Memory pages for generated code, over mmap and mprotect.
 #include "platform/win/ExecPages.h"
 
 #include <sys/mman.h>

@@ -1,13 +1,13 @@
+// Named machine-wide mutex over a lock file.
 #include "platform/win/Mutex.h"
 
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <thread>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace win {

@@ -1,14 +1,14 @@
+// The Windows calls the system makes, over POSIX.
 #include "platform/win/Windows.h"
-
-#include <dlfcn.h>
-#include <link.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/vcl/SysUtils.h"
