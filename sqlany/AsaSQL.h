@@ -209,7 +209,8 @@ private:
     // Value for unsigned slot D of Bits bits; raises when it does not fit.
     uint64_t UnsignedToWrite(const vcl::Variant& Value, const TSolenFieldDef* D, int Bits);
     bool IsVariableBuffer(const uint8_t* Buffer) const;
-    // GetFieldData's cold half: unsigned columns, bytes and long values.
+    // GetFieldData's cold half, for the types and cases its hot switch leaves:
+    // unsigned columns, bytes and long values.
     vcl::Variant GetOtherFieldData(const uint8_t* Buffer, int32_t Offset, int32_t Size,
                                    TSolenFieldTypes FieldType, TSolenBlobStream* Blob);
 

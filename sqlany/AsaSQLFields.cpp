@@ -167,8 +167,6 @@ vcl::Variant TAsaSQL::GetOtherFieldData(const uint8_t* Buffer, int32_t Offset, i
                                         TSolenFieldTypes FieldType, TSolenBlobStream* Blob) {
     const uint8_t* P = Buffer + Offset;
     switch (FieldType) {
-        case stString:
-            return SlotText(GetSession(), P, Size);
         case stInteger: {
             if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
                 const uint32_t U = ReadSlot<uint32_t>(P);
@@ -192,13 +190,6 @@ vcl::Variant TAsaSQL::GetOtherFieldData(const uint8_t* Buffer, int32_t Offset, i
             }
             return vcl::Variant(ReadSlot<int64_t>(P));
         }
-        case stFloat:
-        case stCurrency: return vcl::Variant(ReadSlot<double>(P));
-        case stDate:
-        case stTime:
-        case stDateTime:
-            return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(ReadSlot<asa::Tsqldatetime>(P))));
-        case stBoolean: return vcl::Variant(*P != 0);
         case stBinary: {
             // The length word tells how many of the slot's bytes are the value.
             const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, std::max(Size - 2, 0));
