@@ -419,15 +419,6 @@ namespace {
 const int kMonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
                                {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
 
-// Days since 0001-01-01 (day 1) of a date; the platform's time stamp date.
-int64_t DateToDays(int Y, int M, int D) {
-    const int* Tbl = kMonthDays[IsLeapYear(Y) ? 1 : 0];
-    int64_t Days = D;
-    for (int I = 0; I < M - 1; ++I) Days += Tbl[I];
-    int64_t P = Y - 1;
-    return Days + P * 365 + P / 4 - P / 100 + P / 400;
-}
-
 // Splits a date-time into whole days since 0001-01-01 and milliseconds of the day.
 void Split(double DT, int64_t& Days, int64_t& MSecs) {
     double Whole = std::trunc(DT);
@@ -471,20 +462,6 @@ void DaysToDate(int64_t Days, int& Y, int& M, int& D) {
 }
 
 }  // namespace
-
-bool IsLeapYear(int Year) { return (Year % 4 == 0) && (Year % 100 != 0 || Year % 400 == 0); }
-
-int DaysInMonth(int Year, int Month) {
-    if (Month < 1 || Month > 12) return 0;
-    return kMonthDays[IsLeapYear(Year) ? 1 : 0][Month - 1];
-}
-
-bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date) {
-    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
-        return false;
-    Date = TDateTime(double(DateToDays(Year, Month, Day) - DateDelta));
-    return true;
-}
 
 bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Time) {
     if (Hour < 0 || Hour >= 24 || Min < 0 || Min >= 60 || Sec < 0 || Sec >= 60 || MSec < 0 || MSec >= 1000)

@@ -150,9 +150,37 @@ constexpr int SecsPerDay = MinsPerDay * 60;
 constexpr int MSecsPerDay = SecsPerDay * 1000;
 constexpr int DateDelta = 693594;  // days from 0001-01-01 to 1899-12-31
 
-bool IsLeapYear(int Year);
-int DaysInMonth(int Year, int Month);
-bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date);
+// The calendar, inline: the driver converts every date it fetches with it.
+constexpr bool IsLeapYear(int Year) {
+    return (Year % 4 == 0) && (Year % 100 != 0 || Year % 400 == 0);
+}
+
+inline constexpr int kDaysBeforeMonth[2][13] = {
+    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
+
+// 0 for a month outside 1 to 12.
+constexpr int DaysInMonth(int Year, int Month) {
+    if (Month < 1 || Month > 12) return 0;
+    const int* Before = kDaysBeforeMonth[IsLeapYear(Year) ? 1 : 0];
+    return Before[Month] - Before[Month - 1];
+}
+
+// Days since 0001-01-01 (day 1) of a valid date.
+constexpr int64_t DateToDays(int Year, int Month, int Day) {
+    const int64_t P = Year - 1;
+    return Day + kDaysBeforeMonth[IsLeapYear(Year) ? 1 : 0][Month - 1] + P * 365 + P / 4 - P / 100 +
+           P / 400;
+}
+
+inline bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date) {
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
+        Day > DaysInMonth(Year, Month))
+        return false;
+    Date = TDateTime(double(DateToDays(Year, Month, Day) - DateDelta));
+    return true;
+}
+
 bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Time);
 // Raise EConvertError "Invalid argument to date encode" / "... time encode".
 TDateTime EncodeDate(int Year, int Month, int Day);
