@@ -8,7 +8,7 @@ namespace slx {
 
 // slxcore: SlxUtil, SlxBase (the dataset and design units join after them).
 const TSlxPackage& SlxCorePackage();
-// slxany: SlxAsa (the dataset, component and editor units join after it).
+// slxany: SlxAsa, SlxAsaLg, SlxAlert (the dataset and editor units join them).
 const TSlxPackage& SlxAnyPackage();
 
 }  // namespace slx

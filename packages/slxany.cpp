@@ -1,15 +1,19 @@
 // Package unit of the slxany deliverable: its units in start order.
 #include "packages/SlxPackages.h"
 #include "sqlany/AsaCallbacks.h"
+#include "sqlany_components/SlxAlert.h"
+#include "sqlany_components/SlxAsaLg.h"
 
 namespace slx {
 
 namespace {
 
 // Start order; the package stops them in reverse. Units still to come take
-// their place here: SlxAsaDS, SlxAsaLg, SlxAlert, SlxAsaEd.
+// their place here: SlxAsaDS after SlxAsa, SlxAsaEd at the end.
 constexpr TSlxUnit Units[] = {
     {"SlxAsa", SlxAsa::Initialize, SlxAsa::Finalize, SlxAsa::Register},
+    {"SlxAsaLg", nullptr, nullptr, SlxAsaLg::Register},
+    {"SlxAlert", nullptr, nullptr, SlxAlert::Register},
 };
 
 const TSlxPackage Package("slxany", Units);

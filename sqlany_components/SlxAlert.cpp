@@ -56,12 +56,12 @@ TAsaAlert::TAsaAlert(vcl::TComponent* AOwner)
 
 TAsaAlert::~TAsaAlert() = default;
 
-const std::vector<TAsaPublishedProperty>& TAsaAlert::PublishedProperties() {
-    static const std::vector<TAsaPublishedProperty> Properties = {
-        {"MessageNames", "", true}, {"SubscriptionType", "mtByNames", true},
-        {"Session", "", true},      {"Timeout", "0", true},
-        {"OnReceive", "", true},    {"OnStopped", "", true},
-        {"OnTimeout", "", true},
+const TSolenPublishedProperties& TAsaAlert::PublishedProperties() {
+    static const TSolenPublishedProperties Properties = {
+        {"MessageNames", nullptr, true}, {"SubscriptionType", "mtByNames", true},
+        {"Session", nullptr, true},      {"Timeout", "0", true},
+        {"OnReceive", nullptr, true},    {"OnStopped", nullptr, true},
+        {"OnTimeout", nullptr, true},
     };
     return Properties;
 }
@@ -273,7 +273,7 @@ void TAsaAlert::BeforeDestruction() {
     vcl::TComponent::BeforeDestruction();
 }
 
-void RegisterAlert() {
+void SlxAlert::Register() {
     designer::RegisterComponents("Solenix", {{"TAsaAlert", [](vcl::TComponent* Owner) -> vcl::TComponent* {
                                                   return vcl::Create<TAsaAlert>(Owner);
                                               }}});

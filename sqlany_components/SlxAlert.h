@@ -59,7 +59,7 @@ public:
     ~TAsaAlert() override;
     std::string ClassName() const override { return "TAsaAlert"; }
 
-    static const std::vector<TAsaPublishedProperty>& PublishedProperties();
+    static const TSolenPublishedProperties& PublishedProperties();
 
     TAsaSession* Session() const;
     void SetSession(TAsaSession* Value);
@@ -175,7 +175,9 @@ private:
     std::exception_ptr FFailure;
 };
 
-// Registers TAsaAlert on the palette page "Solenix".
-void RegisterAlert();
+// Registration of the unit SlxAlert: TAsaAlert on the palette page "Solenix".
+namespace SlxAlert {
+void Register();
+}  // namespace SlxAlert
 
 }  // namespace slx

@@ -3,6 +3,7 @@
 #include "sqlany_components/SlxAsaLg.h"
 
 #include "core/SlxMessages.h"
+#include "core/SlxScopeExit.h"
 #include "platform/designer/Designer.h"
 
 namespace slx {
@@ -181,10 +182,10 @@ TAsaLogin::TAsaLogin(TComponent* AOwner) : TComponent(AOwner) {
 
 TAsaLogin::~TAsaLogin() = default;
 
-const std::vector<TAsaPublishedProperty>& TAsaLogin::PublishedProperties() {
-    static const std::vector<TAsaPublishedProperty> Properties = {
+const TSolenPublishedProperties& TAsaLogin::PublishedProperties() {
+    static const TSolenPublishedProperties Properties = {
         {"Options", "[loAutoLibraryPath,loAllowDetails]", true},
-        {"Session", "", true},
+        {"Session", nullptr, true},
     };
     return Properties;
 }
@@ -281,16 +282,16 @@ void TAsaLogin::DoLogin() {
     S->SetLoginUser(F->edUserID->Text());
     S->SetLoginPassword(F->edPassword->Text());
     if (Details) ApplyDetails(S, *F, FOptions, OldFile, OldPath);
-    try {
-        S->Open();
-    } catch (...) {
+    // A connect that fails puts the library settings back.
+    TSlxScopeExit Restore([&] {
         S->SetLibraryFile(OldFile);
         S->SetLibraryPath(OldPath);
-        throw;
-    }
+    });
+    S->Open();
+    Restore.Dismiss();
 }
 
-void RegisterLogin() {
+void SlxAsaLg::Register() {
     designer::RegisterComponents("Solenix", {{"TAsaLogin", [](TComponent* Owner) -> TComponent* {
                                                   return Create<TAsaLogin>(Owner);
                                               }}});

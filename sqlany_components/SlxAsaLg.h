@@ -77,7 +77,7 @@ public:
     ~TAsaLogin() override;
     std::string ClassName() const override { return "TAsaLogin"; }
 
-    static const std::vector<TAsaPublishedProperty>& PublishedProperties();
+    static const TSolenPublishedProperties& PublishedProperties();
 
     TAsaSession* Session() const;
     void SetSession(TAsaSession* Value);
@@ -92,7 +92,9 @@ private:
     TAsaLoginOptions FOptions{loAutoLibraryPath, loAllowDetails};
 };
 
-// Registers TAsaLogin on the palette page "Solenix".
-void RegisterLogin();
+// Registration of the unit SlxAsaLg: TAsaLogin on the palette page "Solenix".
+namespace SlxAsaLg {
+void Register();
+}  // namespace SlxAsaLg
 
 }  // namespace slx

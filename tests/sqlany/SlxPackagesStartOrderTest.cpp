@@ -44,7 +44,7 @@ TEST(SlxPackagesStartOrderTest, StartsInOrderRegistersInOrderStopsInReverse) {
 TEST(SlxPackagesStartOrderTest, PackagesListTheirUnitsInTheSystemsOrder) {
     EXPECT_EQ(Names(SlxCorePackage()), (std::vector<std::string>{"SlxUtil", "SlxBase"}));
     EXPECT_STREQ(SlxCorePackage().Name(), "slxcore");
-    EXPECT_EQ(Names(SlxAnyPackage()), (std::vector<std::string>{"SlxAsa"}));
+    EXPECT_EQ(Names(SlxAnyPackage()), (std::vector<std::string>{"SlxAsa", "SlxAsaLg", "SlxAlert"}));
     EXPECT_STREQ(SlxAnyPackage().Name(), "slxany");
 }
 
@@ -62,9 +62,12 @@ TEST(SlxPackagesStartOrderTest, PackageRegistrationRunsTheUnitsRegistration) {
     designer::ClearRegisteredComponents();
     SlxAnyPackage().Register();
     const auto All = designer::RegisteredComponents();
-    ASSERT_EQ(All.size(), 2u);
-    EXPECT_EQ(All[0].ClassName, "TAsaSession");
-    EXPECT_EQ(All[1].ClassName, "TAsaSQL");
+    ASSERT_EQ(All.size(), 4u);
+    const char* Expected[] = {"TAsaSession", "TAsaSQL", "TAsaLogin", "TAsaAlert"};
+    for (size_t i = 0; i < All.size(); ++i) {
+        EXPECT_EQ(All[i].ClassName, Expected[i]);
+        EXPECT_EQ(All[i].Page, "Solenix");
+    }
     designer::ClearRegisteredComponents();
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "sqlany/SlxAsa.h"
+#include "sqlany_components/SlxAlert.h"
+#include "sqlany_components/SlxAsaLg.h"
 
 using namespace slx;
 
@@ -44,6 +46,13 @@ TEST(SlxPublishedTablesTest, DerivedTablesStartWithTheirBasesRows) {
             }
         }
     }
+}
+
+TEST(SlxPublishedTablesTest, ComponentTablesSpellNoDefaultAsNone) {
+    for (const auto* Table : {&TAsaAlert::PublishedProperties(), &TAsaLogin::PublishedProperties()})
+        for (const auto& P : *Table)
+            if (P.Default) EXPECT_NE(std::string(P.Default), "") << P.Name;
+    EXPECT_STREQ(TAsaAlert::PublishedProperties()[1].Default, "mtByNames");
 }
 
 TEST(SlxPublishedTablesTest, DefaultsAreWhatANewComponentHolds) {

@@ -52,7 +52,7 @@ TEST(SlxAlertCheckTest, CodesGiveTheirMessagesAndRaiseWhenAsked) {
 
 TEST(SlxAlertRegisterTest, RegistersOnTheSolenixPage) {
     designer::ClearRegisteredComponents();
-    RegisterAlert();
+    SlxAlert::Register();
     designer::TRegisteredComponent R;
     ASSERT_TRUE(designer::FindRegisteredComponent("TAsaAlert", R));
     EXPECT_EQ(R.Page, "Solenix");

@@ -257,7 +257,7 @@ TEST_F(SlxAsaLgLoginTest, ThePasswordIsKeptOnlyInTheSession) {
 
 TEST_F(SlxAsaLgLoginTest, RegistersOnTheSolenixPage) {
     designer::ClearRegisteredComponents();
-    RegisterLogin();
+    SlxAsaLg::Register();
     designer::TRegisteredComponent R;
     ASSERT_TRUE(designer::FindRegisteredComponent("TAsaLogin", R));
     EXPECT_EQ(R.Page, "Solenix");
