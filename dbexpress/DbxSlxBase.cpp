@@ -16,6 +16,16 @@ std::string TSlxErrorList::Text() const {
     return S;
 }
 
+void TSlxErrorList::Assign(const std::string& Text) {
+    FItems.clear();
+    for (size_t Start = 0; Start < Text.size();) {
+        const size_t End = Text.find("\r\n", Start);
+        FItems.push_back(Text.substr(Start, End == std::string::npos ? End : End - Start));
+        if (End == std::string::npos) break;
+        Start = End + 2;
+    }
+}
+
 void TSlxErrorList::CopyTo(char* Buffer) {
     const std::string S = Text();
     if (Buffer) {

@@ -24,8 +24,11 @@ public:
     static constexpr size_t MaxTextLength = 32767;
 
     void Add(const std::string& Msg) { FItems.push_back(Msg); }
+    // Replaces the entries with those of another list's Text().
+    void Assign(const std::string& Text);
     bool Empty() const { return FItems.empty(); }
     size_t Count() const { return FItems.size(); }
+    const std::string& Item(size_t Index) const { return FItems[Index]; }
     // Every entry followed by CR LF, cut to MaxTextLength characters.
     std::string Text() const;
     int16_t Length() const { return static_cast<int16_t>(Text().size()); }

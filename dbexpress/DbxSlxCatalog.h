@@ -1,6 +1,8 @@
-// Catalog queries of the dbExpress driver on the SQL Anywhere system tables.
+// Catalog queries of the dbExpress driver on the SQL Anywhere system tables:
+// one template per request kind and how a request's name and flags fill it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace slx {
@@ -14,13 +16,25 @@ enum TSlxCatalogKind : unsigned char {
     eckIndices = 11
 };
 
-// The object name as a catalog query takes it: the part after the first
-// ".", inner single quotes doubled, so it stays one SQL string literal.
-std::string SlxCatalogName(const std::string& Name);
+// Table-type flags of a tables request.
+inline constexpr uint32_t SLX_TABLE_TYPE_TABLE = 1;
+inline constexpr uint32_t SLX_TABLE_TYPE_VIEW = 2;
+inline constexpr uint32_t SLX_TABLE_TYPE_SYSTEM = 4;
 
-// Parameters of a procedure, in parameter order. Column 5 holds the name,
-// column 7 the dbExpress parameter kind (1 in, 2 out, 3 in/out, 4 result,
-// 0 other).
-std::string SlxProcedureParamsQuery(const std::string& ProcName);
+// A name as a catalog query takes it: the owner before the first "." (empty
+// when there is none) and the object name after it.
+struct TSlxCatalogName {
+    std::string Owner;
+    std::string Name;
+};
+TSlxCatalogName SlxSplitCatalogName(const std::string& Name);
+
+// Text as the inside of one SQL string literal: single quotes doubled.
+std::string SlxQuoteInLiteral(const std::string& Text);
+
+// The query of a request kind. Tables take Flags; columns, procedure
+// parameters and indices take the object's name, filtered by its owner when
+// the name has one. The text has no length limit.
+std::string SlxCatalogQuery(TSlxCatalogKind Kind, uint32_t Flags, const std::string& Name);
 
 }  // namespace slx

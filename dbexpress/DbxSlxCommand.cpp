@@ -2,7 +2,6 @@
 // catalog), execute, immediate execution and further result sets.
 #include "dbexpress/DbxSlxCommand.h"
 
-#include "dbexpress/DbxSlxCatalog.h"
 #include "dbexpress/DbxSlxConnection.h"
 #include "dbexpress/DbxSlxCursor.h"
 
@@ -65,50 +64,42 @@ SQLResult TSQLCommandSLX::GetOption(int32_t Option, void* Value, int32_t, int16_
 
 namespace {
 
-// A text column of the current row, whether described as a string or as a
-// memo; false for null or another type. No fixed buffer: names of any
-// length come through.
+// A text column of the current row; false for null or another type. No
+// fixed buffer: names of any length come through.
 bool ReadText(dbx::ISQLCursor& Cursor, uint16_t Column, std::string& Text) {
-    uint16_t Type = 0, SubType = 0;
+    uint32_t Len = 0;
     int32_t Blank = 0;
-    if (Cursor.getColumnType(Column, &Type, &SubType) != dbx::DBX_OK) return false;
-    std::vector<char> Buffer;
-    if (Type == dbx::fldZString) {
-        uint32_t Len = 0;
-        if (Cursor.getColumnLength(Column, &Len) != dbx::DBX_OK) return false;
-        Buffer.assign(size_t(Len) + 1, '\0');
-        if (Cursor.getString(Column, Buffer.data(), &Blank) != dbx::DBX_OK || Blank) return false;
-        Text = Buffer.data();
-        return true;
-    }
-    if (Type == dbx::fldBlob && SubType == dbx::fldstMemo) {
-        uint32_t Len = 0;
-        if (Cursor.getBlobSize(Column, &Len, &Blank) != dbx::DBX_OK || Blank) return false;
-        Buffer.assign(size_t(Len), '\0');
-        if (Cursor.getBlob(Column, Buffer.data(), &Blank, Len) != dbx::DBX_OK || Blank)
-            return false;
-        Text.assign(Buffer.data(), Buffer.size());
-        return true;
-    }
-    return false;
+    if (Cursor.getColumnLength(Column, &Len) != dbx::DBX_OK) return false;
+    std::vector<char> Buffer(size_t(Len) + 1, '\0');
+    if (Cursor.getString(Column, Buffer.data(), &Blank) != dbx::DBX_OK || Blank) return false;
+    Text.assign(Buffer.data(), strnlen(Buffer.data(), Len));
+    return true;
 }
 
 }  // namespace
 
-// Reads the procedure's parameters from the catalog through a command of its
-// own: names the items in catalog order, marks their kinds and builds the
-// call text. A failed catalog request hands its error texts to this command.
+// Reads the procedure's parameters through a metadata object of the
+// connection: names the items in catalog order, marks their kinds and builds
+// the call text. A failed catalog request hands its error texts to this
+// command, so the host can read why the prepare failed.
 SQLResult TSQLCommandSLX::BuildProcedureCall(const std::string& ProcName, std::string& Text) {
-    auto* NewCommand = new TSQLCommandSLX(FConnection.get());
-    NewCommand->AddRef();
-    const std::unique_ptr<TSQLCommandSLX, TDbxRelease> Catalog(NewCommand);
+    dbx::ISQLMetaData* Made = nullptr;
+    SQLResult R = FConnection->getSQLMetaData(&Made);
+    const std::unique_ptr<dbx::ISQLMetaData, TDbxRelease> Meta(Made);
+    if (R != dbx::DBX_OK) return R;
     dbx::ISQLCursor* Handed = nullptr;
-    SQLResult R = Catalog->prepare(SlxProcedureParamsQuery(ProcName).c_str(), 0);
-    if (R == dbx::DBX_OK) R = Catalog->execute(&Handed);
+    R = Meta->getProcedureParams(ProcName.c_str(), "", &Handed);
     const std::unique_ptr<dbx::ISQLCursor, TDbxRelease> Cursor(Handed);
     if (R != dbx::DBX_OK) {
-        const std::string Msg = Catalog->Errors().Text();
-        if (!Msg.empty()) FErrors.Add(Msg.substr(0, Msg.size() - 2));
+        int16_t Len = 0;
+        if (Meta->getErrorMessageLen(&Len) == dbx::DBX_OK && Len > 0) {
+            std::vector<char> Msg(size_t(Len) + 1, '\0');
+            if (Meta->getErrorMessage(Msg.data()) == dbx::DBX_OK) {
+                TSlxErrorList Taken;
+                Taken.Assign(Msg.data());
+                for (size_t I = 0; I < Taken.Count(); ++I) FErrors.Add(Taken.Item(I));
+            }
+        }
         return R;
     }
     bool HasResult = false;

@@ -4,6 +4,7 @@
 
 #include "dbexpress/DbxSlxCommand.h"
 #include "dbexpress/DbxSlxDriver.h"
+#include "dbexpress/DbxSlxMetaData.h"
 
 namespace slx {
 
@@ -125,9 +126,11 @@ SQLResult TSQLConnectionSLX::getSQLCommand(dbx::ISQLCommand** Command) {
 }
 
 SQLResult TSQLConnectionSLX::getSQLMetaData(dbx::ISQLMetaData** MetaData) {
-    // Catalog requests are not offered yet.
     if (MetaData) *MetaData = nullptr;
-    return dbx::DBX_NOTSUPPORTED;
+    return SlxGuard(FErrors, [&] {
+        SlxHandOut<dbx::ISQLMetaData>(new TSQLMetaDataSLX(this), MetaData);
+        return dbx::DBX_OK;
+    });
 }
 
 SQLResult TSQLConnectionSLX::SetOption(int32_t Option, dbx::TDbxOptionValue Value) {

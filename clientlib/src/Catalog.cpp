@@ -10,29 +10,36 @@ namespace slxlib {
 
 namespace {
 
+// Names are varchar, not long varchar, so they describe as strings the way
+// the server's catalog does. The server limits names to 128 characters; these
+// take up to 1024 so that longer names still come back whole.
+#define SLX_NAME "varchar(1024) COLLATE NOCASE"
+#define SLX_FLAG "varchar(1) COLLATE NOCASE"
 const char* kCatalogTables =
-    "CREATE TEMP TABLE IF NOT EXISTS sysuserperms(user_id INTEGER, user_name TEXT COLLATE NOCASE,"
-    " resourceauth TEXT, dbaauth TEXT, scheduleauth TEXT, user_group TEXT, publishauth TEXT,"
-    " remotedbaauth TEXT, remarks TEXT);"
+    "CREATE TEMP TABLE IF NOT EXISTS sysuserperms(user_id INTEGER, user_name " SLX_NAME ","
+    " resourceauth " SLX_FLAG ", dbaauth " SLX_FLAG ", scheduleauth " SLX_FLAG ", user_group " SLX_FLAG ","
+    " publishauth " SLX_FLAG ", remotedbaauth " SLX_FLAG ", remarks TEXT);"
     "CREATE TEMP TABLE IF NOT EXISTS systable(table_id INTEGER, file_id INTEGER, count INTEGER,"
-    " creator INTEGER, table_name TEXT COLLATE NOCASE, table_type TEXT COLLATE NOCASE, view_def TEXT,"
-    " remarks TEXT, replicate TEXT, primary_root INTEGER);"
-    "CREATE TEMP TABLE IF NOT EXISTS syscolumn(table_id INTEGER, column_id INTEGER, pkey TEXT COLLATE NOCASE,"
-    " domain_id INTEGER, nulls TEXT COLLATE NOCASE, width INTEGER, scale INTEGER, estimate INTEGER,"
-    " column_name TEXT COLLATE NOCASE, remarks TEXT, \"default\" TEXT, \"check\" TEXT, user_type INTEGER,"
-    " column_type TEXT);"
-    "CREATE TEMP TABLE IF NOT EXISTS sysdomain(domain_id INTEGER, domain_name TEXT COLLATE NOCASE,"
+    " creator INTEGER, table_name " SLX_NAME ", table_type varchar(10) COLLATE NOCASE, view_def TEXT,"
+    " remarks TEXT, replicate " SLX_FLAG ", primary_root INTEGER);"
+    "CREATE TEMP TABLE IF NOT EXISTS syscolumn(table_id INTEGER, column_id INTEGER, pkey " SLX_FLAG ","
+    " domain_id INTEGER, nulls " SLX_FLAG ", width INTEGER, scale INTEGER, estimate INTEGER,"
+    " column_name " SLX_NAME ", remarks TEXT, \"default\" TEXT, \"check\" TEXT, user_type INTEGER,"
+    " column_type " SLX_FLAG ");"
+    "CREATE TEMP TABLE IF NOT EXISTS sysdomain(domain_id INTEGER, domain_name varchar(128) COLLATE NOCASE,"
     " type_id INTEGER, \"precision\" INTEGER);"
     "CREATE TEMP TABLE IF NOT EXISTS sysindex(table_id INTEGER, index_id INTEGER, root INTEGER, file_id INTEGER,"
-    " \"unique\" TEXT COLLATE NOCASE, creator INTEGER, index_name TEXT COLLATE NOCASE, remarks TEXT);"
+    " \"unique\" " SLX_FLAG ", creator INTEGER, index_name " SLX_NAME ", remarks TEXT);"
     "CREATE TEMP TABLE IF NOT EXISTS sysixcol(table_id INTEGER, index_id INTEGER, sequence INTEGER,"
-    " column_id INTEGER, \"order\" TEXT COLLATE NOCASE);"
+    " column_id INTEGER, \"order\" " SLX_FLAG ");"
     "CREATE TEMP TABLE IF NOT EXISTS sysprocedure(proc_id INTEGER, creator INTEGER,"
-    " proc_name TEXT COLLATE NOCASE, proc_defn TEXT, remarks TEXT, replicate TEXT, srvid INTEGER);"
+    " proc_name " SLX_NAME ", proc_defn TEXT, remarks TEXT, replicate " SLX_FLAG ", srvid INTEGER);"
     "CREATE TEMP TABLE IF NOT EXISTS sysprocparm(proc_id INTEGER, parm_id INTEGER, parm_type INTEGER,"
-    " parm_mode_in TEXT COLLATE NOCASE, parm_mode_out TEXT COLLATE NOCASE, domain_id INTEGER, width INTEGER,"
-    " scale INTEGER, parm_name TEXT COLLATE NOCASE, remarks TEXT, \"default\" TEXT, user_type INTEGER);"
+    " parm_mode_in " SLX_FLAG ", parm_mode_out " SLX_FLAG ", domain_id INTEGER, width INTEGER,"
+    " scale INTEGER, parm_name " SLX_NAME ", remarks TEXT, \"default\" TEXT, user_type INTEGER);"
     "CREATE TEMP TABLE IF NOT EXISTS dummy(dummy_col INTEGER);";
+#undef SLX_NAME
+#undef SLX_FLAG
 
 const char* kSystemTables[] = {"sysuserperms", "systable",   "syscolumn",   "sysdomain", "sysindex",
                                "sysixcol",     "sysprocedure", "sysprocparm", "dummy"};

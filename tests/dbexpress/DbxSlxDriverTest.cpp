@@ -34,10 +34,15 @@ TEST_F(DbxSlxDriverTest, DriverOptions) {
     EXPECT_EQ(Len, 77);
 }
 
-TEST_F(DbxSlxDriverTest, MetadataIsNotOfferedYet) {
+TEST_F(DbxSlxDriverTest, MetadataObjectIsHandedOutWithTheFirstReference) {
     dbx::ISQLMetaData* Meta = reinterpret_cast<dbx::ISQLMetaData*>(1);
-    EXPECT_EQ(Conn()->getSQLMetaData(&Meta), 5);
-    EXPECT_EQ(Meta, nullptr);
+    ASSERT_EQ(Conn()->getSQLMetaData(&Meta), 0);
+    ASSERT_NE(Meta, nullptr);
+    void* Obj = nullptr;
+    ASSERT_EQ(Meta->QueryInterface(dbx::IID_ISQLMetaData, &Obj), 0);
+    EXPECT_EQ(Obj, static_cast<void*>(Meta));
+    EXPECT_EQ(Meta->Release(), 1);
+    EXPECT_EQ(Meta->Release(), 0);
 }
 
 TEST_F(DbxSlxDriverTest, QueryInterfaceKnowsItsOwnInterfaceOnly) {
