@@ -201,7 +201,8 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
         size_t i = 1;
         bool create = t[0].Is("create");
         while (i < t.size() && (t[i].Is("global") || t[i].Is("temporary") || t[i].Is("temp"))) ++i;
-        if (i < t.size() && t[i].Is("table")) {
+        // A view has an owner as a table has.
+        if (i < t.size() && (t[i].Is("table") || t[i].Is("view"))) {
             ++i;
             if (i + 1 < t.size() && t[i].Is("if")) i += create ? 3 : 2;
             std::string owner, name;

@@ -150,4 +150,69 @@ std::vector<std::string> DbxFixture::SqliteRows(const std::string& SQL) const {
     return Rows;
 }
 
+void DbxFixture::SqliteExec(const std::string& SQL) const {
+    sqlite3* Db = nullptr;
+    if (sqlite3_open_v2(FDatabaseFile.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "sqlite cannot open " << FDatabaseFile;
+    } else {
+        sqlite3_busy_timeout(Db, 2000);
+        char* Err = nullptr;
+        if (sqlite3_exec(Db, SQL.c_str(), nullptr, nullptr, &Err) != SQLITE_OK)
+            ADD_FAILURE() << "sqlite: " << (Err ? Err : "?") << " in " << SQL;
+        sqlite3_free(Err);
+    }
+    sqlite3_close(Db);
+}
+
+std::vector<std::string> DbxRows(dbx::ISQLCursor* Cursor) {
+    std::vector<std::string> Rows;
+    uint16_t Count = 0;
+    Cursor->getColumnCount(&Count);
+    while (Cursor->next() == 0) {
+        std::string Row;
+        for (uint16_t N = 1; N <= Count; ++N) {
+            if (N > 1) Row += '|';
+            uint16_t Type = 0, SubType = 0;
+            Cursor->getColumnType(N, &Type, &SubType);
+            int32_t Blank = 0;
+            dbx::SQLResult R = 0;
+            std::string Value;
+            if (Type == dbx::fldZString) {
+                uint32_t Len = 0;
+                Cursor->getColumnLength(N, &Len);
+                std::vector<char> B(size_t(Len) + 1, '\0');
+                R = Cursor->getString(N, B.data(), &Blank);
+                Value = B.data();
+            } else {
+                int32_t V = 0;
+                R = Cursor->getLong(N, &V, &Blank);
+                Value = std::to_string(V);
+            }
+            Row += R != 0 ? "#" + std::to_string(R) : Blank ? std::string("<null>") : Value;
+        }
+        Rows.push_back(Row);
+    }
+    return Rows;
+}
+
+std::string DbxClientText(const std::string& Text) {
+    std::string Out;
+    for (size_t I = 0; I < Text.size(); ++I) {
+        const auto C = static_cast<unsigned char>(Text[I]);
+        if (C < 0x80) {
+            Out += char(C);
+            continue;
+        }
+        // Two-byte sequences of U+0080..U+00FF only.
+        if ((C == 0xC2 || C == 0xC3) && I + 1 < Text.size() &&
+            (static_cast<unsigned char>(Text[I + 1]) & 0xC0) == 0x80) {
+            Out += char(((C & 0x03) << 6) | (static_cast<unsigned char>(Text[I + 1]) & 0x3F));
+            ++I;
+            continue;
+        }
+        return Text;
+    }
+    return Out;
+}
+
 }  // namespace slxtest

@@ -92,6 +92,14 @@ std::string DbxErrorText(T* Obj) {
     return Buf;
 }
 
+// Every row left in a cursor, columns joined by '|': strings and 32-bit
+// integers by their getters, null as "<null>", a getter's refusal as "#code".
+std::vector<std::string> DbxRows(dbx::ISQLCursor* Cursor);
+
+// A text SQLite gives back as a client would see it: UTF-8 of Latin-1 letters
+// becomes Windows-1252 bytes; anything else stays as it is.
+std::string DbxClientText(const std::string& Text);
+
 class DbxFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -111,6 +119,8 @@ protected:
     // Every row of SQL read by SQLite from the database file, columns joined
     // by '|', null as "<null>".
     std::vector<std::string> SqliteRows(const std::string& SQL) const;
+    // Runs SQL on the database file with SQLite itself; fails the test on error.
+    void SqliteExec(const std::string& SQL) const;
 
     dbx::ISQLDriver* Driver() const { return FDriver.get(); }
     dbx::ISQLConnection* Conn() const { return FConn.get(); }
