@@ -22,16 +22,8 @@ const std::vector<std::pair<const char*, TRequest>>& Requests() {
     return R;
 }
 
-class DbxSlxMetaDataErrorsTest : public DbxFixture {
+class DbxSlxMetaDataErrorsTest : public DbxMetaDataFixture {
 protected:
-    void SetUp() override {
-        DbxFixture::SetUp();
-        ASSERT_EQ(Conn()->getSQLMetaData(Meta.Out()), 0);
-    }
-    void TearDown() override {
-        Meta.reset();
-        DbxFixture::TearDown();
-    }
     // The text a command of the host's reports for the same failure.
     std::string PlainCommandText(const std::vector<const char*>& Entries, int Status,
                                  bool AtFetch) {
@@ -48,7 +40,6 @@ protected:
         EXPECT_EQ(R, 256);
         return DbxErrorText(C.get());
     }
-    DbxRef<dbx::ISQLMetaData> Meta;
 };
 
 const std::vector<const char*> kPrepares = {"dbpp_prepare_describe", "dbpp_prepare"};

@@ -23,24 +23,8 @@ std::string Repeat(const std::string& S, size_t Times) {
     return R;
 }
 
-class DbxSlxMetaDataNamesTest : public DbxFixture, public ::testing::WithParamInterface<NameCase> {
-protected:
-    void SetUp() override {
-        DbxFixture::SetUp();
-        ASSERT_EQ(Conn()->getSQLMetaData(Meta.Out()), 0);
-    }
-    void TearDown() override {
-        Meta.reset();
-        DbxFixture::TearDown();
-    }
-    template <class F>
-    std::vector<std::string> Rows(F&& Request) {
-        DbxRef<dbx::ISQLCursor> Cur;
-        EXPECT_EQ(Request(Cur.Out()), 0) << DbxErrorText(Meta.get());
-        return Cur ? DbxRows(Cur.get()) : std::vector<std::string>{};
-    }
-    DbxRef<dbx::ISQLMetaData> Meta;
-};
+class DbxSlxMetaDataNamesTest : public DbxMetaDataFixture,
+                                public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(DbxSlxMetaDataNamesTest, EveryRequestFindsTheObjectByItsName) {
     const std::string& N = GetParam().Name;
@@ -55,18 +39,18 @@ TEST_P(DbxSlxMetaDataNamesTest, EveryRequestFindsTheObjectByItsName) {
         Found = Found || DbxClientText(Row) == N;
     EXPECT_TRUE(Found);
 
-    EXPECT_EQ(Rows([&](auto C) { return Meta->getTables(("DBA." + N).c_str(), 0, C); }),
+    EXPECT_EQ(MetaRows([&](auto C) { return Meta->getTables(("DBA." + N).c_str(), 0, C); }),
               (std::vector<std::string>{"1|<NULL>|DBA|DBA." + N + "|1"}));
-    EXPECT_EQ(Rows([&](auto C) { return Meta->getProcedures(("DBA." + N).c_str(), 0, C); }),
+    EXPECT_EQ(MetaRows([&](auto C) { return Meta->getProcedures(("DBA." + N).c_str(), 0, C); }),
               (std::vector<std::string>{"1|<NULL>|DBA|DBA." + N + "|1|0|0"}));
-    EXPECT_EQ(Rows([&](auto C) { return Meta->getColumns(N.c_str(), "", 0, C); }),
+    EXPECT_EQ(MetaRows([&](auto C) { return Meta->getColumns(N.c_str(), "", 0, C); }),
               (std::vector<std::string>{"1|<NULL>|DBA|" + N + "|" + N + "|1|8|6|integer|0|4|0|0|1",
                                         "2|<NULL>|DBA|" + N + "|k|2|8|1|varchar|0|3|3|0|0"}));
-    EXPECT_EQ(Rows([&](auto C) { return Meta->getColumns(("DBA." + N).c_str(), N.c_str(), 0, C); }),
+    EXPECT_EQ(MetaRows([&](auto C) { return Meta->getColumns(("DBA." + N).c_str(), N.c_str(), 0, C); }),
               (std::vector<std::string>{"1|<NULL>|DBA|" + N + "|" + N + "|1|8|6|integer|0|4|0|0|1"}));
-    EXPECT_EQ(Rows([&](auto C) { return Meta->getProcedureParams(N.c_str(), N.c_str(), C); }),
+    EXPECT_EQ(MetaRows([&](auto C) { return Meta->getProcedureParams(N.c_str(), N.c_str(), C); }),
               (std::vector<std::string>{"1|<NULL>|DBA|" + N + "|" + N + "|1|1|6|0|integer|4|0|0|1"}));
-    EXPECT_EQ(Rows([&](auto C) { return Meta->getIndices(N.c_str(), 0, C); }),
+    EXPECT_EQ(MetaRows([&](auto C) { return Meta->getIndices(N.c_str(), 0, C); }),
               (std::vector<std::string>{"1|<NULL>|DBA|" + N + "|" + Ix + "|k|0|#5|1|a|#5",
                                         "2|<NULL>|DBA|" + N + "|" + Ix + "|" + N + "|1|#5|1|a|#5"}));
 }
@@ -81,12 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Length1000Quotes", Repeat("q'", 500)}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
-class DbxSlxMetaDataNamesLongTest : public DbxFixture {};
+class DbxSlxMetaDataNamesLongTest : public DbxMetaDataFixture {};
 
 TEST_F(DbxSlxMetaDataNamesLongTest, NameFarPastAnyBufferGivesItsWholeQuery) {
     const std::string Name = Repeat("x'y", 3000);
-    DbxRef<dbx::ISQLMetaData> Meta;
-    ASSERT_EQ(Conn()->getSQLMetaData(Meta.Out()), 0);
     Lib().RecordCalls(true);
     DbxRef<dbx::ISQLCursor> Cur;
     ASSERT_EQ(Meta->getColumns(("OWN'ER." + Name).c_str(), "", 0, Cur.Out()), 0)

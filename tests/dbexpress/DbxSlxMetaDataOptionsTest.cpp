@@ -5,18 +5,7 @@ using namespace slxtest;
 
 namespace {
 
-class DbxSlxMetaDataOptionsTest : public DbxFixture {
-protected:
-    void SetUp() override {
-        DbxFixture::SetUp();
-        ASSERT_EQ(Conn()->getSQLMetaData(Meta.Out()), 0);
-    }
-    void TearDown() override {
-        Meta.reset();
-        DbxFixture::TearDown();
-    }
-    DbxRef<dbx::ISQLMetaData> Meta;
-};
+class DbxSlxMetaDataOptionsTest : public DbxMetaDataFixture {};
 
 TEST_F(DbxSlxMetaDataOptionsTest, SetOptionAcceptsFourOptionsAndChangesNothing) {
     for (int32_t Option : {0, 1, 2, 16}) EXPECT_EQ(Meta->SetOption(Option, 77), 0) << Option;

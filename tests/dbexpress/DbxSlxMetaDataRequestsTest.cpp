@@ -16,29 +16,22 @@ namespace {
 // A second owner besides DBA; the stand-in has no statement that makes users.
 constexpr int kOtherId = 5;
 
-class DbxSlxMetaDataRequestsTest : public DbxFixture {
+class DbxSlxMetaDataRequestsTest : public DbxMetaDataFixture {
 protected:
     void SetUp() override {
-        DbxFixture::SetUp();
+        DbxMetaDataFixture::SetUp();
+        Meta.reset();
         SqliteExec("insert into slx_user(user_id, user_name) values(" + std::to_string(kOtherId) +
                    ", 'OTHER')");
         FConn = Connect();
         for (const char* S : kSchema) Exec(S);
         ASSERT_EQ(Conn()->getSQLMetaData(Meta.Out()), 0);
     }
-    void TearDown() override {
-        Meta.reset();
-        DbxFixture::TearDown();
-    }
 
     // The rows of a request, RECNO checked to count 1, 2, 3 and cut off.
     template <class F>
     std::vector<std::string> Rows(F&& Request) {
-        DbxRef<dbx::ISQLCursor> Cur;
-        const dbx::SQLResult R = Request(Cur.Out());
-        EXPECT_EQ(R, 0) << DbxErrorText(Meta.get());
-        if (R != 0 || !Cur) return {};
-        std::vector<std::string> Rows = DbxRows(Cur.get());
+        std::vector<std::string> Rows = MetaRows(Request);
         for (size_t I = 0; I < Rows.size(); ++I) {
             const size_t Bar = Rows[I].find('|');
             EXPECT_EQ(Rows[I].substr(0, Bar), std::to_string(I + 1)) << Rows[I];
@@ -77,8 +70,6 @@ protected:
         "create procedure p_rs() result (id integer, nm varchar(10)) begin select 1, 'a'; end",
         "create procedure other.o_proc(in z bigint) begin select z as zz; end",
     };
-
-    DbxRef<dbx::ISQLMetaData> Meta;
 };
 
 std::string Lower(std::string S) {

@@ -164,6 +164,17 @@ void DbxFixture::SqliteExec(const std::string& SQL) const {
     sqlite3_close(Db);
 }
 
+void DbxMetaDataFixture::SetUp() {
+    DbxFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Conn()->getSQLMetaData(Meta.Out()), 0);
+}
+
+void DbxMetaDataFixture::TearDown() {
+    Meta.reset();
+    DbxFixture::TearDown();
+}
+
 std::vector<std::string> DbxRows(dbx::ISQLCursor* Cursor) {
     std::vector<std::string> Rows;
     uint16_t Count = 0;

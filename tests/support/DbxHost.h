@@ -142,4 +142,22 @@ private:
     DbxRef<dbx::ISQLDriver> FDriver;
 };
 
+// A connection's metadata object, made in SetUp.
+class DbxMetaDataFixture : public DbxFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Every row of a request's cursor as DbxRows gives it; a request that
+    // fails the test gives none.
+    template <class F>
+    std::vector<std::string> MetaRows(F&& Request) {
+        DbxRef<dbx::ISQLCursor> Cur;
+        const dbx::SQLResult R = Request(Cur.Out());
+        EXPECT_EQ(R, 0) << DbxErrorText(Meta.get());
+        return R == 0 && Cur ? DbxRows(Cur.get()) : std::vector<std::string>{};
+    }
+
+    DbxRef<dbx::ISQLMetaData> Meta;
+};
+
 }  // namespace slxtest
