@@ -93,6 +93,18 @@ SQLResult SlxGetErrorMessageLen(TSlxErrorList& Errors, int16_t* Length, F&& Trac
     });
 }
 
+// The error text of another object, read as a host reads it (length, then
+// text); false when it has none.
+template <class T>
+bool SlxReadErrorText(T& Obj, std::string& Text) {
+    int16_t Len = 0;
+    if (Obj.getErrorMessageLen(&Len) != dbx::DBX_OK || Len <= 0) return false;
+    std::vector<char> Buffer(size_t(Len) + 1, '\0');
+    if (Obj.getErrorMessage(Buffer.data()) != dbx::DBX_OK) return false;
+    Text.assign(Buffer.data(), strnlen(Buffer.data(), size_t(Len)));
+    return true;
+}
+
 // Writes Text and a zero into a value place of MaxLength bytes, cut so that
 // both fit; Length gets the number of characters written.
 void SlxWriteOptionText(const std::string& Text, void* Value, int32_t MaxLength,

@@ -91,14 +91,11 @@ SQLResult TSQLCommandSLX::BuildProcedureCall(const std::string& ProcName, std::s
     R = Meta->getProcedureParams(ProcName.c_str(), "", &Handed);
     const std::unique_ptr<dbx::ISQLCursor, TDbxRelease> Cursor(Handed);
     if (R != dbx::DBX_OK) {
-        int16_t Len = 0;
-        if (Meta->getErrorMessageLen(&Len) == dbx::DBX_OK && Len > 0) {
-            std::vector<char> Msg(size_t(Len) + 1, '\0');
-            if (Meta->getErrorMessage(Msg.data()) == dbx::DBX_OK) {
-                TSlxErrorList Taken;
-                Taken.Assign(Msg.data());
-                for (size_t I = 0; I < Taken.Count(); ++I) FErrors.Add(Taken.Item(I));
-            }
+        std::string Msg;
+        if (SlxReadErrorText(*Meta, Msg)) {
+            TSlxErrorList Taken;
+            Taken.Assign(Msg);
+            for (size_t I = 0; I < Taken.Count(); ++I) FErrors.Add(Taken.Item(I));
         }
         return R;
     }

@@ -3,7 +3,6 @@
 #include "dbexpress/DbxSlxMetaData.h"
 
 #include <memory>
-#include <vector>
 
 #include "dbexpress/DbxSlxConnection.h"
 #include "dbexpress/DbxSlxMetaDataCursor.h"
@@ -86,20 +85,6 @@ SQLResult TSQLMetaDataSLX::getIndices(const char* TableName, uint32_t, dbx::ISQL
     return Request(eckIndices, TableName, "", Cursor);
 }
 
-namespace {
-
-// The error text of a failed command, read as the host would read it.
-bool CommandErrorText(dbx::ISQLCommand& Command, std::string& Text) {
-    int16_t Len = 0;
-    if (Command.getErrorMessageLen(&Len) != dbx::DBX_OK || Len <= 0) return false;
-    std::vector<char> Buffer(size_t(Len) + 1, '\0');
-    if (Command.getErrorMessage(Buffer.data()) != dbx::DBX_OK) return false;
-    Text.assign(Buffer.data(), strnlen(Buffer.data(), size_t(Len)));
-    return true;
-}
-
-}  // namespace
-
 SQLResult TSQLMetaDataSLX::Request(TSlxCatalogKind Kind, const char* Name, const char* Filter,
                                    dbx::ISQLCursor** Cursor) {
     if (Cursor) *Cursor = nullptr;
@@ -118,7 +103,7 @@ SQLResult TSQLMetaDataSLX::Request(TSlxCatalogKind Kind, const char* Name, const
         if (R == dbx::DBX_OK && !Inner) R = dbx::DBX_NODATA;
         if (R != dbx::DBX_OK) {
             std::string Text;
-            if (CommandErrorText(*Command, Text)) FErrors.Assign(Text);
+            if (SlxReadErrorText(*Command, Text)) FErrors.Assign(Text);
             return R;
         }
         SlxHandOut<dbx::ISQLCursor>(

@@ -139,12 +139,8 @@ SQLResult TSQLMetaDataCursorSLX::NoValue(uint16_t Number) {
 }
 
 SQLResult TSQLMetaDataCursorSLX::TakeCommandErrors(SQLResult Result) {
-    int16_t Len = 0;
-    if (!FCommand || FCommand->getErrorMessageLen(&Len) != dbx::DBX_OK || Len <= 0)
-        return Result;
-    std::vector<char> Text(size_t(Len) + 1, '\0');
-    if (FCommand->getErrorMessage(Text.data()) == dbx::DBX_OK)
-        FErrors.Assign(std::string(Text.data(), strnlen(Text.data(), size_t(Len))));
+    std::string Text;
+    if (FCommand && SlxReadErrorText(*FCommand, Text)) FErrors.Assign(Text);
     return Result;
 }
 
@@ -214,32 +210,29 @@ SQLResult TSQLMetaDataCursorSLX::getColumnScale(uint16_t, int16_t* Scale) {
     return dbx::DBX_OK;
 }
 
-SQLResult TSQLMetaDataCursorSLX::isNullable(uint16_t Number, int32_t* Nullable) {
+SQLResult TSQLMetaDataCursorSLX::FixedFlag(uint16_t Number, int32_t* Out, bool Value) {
     return WithColumn(Number, [&](const TSlxMetaColumn&) {
-        Flag(Nullable, false);
+        Flag(Out, Value);
         return dbx::DBX_OK;
     });
+}
+
+// Catalog rows are read-only, never null and not searchable, whatever the
+// catalog cursor says of its columns.
+SQLResult TSQLMetaDataCursorSLX::isNullable(uint16_t Number, int32_t* Nullable) {
+    return FixedFlag(Number, Nullable, false);
 }
 
 SQLResult TSQLMetaDataCursorSLX::isAutoIncrement(uint16_t Number, int32_t* AutoIncr) {
-    return WithColumn(Number, [&](const TSlxMetaColumn&) {
-        Flag(AutoIncr, false);
-        return dbx::DBX_OK;
-    });
+    return FixedFlag(Number, AutoIncr, false);
 }
 
 SQLResult TSQLMetaDataCursorSLX::isReadOnly(uint16_t Number, int32_t* ReadOnly) {
-    return WithColumn(Number, [&](const TSlxMetaColumn&) {
-        Flag(ReadOnly, true);
-        return dbx::DBX_OK;
-    });
+    return FixedFlag(Number, ReadOnly, true);
 }
 
 SQLResult TSQLMetaDataCursorSLX::isSearchable(uint16_t Number, int32_t* Searchable) {
-    return WithColumn(Number, [&](const TSlxMetaColumn&) {
-        Flag(Searchable, false);
-        return dbx::DBX_OK;
-    });
+    return FixedFlag(Number, Searchable, false);
 }
 
 SQLResult TSQLMetaDataCursorSLX::isBlobSizeExact(uint16_t, int32_t*) {

@@ -77,6 +77,8 @@ private:
     SQLResult WithColumn(uint16_t Number, F&& Body);
     // Column check, then 5: getters no layout column serves.
     SQLResult NoValue(uint16_t Number);
+    // Column check, then Value as the flag.
+    SQLResult FixedFlag(uint16_t Number, int32_t* Out, bool Value);
     // The filter's name column of the current row, of any length.
     bool ReadName(std::string& Name);
     // After a failed inner call: the command's error text becomes this list.
