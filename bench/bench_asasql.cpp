@@ -23,6 +23,7 @@
 
 #include "asa/slxt.h"
 #include "platform/vcl/Variants.h"
+#include "platform/win/Windows.h"
 #include "sqlany/AsaSQL.h"
 
 // ---------------------------------------------------------------- heap counting
@@ -69,14 +70,6 @@ int64_t MaxRssKb() {
     return U.ru_maxrss;
 }
 
-std::string ProgramDir() {
-    char Buf[4096];
-    const ssize_t N = readlink("/proc/self/exe", Buf, sizeof Buf - 1);
-    if (N <= 0)
-        return "./";
-    std::string Path(Buf, static_cast<size_t>(N));
-    return Path.substr(0, Path.rfind('/') + 1);
-}
 
 // A database file with one table per row count, made once per run.
 class TEnvironment {
@@ -114,7 +107,7 @@ private:
         }
         FDir = Template;
         FFile = FDir + "/bench.db";
-        FLib = dlopen((ProgramDir() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+        FLib = dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
         auto Create = FLib ? reinterpret_cast<Tslxt_create_database>(dlsym(FLib, "slxt_create_database"))
                            : nullptr;
         char Message[256] = {};
@@ -165,7 +158,7 @@ private:
 vcl::TOwned<slx::TAsaSession> Connect(const std::string& File) {
     auto S = vcl::MakeOwned<slx::TAsaSession>(nullptr);
     S->SetLibraryFile("dblib7.dll");
-    S->SetLibraryPath(ProgramDir());
+    S->SetLibraryPath(win::ExecutableDirectory());
     S->SetLoginEngineName("slxbench_eng");
     S->SetLoginDatabase(File);
     S->SetLoginUser("DBA");

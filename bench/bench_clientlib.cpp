@@ -2,7 +2,6 @@
 // against plain sqlite3_step on the same file: 1,000,000 rows of five
 // columns (integer, text, double, date, bigint), 100 rows per fetch call.
 #include <benchmark/benchmark.h>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "asa/slxt.h"
+#include "platform/win/Windows.h"
 #include "sqlany/dblib.h"
 
 namespace {
@@ -21,14 +21,6 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr int kFetch = 100;
 constexpr int kCols = 5;
-
-std::string ExeFolder() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    buf[n] = 0;
-    return std::filesystem::path(buf).parent_path().string();
-}
 
 struct Fixture {
     void* lib = nullptr;
@@ -54,7 +46,7 @@ struct Fixture {
         if (!mkdtemp(tmpl)) return;
         dir = tmpl;
         file = dir + "/bench.db";
-        lib = dlopen((ExeFolder() + "/dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+        lib = dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!lib) {
             std::fprintf(stderr, "cannot load dblib7.dll: %s\n", dlerror());
             return;

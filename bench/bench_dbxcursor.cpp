@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -18,19 +17,12 @@
 
 #include "asa/slxt.h"
 #include "platform/dbx/DbxIntf.h"
+#include "platform/win/Windows.h"
 
 namespace {
 
 constexpr int kRows = 1000000;
 constexpr const char* kQuery = "select i, s, d, dt, big from b";
-
-std::string ExeFolder() {
-    char Buf[PATH_MAX];
-    const ssize_t N = readlink("/proc/self/exe", Buf, sizeof Buf - 1);
-    if (N <= 0) return ".";
-    Buf[N] = 0;
-    return std::filesystem::path(Buf).parent_path().string();
-}
 
 struct Fixture {
     void* Client = nullptr;
@@ -45,9 +37,9 @@ struct Fixture {
         if (!mkdtemp(Tmpl)) return;
         Dir = Tmpl;
         File = Dir + "/bench.db";
-        const std::string Vendor = ExeFolder() + "/dblib7.dll";
+        const std::string Vendor = win::ExecutableDirectory() + "dblib7.dll";
         Client = dlopen(Vendor.c_str(), RTLD_NOW | RTLD_LOCAL);
-        Driver = dlopen((ExeFolder() + "/slxdrv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        Driver = dlopen((win::ExecutableDirectory() + "slxdrv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!Client || !Driver) {
             std::fprintf(stderr, "cannot load: %s\n", dlerror());
             return;

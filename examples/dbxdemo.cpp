@@ -1,7 +1,6 @@
 // Solenix dbExpress demo: a host that loads the slxdrv driver library, connects
 // through it, runs a query with a parameter and reads the rows with the
 // cursor's typed getters.
-#include <climits>
 #include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
@@ -12,18 +11,11 @@
 #include <vector>
 
 #include "platform/dbx/DbxIntf.h"
+#include "platform/win/Windows.h"
 
 extern char** environ;
 
 namespace {
-
-std::string ProgramDir() {
-    char Buffer[PATH_MAX] = {};
-    const ssize_t Len = ::readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
-    if (Len <= 0) return "./";
-    const std::string Path(Buffer, static_cast<size_t>(Len));
-    return Path.substr(0, Path.find_last_of('/') + 1);
-}
 
 bool CreateDatabase(const std::string& Tool, const std::string& File) {
     char* Argv[] = {const_cast<char*>(Tool.c_str()), const_cast<char*>(File.c_str()), nullptr};
@@ -83,7 +75,7 @@ int Run(dbx::ISQLConnection* Conn) {
 }  // namespace
 
 int main() {
-    const std::string Dir = ProgramDir();
+    const std::string Dir = win::ExecutableDirectory();
     char Template[] = "/tmp/slxdbxdemo.XXXXXX";
     if (!::mkdtemp(Template)) return std::perror("slxdbxdemo: temporary folder"), 1;
     const std::string File = std::string(Template) + "/demo.db";

@@ -1,7 +1,6 @@
 // Solenix demo: create a database, connect a session, run a query with
 // parameters, edit a row through an updatable cursor, and pass an alert
 // from one session to another.
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,20 +11,13 @@
 
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/win/Windows.h"
 #include "sqlany/SlxAsa.h"
 #include "sqlany_components/SlxAlert.h"
 
 extern char** environ;
 
 namespace {
-
-std::string ProgramDir() {
-    char Buffer[PATH_MAX] = {};
-    const ssize_t Len = ::readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
-    if (Len <= 0) return "./";
-    const std::string Path(Buffer, static_cast<size_t>(Len));
-    return Path.substr(0, Path.find_last_of('/') + 1);
-}
 
 // Runs the database creation tool without a shell, so the path is one argument.
 bool CreateDatabase(const std::string& Tool, const std::string& File) {
@@ -55,7 +47,7 @@ void PrintRows(slx::TAsaSQL& Sql) {
 }  // namespace
 
 int main() {
-    const std::string Dir = ProgramDir();
+    const std::string Dir = win::ExecutableDirectory();
     char Template[] = "/tmp/slxdemo.XXXXXX";
     if (!::mkdtemp(Template)) {
         std::perror("slxdemo: cannot create a temporary folder");

@@ -1,11 +1,11 @@
 // The alert procedures between connections on their own threads: send and
 // receive, time-out, stop and cancel, result codes, and the owner lookup.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <cstring>
 #include <thread>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
@@ -19,7 +19,7 @@ struct Received {
 // Calls the alert procedures as the alert component does: "?=call ...", the
 // values bound to the input places, outputs read by the output describe.
 struct Alerts {
-    const ClientLib& lib;
+    const TClientLib& lib;
     Conn& conn;
     std::string owner;  // "" or "DBA."
 
@@ -85,23 +85,18 @@ protected:
     void SetUp() override {
         ClientLibTest::SetUp();
         db = NewDatabase();
-        sender = std::make_unique<Conn>(*lib);
-        listener = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(sender->Connect(ConnectString(db)), 0) << sender->Message();
-        ASSERT_EQ(listener->Connect(ConnectString(db)), 0) << listener->Message();
+        sender = Connect(db);
+        listener = Connect(db);
+        ASSERT_FALSE(HasFatalFailure());
         working = lib->Get<asa::Tdb_is_working>("db_is_working");
         cancel = lib->Get<asa::Tdb_cancel_request>("db_cancel_request");
-    }
-    void TearDown() override {
-        sender.reset();
-        listener.reset();
-        ClientLibTest::TearDown();
     }
     void WaitUntilWorking(Conn& c) {
         while (!working(&c.ca)) std::this_thread::yield();
     }
     std::string db;
-    std::unique_ptr<Conn> sender, listener;
+    Conn* sender = nullptr;
+    Conn* listener = nullptr;
     asa::Tdb_is_working working = nullptr;
     asa::Tdb_cancel_request cancel = nullptr;
 };

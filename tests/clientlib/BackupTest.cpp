@@ -1,28 +1,22 @@
 // db_backup through the entry point: pages of a consistent snapshot that
 // restore to the same database, the transaction log renamed on its last
 // page, numbering past the last file, and the busy status.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <cstring>
 #include <fstream>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
-class BackupTest : public ClientLibTest {
+class BackupTest : public ConnectedTest {
 protected:
     void SetUp() override {
-        ClientLibTest::SetUp();
+        ConnectedTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         backup = lib->Get<asa::Tdb_backup>("db_backup");
         ASSERT_NE(backup, nullptr);
-        db = NewDatabase();
-        conn = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(conn->Connect(ConnectString(db)), 0) << conn->Message();
-    }
-    void TearDown() override {
-        conn.reset();
-        ClientLibTest::TearDown();
     }
 
     int Op(int op, int file = 0, unsigned long page = 0, asa::SQLDA* da = nullptr) {
@@ -48,9 +42,7 @@ protected:
         return pages;
     }
 
-    std::string db;
     std::string openName;  // sqlerrmc after the last open
-    std::unique_ptr<Conn> conn;
     asa::Tdb_backup backup = nullptr;
 };
 

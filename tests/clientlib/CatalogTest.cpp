@@ -1,40 +1,32 @@
 // The sys. catalog tables and the SQL Anywhere forms translated onto SQLite,
 // against a known schema.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <cstring>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
-class CatalogTest : public ClientLibTest {
+class CatalogTest : public ConnectedTest {
 protected:
     void SetUp() override {
-        ClientLibTest::SetUp();
-        db = NewDatabase();
-        c = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
-        ASSERT_EQ(c->Exec("create table dba.Customer(id integer not null, region char(2) not null,"
+        ConnectedTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(conn->Exec("create table dba.Customer(id integer not null, region char(2) not null,"
                           " name varchar(40) not null, notes long varchar, photo long binary,"
                           " balance numeric(12,2), primary key(id, region))"),
                   0)
-            << c->Message();
-        ASSERT_EQ(c->Exec("create unique index ix_name on Customer(name desc, region)"), 0) << c->Message();
-        ASSERT_EQ(c->Exec("create view v_names as select name from customer"), 0) << c->Message();
-    }
-    void TearDown() override {
-        c.reset();
-        ClientLibTest::TearDown();
+            << conn->Message();
+        ASSERT_EQ(conn->Exec("create unique index ix_name on Customer(name desc, region)"), 0) << conn->Message();
+        ASSERT_EQ(conn->Exec("create view v_names as select name from customer"), 0) << conn->Message();
     }
     using Rows = std::vector<std::vector<std::string>>;
     Rows WithTableName(const std::string& sql, const std::string& table) {
         Descriptor in(*lib, 1);
         in.SetText(0, table);
-        return c->Rows(sql, in.da);
+        return conn->Rows(sql, in.da);
     }
-    std::string db;
-    std::unique_ptr<Conn> c;
 };
 
 TEST_F(CatalogTest, PrimaryKeyColumnsByTableNameInAnyCase) {
@@ -47,7 +39,7 @@ TEST_F(CatalogTest, PrimaryKeyColumnsByTableNameInAnyCase) {
 }
 
 TEST_F(CatalogTest, ColumnsWithDomainsWidthsAndNulls) {
-    Rows rows = c->Rows(
+    Rows rows = conn->Rows(
         "select null, null, user_name, table_name, column_name, column_id, 8, sc.domain_id as data_type,"
         " sd.domain_name as type_name, (if sc.domain_id=10 then 22 else (if sc.domain_id=12 then 23 else 0 endif)"
         " endif) as sub_type, sc.width as data_length, sc.width as data_prec, sc.scale as data_scale,"
@@ -66,7 +58,7 @@ TEST_F(CatalogTest, ColumnsWithDomainsWidthsAndNulls) {
 }
 
 TEST_F(CatalogTest, TablesAndViewsWithOwnerConcatenatedByPlus) {
-    Rows rows = c->Rows(
+    Rows rows = conn->Rows(
         "select null, null, user_name, user_name+'.'+table_name, (if table_type='BASE' then 1 else"
         " (if table_type='VIEW' then 2 else 1 endif) endif) as tab_type from sys.systable, sys.sysuserperms"
         " where creator=user_id and (table_type='BASE' or table_type='VIEW') and user_name <> 'SYS' order by 3,4");
@@ -74,7 +66,7 @@ TEST_F(CatalogTest, TablesAndViewsWithOwnerConcatenatedByPlus) {
 }
 
 TEST_F(CatalogTest, IndexesWithColumnsAndOrder) {
-    Rows rows = c->Rows(
+    Rows rows = conn->Rows(
         "select null, null, user_name, table_name, index_name, column_name, sequence, null, (if \"unique\"='N' then 1"
         " else (if \"unique\"='Y' then 2 else (if \"unique\"='U' then 2 else 0 endif) endif) endif) as index_type,"
         " (if \"order\"='D' then 'd' else 'a' endif) as sort_order, null from sys.systable st, sys.sysindex si,"
@@ -92,56 +84,56 @@ TEST_F(CatalogTest, ProcedureCatalogQueriesRun) {
         " domain_id as data_type from sys.sysprocedure pr, sys.sysprocparm pp, sys.sysuserperms up where"
         " pr.proc_id=pp.proc_id and creator=user_id and proc_name=:proc_name order by pp.proc_id, parm_id";
     EXPECT_TRUE(WithTableName(sql, "p").empty());
-    EXPECT_TRUE(c->Rows("select user_name, proc_name from sys.sysprocedure, sys.sysuserperms where creator=user_id"
+    EXPECT_TRUE(conn->Rows("select user_name, proc_name from sys.sysprocedure, sys.sysuserperms where creator=user_id"
                         " and proc_name = 'nosuch' order by 1,2")
                     .empty());
 }
 
 TEST_F(CatalogTest, CatalogFollowsSchemaChanges) {
     const char* sql = "select table_name from systable where creator = 1 order by table_id";
-    EXPECT_EQ(c->Rows(sql), (Rows{{"Customer"}, {"v_names"}}));
-    ASSERT_EQ(c->Exec("create table later(x integer)"), 0);
-    EXPECT_EQ(c->Rows(sql), (Rows{{"Customer"}, {"v_names"}, {"later"}}));
-    ASSERT_EQ(c->Exec("drop table later"), 0);
-    EXPECT_EQ(c->Rows(sql), (Rows{{"Customer"}, {"v_names"}}));
+    EXPECT_EQ(conn->Rows(sql), (Rows{{"Customer"}, {"v_names"}}));
+    ASSERT_EQ(conn->Exec("create table later(x integer)"), 0);
+    EXPECT_EQ(conn->Rows(sql), (Rows{{"Customer"}, {"v_names"}, {"later"}}));
+    ASSERT_EQ(conn->Exec("drop table later"), 0);
+    EXPECT_EQ(conn->Rows(sql), (Rows{{"Customer"}, {"v_names"}}));
 }
 
 TEST_F(CatalogTest, UsersAndTheirPermissions) {
-    EXPECT_EQ(c->Rows("select user_id, user_name, dbaauth from sys.sysuserperms order by user_id"),
+    EXPECT_EQ(conn->Rows("select user_id, user_name, dbaauth from sys.sysuserperms order by user_id"),
               (Rows{{"0", "SYS", "Y"}, {"1", "DBA", "Y"}, {"2", "PUBLIC", "N"}}));
 }
 
 TEST_F(CatalogTest, SqlAnywhereFormsOnPlainTables) {
-    ASSERT_EQ(c->Exec("insert into dba.customer(id, region, name) values(1, 'EU', 'Ann')"), 0) << c->Message();
-    ASSERT_EQ(c->Exec("insert into \"DBA\".\"Customer\"(id, region, name) values(2, 'US', 'Bob')"), 0)
-        << c->Message();
-    EXPECT_EQ(c->Rows("select name + ' (' + region + ')', (if id = 1 then 'first' else 'other' endif)"
+    ASSERT_EQ(conn->Exec("insert into dba.customer(id, region, name) values(1, 'EU', 'Ann')"), 0) << conn->Message();
+    ASSERT_EQ(conn->Exec("insert into \"DBA\".\"Customer\"(id, region, name) values(2, 'US', 'Bob')"), 0)
+        << conn->Message();
+    EXPECT_EQ(conn->Rows("select name + ' (' + region + ')', (if id = 1 then 'first' else 'other' endif)"
                       " from DBA.customer order by id"),
               (Rows{{"Ann (EU)", "first"}, {"Bob (US)", "other"}}));
-    EXPECT_EQ(c->Rows("select id + 1, dba.customer.id from dba.customer order by 1"), (Rows{{"2", "1"}, {"3", "2"}}))
+    EXPECT_EQ(conn->Rows("select id + 1, dba.customer.id from dba.customer order by 1"), (Rows{{"2", "1"}, {"3", "2"}}))
         << "+ between numbers adds";
-    EXPECT_EQ(c->Rows("select count(*) from sys.dummy"), (Rows{{"1"}}));
+    EXPECT_EQ(conn->Rows("select count(*) from sys.dummy"), (Rows{{"1"}}));
 }
 
 TEST_F(CatalogTest, TableNameOfACursor) {
-    ASSERT_NE(c->OpenCursor("cur", "select name from dba.customer c where id > 0"), 0) << c->Message();
+    ASSERT_NE(conn->OpenCursor("cur", "select name from dba.customer c where id > 0"), 0) << conn->Message();
     asa::SQLDA* names = lib->alloc_sqlda_noind(1);
     names->sqld = 1;
     names->sqlvar[0].sqltype = asa::DT_STRING;
     names->sqlvar[0].sqllen = 128;
     ASSERT_NE(lib->fill_sqlda(names), nullptr);
-    lib->dbpp_describe_names(&c->ca, nullptr, nullptr, nullptr, "cur", names, 5, 2);
-    EXPECT_EQ(c->Code(), 0);
+    lib->dbpp_describe_names(&conn->ca, nullptr, nullptr, nullptr, "cur", names, 5, 2);
+    EXPECT_EQ(conn->Code(), 0);
     EXPECT_STREQ(static_cast<char*>(names->sqlvar[0].sqldata), "customer");
     lib->free_filled_sqlda(names);
 }
 
 TEST_F(CatalogTest, LongColumnNamesThroughTheNamesDescribe) {
     const std::string longName = "a_column_name_that_is_longer_than_thirty_characters";
-    ASSERT_EQ(c->Exec("create table w(" + longName + " integer)"), 0);
-    int16_t n = c->Prepare("select " + longName + " from w");
+    ASSERT_EQ(conn->Exec("create table w(" + longName + " integer)"), 0);
+    int16_t n = conn->Prepare("select " + longName + " from w");
     asa::SQLDA* out = lib->alloc_sqlda_noind(1);
-    lib->dbpp_describe(&c->ca, nullptr, "SLX", &n, out, 1);
+    lib->dbpp_describe(&conn->ca, nullptr, "SLX", &n, out, 1);
     EXPECT_EQ(out->sqlvar[0].sqlname.length, 30);
     EXPECT_EQ(std::string(out->sqlvar[0].sqlname.data, 30), longName.substr(0, 30));
     lib->free_sqlda(out);
@@ -150,7 +142,7 @@ TEST_F(CatalogTest, LongColumnNamesThroughTheNamesDescribe) {
     names->sqlvar[0].sqltype = asa::DT_STRING;
     names->sqlvar[0].sqllen = 128;
     ASSERT_NE(lib->fill_sqlda(names), nullptr);
-    lib->dbpp_describe_names(&c->ca, nullptr, "SLX", &n, nullptr, names, 5, 1);
+    lib->dbpp_describe_names(&conn->ca, nullptr, "SLX", &n, nullptr, names, 5, 1);
     EXPECT_EQ(std::string(static_cast<char*>(names->sqlvar[0].sqldata)), longName);
     lib->free_filled_sqlda(names);
 }

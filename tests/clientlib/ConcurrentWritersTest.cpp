@@ -1,13 +1,13 @@
 // Two connections on one database, cursors open on both, writing in turn:
 // open cursors never keep their own connection from writing and keep their
 // place; two writers wait for each other a bounded time before -210.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
@@ -19,21 +19,15 @@ protected:
     void SetUp() override {
         ClientLibTest::SetUp();
         db = NewDatabase();
-        a = std::make_unique<Conn>(*lib);
-        b = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(a->Connect(ConnectString(db)), 0) << a->Message();
-        ASSERT_EQ(b->Connect(ConnectString(db)), 0) << b->Message();
+        a = Connect(db);
+        b = Connect(db);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(a->Exec("create table t(id integer primary key, v integer)"), 0) << a->Message();
         ASSERT_EQ(a->Exec("insert into t with recursive k(x) as (select 1 union all select x + 1 from k where x < 50)"
                           " select x, x from k"),
                   0)
             << a->Message();
         Commit(*a);
-    }
-    void TearDown() override {
-        a.reset();
-        b.reset();
-        ClientLibTest::TearDown();
     }
     void Commit(Conn& c) {
         lib->dbpp_commit(&c.ca, 0);
@@ -63,7 +57,8 @@ protected:
         return direct.Rows(sql);
     }
     std::string db;
-    std::unique_ptr<Conn> a, b;
+    Conn* a = nullptr;
+    Conn* b = nullptr;
 };
 
 TEST_F(ConcurrentWritersTest, OpenCursorsDoNotBlockTheirConnectionAfterAnotherCommits) {

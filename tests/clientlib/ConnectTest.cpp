@@ -1,9 +1,9 @@
 // Connecting and refusing: users, passwords, engines, database files.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <sys/stat.h>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 

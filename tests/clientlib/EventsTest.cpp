@@ -1,12 +1,12 @@
 // Server events of the stand-in: message, wait, start/finish, dropped and
 // debug callbacks, and cancelling a running request.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <atomic>
 #include <mutex>
 #include <thread>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
@@ -48,26 +48,18 @@ asa::Tdb_callback Cb(F f) {
     return reinterpret_cast<asa::Tdb_callback>(f);
 }
 
-class EventTest : public ClientLibTest {
+class EventTest : public ConnectedTest {
 protected:
     void SetUp() override {
-        ClientLibTest::SetUp();
+        ConnectedTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         gSeen.Clear();
         cancel = lib->Get<asa::Tdb_cancel_request>("db_cancel_request");
         working = lib->Get<asa::Tdb_is_working>("db_is_working");
         ASSERT_NE(cancel, nullptr);
         ASSERT_NE(working, nullptr);
         gSeen.cancel = cancel;
-        db = NewDatabase();
-        conn = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(conn->Connect(ConnectString(db)), 0) << conn->Message();
     }
-    void TearDown() override {
-        conn.reset();
-        ClientLibTest::TearDown();
-    }
-    std::string db;
-    std::unique_ptr<Conn> conn;
     asa::Tdb_cancel_request cancel = nullptr;
     asa::Tdb_is_working working = nullptr;
 };

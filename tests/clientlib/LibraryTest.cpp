@@ -1,13 +1,15 @@
 // The builds by version, the legacy calling form, loading side by side,
 // the test-control surface and the database creation tool.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-using namespace clienttest;
+#include "platform/win/Windows.h"
+
+using namespace slxtest;
 
 namespace {
 
@@ -22,8 +24,8 @@ TEST_F(LibraryTest, EachBuildAnswersItsVersion) {
     const VersionCase cases[] = {
         {"dblib5.dll", 0}, {"dblib6.dll", 6}, {"dblib7.dll", 7}, {"dblib9.dll", 9}, {"dblibreduced.dll", 7}};
     for (const auto& k : cases) {
-        ClientLib l(k.file);
-        ASSERT_NE(l.handle, nullptr) << k.file;
+        TClientLib l(k.file);
+        ASSERT_TRUE(l.Loaded()) << l.LoadError();
         ASSERT_NE(l.db_version_check, nullptr) << k.file;
         asa::SQLCA ca{};
         ASSERT_EQ(l.db_init(&ca), 1);
@@ -35,23 +37,24 @@ TEST_F(LibraryTest, EachBuildAnswersItsVersion) {
 }
 
 TEST_F(LibraryTest, ReducedBuildLacksTheOptionalEntryPointsAndBackup) {
-    ClientLib full("dblib7.dll"), reduced("dblibreduced.dll");
+    TClientLib full("dblib7.dll"), reduced("dblibreduced.dll");
+    ASSERT_TRUE(full.Loaded() && reduced.Loaded());
     for (const char* name : {"db_get_property", "db_locate_servers", "db_string_ping_server", "db_time_change",
                              "db_backup"}) {
-        EXPECT_NE(dlsym(full.handle, name), nullptr) << name;
-        EXPECT_EQ(dlsym(reduced.handle, name), nullptr) << name;
+        EXPECT_NE(dlsym(full.Handle(), name), nullptr) << name;
+        EXPECT_EQ(dlsym(reduced.Handle(), name), nullptr) << name;
     }
     for (const char* name : {"db_init", "db_version_check", "db_find_engine", "dbpp_fetch_array", "alloc_sqlda"})
-        EXPECT_NE(dlsym(reduced.handle, name), nullptr) << name;
+        EXPECT_NE(dlsym(reduced.Handle(), name), nullptr) << name;
 }
 
 TEST_F(LibraryTest, OnlyEntryPointsAreExported) {
     // Found through the library's own dependencies is fine; defined in it is not.
     for (const char* name : {"sqlite3_open_v2", "sqlite3_step", "_ZN6slxlib3RegEv"}) {
-        void* sym = dlsym(lib->handle, name);
+        void* sym = dlsym(lib->Handle(), name);
         Dl_info info{};
         if (sym && dladdr(sym, &info)) {
-            EXPECT_NE(std::string(info.dli_fname), lib->file) << name;
+            EXPECT_NE(std::string(info.dli_fname), lib->Path()) << name;
         }
     }
 }
@@ -63,7 +66,8 @@ TEST_F(LibraryTest, LegacyBuildsCheckTheContextBlock) {
         int16_t value;
     };
     for (const Case& k : {Case{"dblib6.dll", 6}, Case{"dblib5.dll", 4}}) {
-        ClientLib l(k.file);
+        TClientLib l(k.file);
+        ASSERT_TRUE(l.Loaded()) << l.LoadError();
         auto commit = l.Get<asa::Tdbpp_commit_legacy>("dbpp_commit");
         auto imm = l.Get<asa::Tdbpp_execute_imm_legacy>("dbpp_execute_imm");
         auto prepare = l.Get<asa::Tdbpp_prepare_legacy>("dbpp_prepare");
@@ -110,7 +114,8 @@ TEST_F(LibraryTest, LegacyBuildsCheckTheContextBlock) {
 }
 
 TEST_F(LibraryTest, TwoBuildsSideBySideKeepTheirOwnRegistries) {
-    ClientLib six("dblib6.dll");
+    TClientLib six("dblib6.dll");
+    ASSERT_TRUE(six.Loaded()) << six.LoadError();
     std::string db = NewDatabase();
     Conn c(*lib);
     ASSERT_EQ(c.Connect(ConnectString(db, "eng=shared")), 0);
@@ -225,7 +230,7 @@ struct ToolRun {
 };
 
 ToolRun RunTool(const std::string& args) {
-    std::string cmd = "'" + ExeFolder() + "/slxdbinit' " + args + " 2>&1";
+    std::string cmd = "'" + win::ExecutableDirectory() + "slxdbinit' " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ToolRun r{-1, {}};
     if (!p) return r;

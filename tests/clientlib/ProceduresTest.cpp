@@ -1,27 +1,21 @@
 // Stored procedures of the stand-in through the entry points: definitions
 // kept in the file and shown by the catalog, calls with in, out, inout and
 // return values, result sets stepped with resume, and bad input.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <cstring>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
-class ProcedureTest : public ClientLibTest {
+class ProcedureTest : public ConnectedTest {
 protected:
     void SetUp() override {
-        ClientLibTest::SetUp();
-        db = NewDatabase();
-        conn = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(conn->Connect(ConnectString(db)), 0) << conn->Message();
+        ConnectedTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         resume = lib->Get<asa::Tdbpp_resume>("dbpp_resume");
         ASSERT_NE(resume, nullptr);
-    }
-    void TearDown() override {
-        conn.reset();
-        ClientLibTest::TearDown();
     }
     void Create(const std::string& sql) { ASSERT_EQ(conn->Exec(sql), 0) << sql << ": " << conn->Message(); }
 
@@ -46,8 +40,6 @@ protected:
         return rows;
     }
 
-    std::string db;
-    std::unique_ptr<Conn> conn;
     asa::Tdbpp_resume resume = nullptr;
 };
 
@@ -148,7 +140,8 @@ TEST_F(ProcedureTest, ProceduresAreKeptInTheFileAndShownByTheCatalog) {
     EXPECT_NE(defn[0][0].find("out total double"), std::string::npos);
     EXPECT_LT(defn[0][0].find("out"), defn[0][0].find("result("));
     // It survives the engine: the file holds it.
-    conn.reset();
+    Disconnect(conn);
+    conn = nullptr;
     other.lib.db_string_disconnect(&other.ca, nullptr);
     DirectDb direct(db);
     EXPECT_EQ(direct.Rows("select proc_name from slx_procedure order by proc_id"),

@@ -1,10 +1,10 @@
 // Session services of the stand-in: locating servers, ping, finding an
 // engine, the server address and the clock notice.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <cstring>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 

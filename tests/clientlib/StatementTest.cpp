@@ -1,37 +1,25 @@
 // Prepare, describe, markers, values in every bound type, immediate
 // execution, transactions, options and bad SQL.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <cstring>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
-class StatementTest : public ClientLibTest {
+class StatementTest : public ConnectedTest {
 protected:
-    void SetUp() override {
-        ClientLibTest::SetUp();
-        db = NewDatabase();
-        c = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
-    }
-    void TearDown() override {
-        c.reset();
-        ClientLibTest::TearDown();
-    }
     // Describes the output of a statement into a fresh descriptor.
     std::vector<asa::SQLVAR> DescribeOutput(const std::string& sql, int mode = asa::DESCRIBE_OUTPUT) {
-        int16_t n = c->Prepare(sql);
-        EXPECT_NE(n, 0) << sql << ": " << c->Message();
+        int16_t n = conn->Prepare(sql);
+        EXPECT_NE(n, 0) << sql << ": " << conn->Message();
         asa::SQLDA* da = lib->alloc_sqlda(64);
-        lib->dbpp_describe(&c->ca, nullptr, "SLX", &n, da, unsigned(mode));
+        lib->dbpp_describe(&conn->ca, nullptr, "SLX", &n, da, unsigned(mode));
         std::vector<asa::SQLVAR> out(da->sqlvar, da->sqlvar + da->sqld);
         lib->free_sqlda(da);
         return out;
     }
-    std::string db;
-    std::unique_ptr<Conn> c;
 };
 
 std::string Name(const asa::SQLVAR& v) { return std::string(v.sqlname.data, size_t(v.sqlname.length)); }
@@ -59,7 +47,7 @@ TEST_F(StatementTest, DescribeMapsDeclaredTypesToDescribedCodes) {
     std::string create = "create table typed(id integer not null primary key";
     int i = 0;
     for (const auto& k : cases) create += ", c" + std::to_string(i++) + " " + k.decl;
-    ASSERT_EQ(c->Exec(create + ")"), 0) << c->Message();
+    ASSERT_EQ(conn->Exec(create + ")"), 0) << conn->Message();
     auto vars = DescribeOutput("select * from typed");
     ASSERT_EQ(vars.size(), std::size(cases) + 1);
     EXPECT_EQ(vars[0].sqltype, 496) << "a primary key is not nullable";
@@ -72,7 +60,7 @@ TEST_F(StatementTest, DescribeMapsDeclaredTypesToDescribedCodes) {
 }
 
 TEST_F(StatementTest, ExpressionColumnsGetASensibleType) {
-    ASSERT_EQ(c->Exec("create table t(a integer, s varchar(10))"), 0);
+    ASSERT_EQ(conn->Exec("create table t(a integer, s varchar(10))"), 0);
     const struct {
         const char* expr;
         int16_t type;
@@ -100,24 +88,24 @@ TEST_F(StatementTest, ExpressionColumnsGetASensibleType) {
 }
 
 TEST_F(StatementTest, ProbeReportsColumnCountAndAFixedDescription) {
-    ASSERT_EQ(c->Exec("create table t(a integer, b integer)"), 0);
+    ASSERT_EQ(conn->Exec("create table t(a integer, b integer)"), 0);
     const std::pair<const char*, int> cases[] = {{"select a, b from t", 2}, {"insert into t values(1,2)", 0},
                                                  {"update t set a = 1", 0}};
     for (const auto& [sql, cols] : cases) {
-        int16_t n = c->Prepare(sql);
+        int16_t n = conn->Prepare(sql);
         asa::SQLDA* probe = lib->alloc_sqlda_noind(0);
-        lib->dbpp_describe(&c->ca, nullptr, "SLX", &n, probe, asa::DESCRIBE_PROBE);
+        lib->dbpp_describe(&conn->ca, nullptr, "SLX", &n, probe, asa::DESCRIBE_PROBE);
         EXPECT_EQ(probe->sqld, cols) << sql;
-        EXPECT_NE(c->ca.sqlerrd[2], 0) << sql << ": only a procedure's result may change";
+        EXPECT_NE(conn->ca.sqlerrd[2], 0) << sql << ": only a procedure's result may change";
         lib->free_sqlda(probe);
     }
 }
 
 TEST_F(StatementTest, EveryMarkerOccurrenceIsItsOwnInputVariable) {
-    int16_t n = c->Prepare("select :a + :a, ?, :b as x");
-    ASSERT_NE(n, 0) << c->Message();
+    int16_t n = conn->Prepare("select :a + :a, ?, :b as x");
+    ASSERT_NE(n, 0) << conn->Message();
     Descriptor in(*lib, 8);
-    lib->dbpp_describe(&c->ca, nullptr, "SLX", &n, in.da, asa::DESCRIBE_INPUT);
+    lib->dbpp_describe(&conn->ca, nullptr, "SLX", &n, in.da, asa::DESCRIBE_INPUT);
     ASSERT_EQ(in.da->sqld, 4);
     const char* names[] = {"a", "a", "", "b"};
     for (int i = 0; i < 4; ++i) {
@@ -135,26 +123,26 @@ TEST_F(StatementTest, EveryMarkerOccurrenceIsItsOwnInputVariable) {
     vals.SetText(3, "'; drop table x; --");
     Descriptor out(*lib, 3);
     for (int i = 0; i < 3; ++i) out.Bind(i, asa::DT_STRING, 100);
-    lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, vals.da, out.da);
-    ASSERT_EQ(c->Code(), 0) << c->Message();
+    lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, vals.da, out.da);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
     EXPECT_EQ(out.Text(0), "21");
     EXPECT_EQ(out.Text(1), "q");
     EXPECT_EQ(out.Text(2), "'; drop table x; --") << "a value is bound, never pasted into the text";
 }
 
 TEST_F(StatementTest, MarkersInsideQuotesAndCommentsAreText) {
-    auto rows = c->Rows("select ':a', '?', \"x?\" from (select 1 as \"x?\") -- :b ?\n /* :c */");
+    auto rows = conn->Rows("select ':a', '?', \"x?\" from (select 1 as \"x?\") -- :b ?\n /* :c */");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{":a", "?", "1"}));
 }
 
 // A value written through one bound type and read back through the same.
 TEST_F(StatementTest, ValuesTravelInEveryBoundType) {
-    ASSERT_EQ(c->Exec("create table v(k integer, i integer, b bigint, u unsigned int, d double, s varchar(50),"
+    ASSERT_EQ(conn->Exec("create table v(k integer, i integer, b bigint, u unsigned int, d double, s varchar(50),"
                       " bin binary(10), ts timestamp, dt date, bt bit)"),
               0);
-    int16_t ins = c->Prepare("insert into v values(1, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    ASSERT_NE(ins, 0) << c->Message();
+    int16_t ins = conn->Prepare("insert into v values(1, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    ASSERT_NE(ins, 0) << conn->Message();
     Descriptor in(*lib, 9);
     int32_t i32 = -123456;
     int64_t i64 = 9000000000123LL;
@@ -185,13 +173,13 @@ TEST_F(StatementTest, ValuesTravelInEveryBoundType) {
     std::memcpy(in[7].sqldata, &date, 14);
     in.Bind(8, asa::DT_BIT, 1);
     std::memcpy(in[8].sqldata, &bit, 1);
-    lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &ins, in.da, nullptr);
-    ASSERT_EQ(c->Code(), 0) << c->Message();
-    EXPECT_EQ(c->ca.sqlerrd[2], 1);
+    lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &ins, in.da, nullptr);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
+    EXPECT_EQ(conn->ca.sqlerrd[2], 1);
     // A NULL by indicator.
     *in[4].sqlind = -1;
-    lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &ins, in.da, nullptr);
-    ASSERT_EQ(c->Exec("commit"), 0);
+    lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &ins, in.da, nullptr);
+    ASSERT_EQ(conn->Exec("commit"), 0);
 
     DirectDb direct(db);
     auto stored = direct.Rows("select i, b, u, d, s, hex(bin), ts, dt, bt from v order by rowid");
@@ -200,16 +188,16 @@ TEST_F(StatementTest, ValuesTravelInEveryBoundType) {
                                                    "007F7A", "2004-03-01 13:45:30.250", "1999-12-31", "1"}));
     EXPECT_EQ(stored[1][4], "NULL");
 
-    int16_t sel = c->Prepare("select i, b, u, d, s, bin, ts, dt, bt from v order by k");
+    int16_t sel = conn->Prepare("select i, b, u, d, s, bin, ts, dt, bt from v order by k");
     Descriptor out(*lib, 9);
     const int16_t types[] = {asa::DT_INT, asa::DT_BIGINT, asa::DT_UNSINT, asa::DT_DOUBLE, asa::DT_STRING,
                              asa::DT_BINARY, asa::DT_TIMESTAMP_STRUCT, asa::DT_TIMESTAMP_STRUCT, asa::DT_BIT};
     const int16_t lens[] = {4, 8, 4, 8, 51, 12, 14, 14, 1};
     for (int i = 0; i < 9; ++i) out.Bind(i, int16_t(types[i] | 1), lens[i]);
-    lib->dbpp_declare(&c->ca, "cv", nullptr, "SLX", &sel, asa::CUR_READONLY);
-    lib->dbpp_open(&c->ca, "cv", nullptr, "SLX", &sel, nullptr, nullptr, 0, asa::CUR_READONLY);
-    lib->dbpp_fetch_array(&c->ca, "cv", asa::CUR_RELATIVE, 1, out.da, 0, 0, 1);
-    ASSERT_EQ(c->Code(), 0) << c->Message();
+    lib->dbpp_declare(&conn->ca, "cv", nullptr, "SLX", &sel, asa::CUR_READONLY);
+    lib->dbpp_open(&conn->ca, "cv", nullptr, "SLX", &sel, nullptr, nullptr, 0, asa::CUR_READONLY);
+    lib->dbpp_fetch_array(&conn->ca, "cv", asa::CUR_RELATIVE, 1, out.da, 0, 0, 1);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
     int32_t ri;
     int64_t rb;
     uint32_t ru;
@@ -244,22 +232,22 @@ TEST_F(StatementTest, ValuesTravelInEveryBoundType) {
     EXPECT_EQ(int(rdt.Hour), 0);
     EXPECT_EQ(*static_cast<uint8_t*>(out[8].sqldata), 1);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(out.Ind(i), 0) << i;
-    lib->dbpp_fetch_array(&c->ca, "cv", asa::CUR_RELATIVE, 1, out.da, 0, 0, 1);
-    ASSERT_EQ(c->Code(), 0);
+    lib->dbpp_fetch_array(&conn->ca, "cv", asa::CUR_RELATIVE, 1, out.da, 0, 0, 1);
+    ASSERT_EQ(conn->Code(), 0);
     EXPECT_EQ(out.Ind(4), -1) << "NULL by indicator";
     EXPECT_EQ(out.Ind(0), 0);
 }
 
 TEST_F(StatementTest, TruncationMarksTheIndicatorAndKeepsStatusZero) {
-    ASSERT_EQ(c->Exec("create table t(s varchar(40), b long binary)"), 0);
-    ASSERT_EQ(c->Exec("insert into t values('hello world', x'0102030405060708')"), 0);
-    int16_t n = c->Prepare("select s, b, s from t");
+    ASSERT_EQ(conn->Exec("create table t(s varchar(40), b long binary)"), 0);
+    ASSERT_EQ(conn->Exec("insert into t values('hello world', x'0102030405060708')"), 0);
+    int16_t n = conn->Prepare("select s, b, s from t");
     Descriptor out(*lib, 3);
     out.Bind(0, asa::DT_STRING | 1, 4);   // room for 3 characters and the zero
     out.Bind(1, asa::DT_BINARY | 1, 5);   // room for 3 bytes after the length word
     out.Bind(2, asa::DT_STRING | 1, 12);  // fits exactly
-    lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, nullptr, out.da);
-    ASSERT_EQ(c->Code(), 0) << c->Message();
+    lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, out.da);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
     EXPECT_EQ(out.Text(0), "hel");
     EXPECT_EQ(out.Ind(0), 11);
     int16_t len;
@@ -271,69 +259,69 @@ TEST_F(StatementTest, TruncationMarksTheIndicatorAndKeepsStatusZero) {
 }
 
 TEST_F(StatementTest, UnsignedSlotsRefuseValuesOutOfRange) {
-    ASSERT_EQ(c->Exec("create table t(u unsigned bigint, v integer)"), 0);
-    ASSERT_EQ(c->Exec("insert into t values(18446744073709549568.0, -1)"), 0);
-    int16_t n = c->Prepare("select u from t");
+    ASSERT_EQ(conn->Exec("create table t(u unsigned bigint, v integer)"), 0);
+    ASSERT_EQ(conn->Exec("insert into t values(18446744073709549568.0, -1)"), 0);
+    int16_t n = conn->Prepare("select u from t");
     Descriptor out(*lib, 1);
     out.Bind(0, asa::DT_UNSBIGINT, 8);
-    lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, nullptr, out.da);
-    ASSERT_EQ(c->Code(), 0) << c->Message();
+    lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, out.da);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
     uint64_t u;
     std::memcpy(&u, out[0].sqldata, 8);
     EXPECT_EQ(u, 18446744073709549568ull);
-    int16_t m = c->Prepare("select v from t");
-    lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &m, nullptr, out.da);
-    EXPECT_EQ(c->Code(), -158);
+    int16_t m = conn->Prepare("select v from t");
+    lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &m, nullptr, out.da);
+    EXPECT_EQ(conn->Code(), -158);
 }
 
 TEST_F(StatementTest, ExecuteIntoASingletonSelect) {
-    ASSERT_EQ(c->Exec("create table t(a integer); insert into t values(1); insert into t values(2)"), 0)
-        << c->Message();
+    ASSERT_EQ(conn->Exec("create table t(a integer); insert into t values(1); insert into t values(2)"), 0)
+        << conn->Message();
     Descriptor out(*lib, 1);
     out.Bind(0, asa::DT_INT, 4);
     const std::pair<const char*, int> cases[] = {
         {"select a from t where a = 2", 0}, {"select a from t where a = 3", 100}, {"select a from t", -185}};
     for (const auto& [sql, status] : cases) {
-        int16_t n = c->Prepare(sql);
-        lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, nullptr, out.da);
-        EXPECT_EQ(c->Code(), status) << sql;
+        int16_t n = conn->Prepare(sql);
+        lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, out.da);
+        EXPECT_EQ(conn->Code(), status) << sql;
     }
 }
 
 TEST_F(StatementTest, UpdateReportsChangedRows) {
-    ASSERT_EQ(c->Exec("create table t(a integer)"), 0);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(c->Exec("insert into t values(" + std::to_string(i) + ")"), 0);
-    ASSERT_EQ(c->Exec("update t set a = a + 10 where a >= 2"), 0);
-    EXPECT_EQ(c->ca.sqlerrd[2], 3);
+    ASSERT_EQ(conn->Exec("create table t(a integer)"), 0);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(conn->Exec("insert into t values(" + std::to_string(i) + ")"), 0);
+    ASSERT_EQ(conn->Exec("update t set a = a + 10 where a >= 2"), 0);
+    EXPECT_EQ(conn->ca.sqlerrd[2], 3);
 }
 
 TEST_F(StatementTest, ChainedTransactionsCommitAndRollBack) {
-    ASSERT_EQ(c->Exec("create table t(a integer)"), 0);
-    ASSERT_EQ(c->Exec("insert into t values(1)"), 0);
-    lib->dbpp_rollback(&c->ca, 0);
-    ASSERT_EQ(c->Code(), 0);
+    ASSERT_EQ(conn->Exec("create table t(a integer)"), 0);
+    ASSERT_EQ(conn->Exec("insert into t values(1)"), 0);
+    lib->dbpp_rollback(&conn->ca, 0);
+    ASSERT_EQ(conn->Code(), 0);
     EXPECT_TRUE(DirectDb(db).Rows("select * from t").empty());
-    ASSERT_EQ(c->Exec("insert into t values(2)"), 0);
+    ASSERT_EQ(conn->Exec("insert into t values(2)"), 0);
     EXPECT_TRUE(DirectDb(db).Rows("select * from t").empty()) << "not visible before the commit";
-    lib->dbpp_commit(&c->ca, 0);
-    ASSERT_EQ(c->Code(), 0);
+    lib->dbpp_commit(&conn->ca, 0);
+    ASSERT_EQ(conn->Code(), 0);
     EXPECT_EQ(DirectDb(db).Rows("select * from t"), (std::vector<std::vector<std::string>>{{"2"}}));
     // A new transaction starts by itself after the commit.
-    ASSERT_EQ(c->Exec("delete from t"), 0);
-    lib->dbpp_rollback(&c->ca, 0);
+    ASSERT_EQ(conn->Exec("delete from t"), 0);
+    lib->dbpp_rollback(&conn->ca, 0);
     EXPECT_EQ(DirectDb(db).Rows("select * from t").size(), 1u);
 }
 
 TEST_F(StatementTest, DataDefinitionCommitsAsTheServerDoes) {
-    ASSERT_EQ(c->Exec("create table t(a integer)"), 0);
-    ASSERT_EQ(c->Exec("insert into t values(1)"), 0);
-    ASSERT_EQ(c->Exec("create table u(b integer)"), 0);
-    lib->dbpp_rollback(&c->ca, 0);
+    ASSERT_EQ(conn->Exec("create table t(a integer)"), 0);
+    ASSERT_EQ(conn->Exec("insert into t values(1)"), 0);
+    ASSERT_EQ(conn->Exec("create table u(b integer)"), 0);
+    lib->dbpp_rollback(&conn->ca, 0);
     EXPECT_EQ(DirectDb(db).Rows("select * from t").size(), 1u);
 }
 
 TEST_F(StatementTest, BadSqlGivesANegativeStatusAndItsText) {
-    ASSERT_EQ(c->Exec("create table t(a integer)"), 0);
+    ASSERT_EQ(conn->Exec("create table t(a integer)"), 0);
     const char* cases[] = {"selec 1",
                            "select * from nosuch",
                            "select nosuch from t",
@@ -355,57 +343,57 @@ TEST_F(StatementTest, BadSqlGivesANegativeStatusAndItsText) {
                            ")"};
     for (const char* sql : cases) {
         int16_t n = 0;
-        lib->dbpp_prepare_describe(&c->ca, nullptr, "SLX", &n, sql, nullptr, nullptr, 1, 0);
-        EXPECT_LT(c->Code(), 0) << sql;
-        EXPECT_FALSE(c->Message().empty()) << sql;
+        lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &n, sql, nullptr, nullptr, 1, 0);
+        EXPECT_LT(conn->Code(), 0) << sql;
+        EXPECT_FALSE(conn->Message().empty()) << sql;
         if (std::strcmp(sql, "select 1; select 2") == 0) continue;  // a batch runs immediately
-        EXPECT_LT(c->Exec(sql), 0) << sql;
+        EXPECT_LT(conn->Exec(sql), 0) << sql;
     }
-    EXPECT_EQ(c->Exec("select nosuch from t"), -143);
-    EXPECT_NE(c->Message().find("nosuch"), std::string::npos) << c->Message();
-    EXPECT_EQ(c->Exec("select * from nosuch"), -141);
-    EXPECT_EQ(c->Exec("selec 1"), -131);
+    EXPECT_EQ(conn->Exec("select nosuch from t"), -143);
+    EXPECT_NE(conn->Message().find("nosuch"), std::string::npos) << conn->Message();
+    EXPECT_EQ(conn->Exec("select * from nosuch"), -141);
+    EXPECT_EQ(conn->Exec("selec 1"), -131);
     // The connection still works.
-    EXPECT_EQ(c->Exec("insert into t values(1)"), 0);
+    EXPECT_EQ(conn->Exec("insert into t values(1)"), 0);
 }
 
 TEST_F(StatementTest, UnknownStatementNumbersAndCursorsAreErrors) {
     int16_t n = 999;
     Descriptor d(*lib, 1);
-    lib->dbpp_describe(&c->ca, nullptr, "SLX", &n, d.da, 1);
-    EXPECT_EQ(c->Code(), -130);
-    lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, nullptr, nullptr);
-    EXPECT_EQ(c->Code(), -130);
-    lib->dbpp_fetch_array(&c->ca, "nosuch", 1, 1, d.da, 0, 0, 1);
-    EXPECT_EQ(c->Code(), -170);
-    lib->dbpp_fetch_array(&c->ca, nullptr, 1, 1, nullptr, 0, 0, 1);
-    EXPECT_EQ(c->Code(), -170);
-    lib->dbpp_execute_imm(&c->ca, nullptr, 2);
-    EXPECT_LT(c->Code(), 0);
+    lib->dbpp_describe(&conn->ca, nullptr, "SLX", &n, d.da, 1);
+    EXPECT_EQ(conn->Code(), -130);
+    lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, nullptr);
+    EXPECT_EQ(conn->Code(), -130);
+    lib->dbpp_fetch_array(&conn->ca, "nosuch", 1, 1, d.da, 0, 0, 1);
+    EXPECT_EQ(conn->Code(), -170);
+    lib->dbpp_fetch_array(&conn->ca, nullptr, 1, 1, nullptr, 0, 0, 1);
+    EXPECT_EQ(conn->Code(), -170);
+    lib->dbpp_execute_imm(&conn->ca, nullptr, 2);
+    EXPECT_LT(conn->Code(), 0);
 }
 
 TEST_F(StatementTest, StatementNumbersAreAssignedOrTakenAsGiven) {
     int16_t a = 0, b = 0, given = 500;
-    lib->dbpp_prepare_describe(&c->ca, nullptr, "SLX", &a, "select 1", nullptr, nullptr, 1, 0);
-    lib->dbpp_prepare_describe(&c->ca, nullptr, "SLX", &b, "select 2", nullptr, nullptr, 1, 0);
-    lib->dbpp_prepare_describe(&c->ca, nullptr, "SLX", &given, "select 3", nullptr, nullptr, 1, 0);
+    lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &a, "select 1", nullptr, nullptr, 1, 0);
+    lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &b, "select 2", nullptr, nullptr, 1, 0);
+    lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &given, "select 3", nullptr, nullptr, 1, 0);
     EXPECT_GT(a, 0);
     EXPECT_GT(b, 0);
     EXPECT_NE(a, b);
     EXPECT_EQ(given, 500);
-    lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &a);
-    EXPECT_EQ(c->Code(), 0);
-    lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &a);
-    EXPECT_EQ(c->Code(), -130);
+    lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &a);
+    EXPECT_EQ(conn->Code(), 0);
+    lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &a);
+    EXPECT_EQ(conn->Code(), -130);
     int16_t again = 0;
-    lib->dbpp_prepare_describe(&c->ca, nullptr, "SLX", &again, "select 4", nullptr, nullptr, 1, 0);
+    lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &again, "select 4", nullptr, nullptr, 1, 0);
     EXPECT_EQ(again, a) << "a dropped number is free again";
 }
 
 // --- options --------------------------------------------------------------
 
 struct OptionIo {
-    const ClientLib& lib;
+    const TClientLib& lib;
     asa::SQLCA* ca;
     int Set(const char* name, const char* value) {
         Descriptor d(lib, 1);
@@ -422,7 +410,7 @@ struct OptionIo {
 };
 
 TEST_F(StatementTest, OptionsAreStoredCheckedAndRead) {
-    OptionIo o{*lib, &c->ca};
+    OptionIo o{*lib, &conn->ca};
     EXPECT_EQ(o.Get("isolation_level"), "0");
     EXPECT_EQ(o.Get("row_counts"), "OFF");
     EXPECT_EQ(o.Set("isolation_level", "3"), 0);
@@ -434,25 +422,25 @@ TEST_F(StatementTest, OptionsAreStoredCheckedAndRead) {
     EXPECT_EQ(o.Get("no_such_option"), "<-200>");
     EXPECT_EQ(o.Set("some_other", "x"), 0);
     EXPECT_EQ(o.Get("some_other"), "x");
-    EXPECT_EQ(c->Exec("set temporary option row_counts = 'ON'"), 0) << c->Message();
+    EXPECT_EQ(conn->Exec("set temporary option row_counts = 'ON'"), 0) << conn->Message();
     EXPECT_EQ(o.Get("row_counts"), "ON");
-    EXPECT_EQ(c->Exec("set option public.date_order = YMD"), 0) << c->Message();
+    EXPECT_EQ(conn->Exec("set option public.date_order = YMD"), 0) << conn->Message();
     EXPECT_EQ(o.Get("date_order"), "YMD");
 }
 
 TEST_F(StatementTest, RowCountsDecideWhetherOpenReportsTheCount) {
-    ASSERT_EQ(c->Exec("create table t(a integer)"), 0);
-    for (int i = 0; i < 7; ++i) ASSERT_EQ(c->Exec("insert into t values(" + std::to_string(i) + ")"), 0);
-    OptionIo o{*lib, &c->ca};
+    ASSERT_EQ(conn->Exec("create table t(a integer)"), 0);
+    for (int i = 0; i < 7; ++i) ASSERT_EQ(conn->Exec("insert into t values(" + std::to_string(i) + ")"), 0);
+    OptionIo o{*lib, &conn->ca};
     for (const auto& [setting, count] : {std::pair<const char*, int>{"OFF", 0}, {"ON", 5}}) {
         ASSERT_EQ(o.Set("row_counts", setting), 0);
         Descriptor in(*lib, 1);
         int32_t lo = 2;
         in.Bind(0, asa::DT_INT, 4);
         std::memcpy(in[0].sqldata, &lo, 4);
-        ASSERT_NE(c->OpenCursor("rc", "select a from t where a >= ?", asa::CUR_READONLY, in.da), 0) << c->Message();
-        EXPECT_EQ(c->ca.sqlerrd[2], count) << setting;
-        lib->dbpp_close(&c->ca, "rc");
+        ASSERT_NE(conn->OpenCursor("rc", "select a from t where a >= ?", asa::CUR_READONLY, in.da), 0) << conn->Message();
+        EXPECT_EQ(conn->ca.sqlerrd[2], count) << setting;
+        lib->dbpp_close(&conn->ca, "rc");
     }
 }
 
@@ -460,8 +448,8 @@ TEST_F(StatementTest, NeedsQuotesAnswers200ForNamesThatNeedThem) {
     const std::pair<const char*, int> cases[] = {
         {"plain_name", 0}, {"needs quotes", 200}, {"select", 200}, {"1abc", 200}, {"Abc$1", 0}};
     for (const auto& [name, status] : cases) {
-        lib->sql_needs_quotes(&c->ca, name);
-        EXPECT_EQ(c->Code(), status) << name;
+        lib->sql_needs_quotes(&conn->ca, name);
+        EXPECT_EQ(conn->Code(), status) << name;
     }
 }
 

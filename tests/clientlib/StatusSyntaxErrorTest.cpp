@@ -1,8 +1,8 @@
 // However a statement is broken, the answer is the syntax error -131 with
 // the text that names the place, through prepare and immediate execution.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
@@ -11,7 +11,7 @@ protected:
     void SetUp() override {
         ConnectedTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(c->Exec("create table t(a integer, b varchar(10))"), 0) << c->Message();
+        ASSERT_EQ(conn->Exec("create table t(a integer, b varchar(10))"), 0) << conn->Message();
     }
 };
 
@@ -33,14 +33,14 @@ TEST_F(StatusSyntaxErrorTest, EveryBrokenStatementIsASyntaxError) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.sql);
-        int16_t n = c->Prepare(k.sql);
+        int16_t n = conn->Prepare(k.sql);
         EXPECT_EQ(n, 0);
-        EXPECT_EQ(c->Code(), -131) << c->Message();
-        const std::string prepared = c->Message();
+        EXPECT_EQ(conn->Code(), -131) << conn->Message();
+        const std::string prepared = conn->Message();
         EXPECT_EQ(prepared.rfind("Syntax error near", 0), 0u) << prepared;
         EXPECT_NE(prepared.find(k.near), std::string::npos) << prepared;
-        EXPECT_EQ(c->Exec(k.sql), -131) << c->Message();
-        EXPECT_EQ(c->Message(), prepared);
+        EXPECT_EQ(conn->Exec(k.sql), -131) << conn->Message();
+        EXPECT_EQ(conn->Message(), prepared);
     }
 }
 

@@ -2,13 +2,13 @@
 // a length word or a type that does not fit it is refused, in and out.
 // Every buffer here has exactly sqllen bytes, so the sanitizer build sees a
 // read or write past it.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <cstring>
 #include <memory>
 #include <random>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
@@ -17,10 +17,10 @@ protected:
     void SetUp() override {
         ConnectedTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(c->Exec("create table t(v)"), 0) << c->Message();
-        ASSERT_EQ(c->Exec("create variable blobparam1 long binary"), 0) << c->Message();
-        insert = c->Prepare("insert into t(v) values (?)");
-        ASSERT_NE(insert, 0) << c->Message();
+        ASSERT_EQ(conn->Exec("create table t(v)"), 0) << conn->Message();
+        ASSERT_EQ(conn->Exec("create variable blobparam1 long binary"), 0) << conn->Message();
+        insert = conn->Prepare("insert into t(v) values (?)");
+        ASSERT_NE(insert, 0) << conn->Message();
     }
     // An entry over a buffer of exactly max(sqllen, 0) bytes.
     struct Entry {
@@ -35,10 +35,10 @@ protected:
         }
     };
     int Insert(Descriptor& in) {
-        lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &insert, in.da, nullptr);
-        return c->Code();
+        lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &insert, in.da, nullptr);
+        return conn->Code();
     }
-    std::string Count() { return c->Rows("select count(*) from t")[0][0]; }
+    std::string Count() { return conn->Rows("select count(*) from t")[0][0]; }
     int16_t insert = 0;
 };
 
@@ -67,16 +67,16 @@ TEST_F(ValuesBoundsTest, InputLengthBeyondTheBufferIsRefused) {
             int16_t w = int16_t(k.lengthWord);
             std::memcpy(e.buffer.get(), &w, 2);
         }
-        EXPECT_EQ(Insert(in), k.status) << c->Message();
+        EXPECT_EQ(Insert(in), k.status) << conn->Message();
         if (k.status < 0) {
-            EXPECT_EQ(c->Message().rfind("Invalid host variable", 0), 0u) << c->Message();
+            EXPECT_EQ(conn->Message().rfind("Invalid host variable", 0), 0u) << conn->Message();
         } else {
             ++stored;
         }
     }
     EXPECT_EQ(Count(), std::to_string(stored));
     // The bytes stored are the ones the length word names, no more.
-    EXPECT_EQ(c->Rows("select length(v) from t where typeof(v) = 'blob'"), (std::vector<std::vector<std::string>>{{"4"}}));
+    EXPECT_EQ(conn->Rows("select length(v) from t where typeof(v) = 'blob'"), (std::vector<std::vector<std::string>>{{"4"}}));
 }
 
 TEST_F(ValuesBoundsTest, OutputBufferTooSmallForTheTypeIsRefused) {
@@ -86,12 +86,12 @@ TEST_F(ValuesBoundsTest, OutputBufferTooSmallForTheTypeIsRefused) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE("type " + std::to_string(k.type) + " sqllen " + std::to_string(k.sqllen));
-        int16_t n = c->Prepare(k.type == asa::DT_TIMESTAMP_STRUCT ? "select '2004-03-01'" : "select 12");
+        int16_t n = conn->Prepare(k.type == asa::DT_TIMESTAMP_STRUCT ? "select '2004-03-01'" : "select 12");
         Descriptor out(*lib, 1);
         Entry e(out, int16_t(k.type | 1), k.sqllen);
-        lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, nullptr, out.da);
-        EXPECT_EQ(c->Code(), k.status) << c->Message();
-        lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &n);
+        lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, out.da);
+        EXPECT_EQ(conn->Code(), k.status) << conn->Message();
+        lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
     }
 }
 
@@ -117,8 +117,8 @@ TEST_F(ValuesBoundsTest, RandomDescriptorsStayWithinTheirBuffers) {
     };
     std::vector<int16_t> outs;
     for (const char* v : values) {
-        int16_t n = c->Prepare(std::string("select ") + v);
-        ASSERT_NE(n, 0) << v << ": " << c->Message();
+        int16_t n = conn->Prepare(std::string("select ") + v);
+        ASSERT_NE(n, 0) << v << ": " << conn->Message();
         outs.push_back(n);
     }
     int refused = 0, passed = 0;
@@ -131,12 +131,12 @@ TEST_F(ValuesBoundsTest, RandomDescriptorsStayWithinTheirBuffers) {
         e.ind = int16_t(pick(8) == 0 ? -1 : pick(8) == 0 ? 5 : 0);
         if (pick(6) == 0) d[0].sqlind = nullptr;
         if (round % 2 == 0) {
-            lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &insert, d.da, nullptr);
+            lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &insert, d.da, nullptr);
         } else {
             int16_t n = outs[size_t(pick(int(outs.size())))];
-            lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, nullptr, d.da);
+            lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, d.da);
         }
-        const int code = c->Code();
+        const int code = conn->Code();
         EXPECT_TRUE(code == 0 || code == 101 || code < 0) << code;
         (code < 0 ? refused : passed) += 1;
     }

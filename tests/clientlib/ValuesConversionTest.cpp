@@ -2,11 +2,11 @@
 // what does not convert is refused, date and time columns keep their part,
 // text columns hold text of their declared length; values fetched into a
 // variable that cannot hold them are refused too.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <cstring>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
@@ -15,26 +15,26 @@ protected:
     void SetUp() override {
         ConnectedTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(c->Exec("create table t(id integer primary key, n integer, x numeric(10,2), d date,"
+        ASSERT_EQ(conn->Exec("create table t(id integer primary key, n integer, x numeric(10,2), d date,"
                           " ts timestamp, tt time, s varchar(10), l long varchar, b long binary)"),
                   0)
-            << c->Message();
+            << conn->Message();
     }
     // Runs sql with the parameters of in; the status.
     int Run(const std::string& sql, Descriptor& in) {
-        int16_t n = c->Prepare(sql);
-        EXPECT_NE(n, 0) << sql << ": " << c->Message();
-        lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, in.da, nullptr);
-        int code = c->Code();
-        std::string message = c->Message();
-        lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &n);
-        c->ca.sqlcode = code;
+        int16_t n = conn->Prepare(sql);
+        EXPECT_NE(n, 0) << sql << ": " << conn->Message();
+        lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, in.da, nullptr);
+        int code = conn->Code();
+        std::string message = conn->Message();
+        lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
+        conn->ca.sqlcode = code;
         last = message;
         return code;
     }
     // What another tool reads from the file once the work is committed.
     std::vector<std::vector<std::string>> Stored(const std::string& sql) {
-        lib->dbpp_commit(&c->ca, 0);
+        lib->dbpp_commit(&conn->ca, 0);
         DirectDb direct(db);
         return direct.Rows(sql);
     }
@@ -72,10 +72,10 @@ TEST_F(ValuesConversionTest, TextThatDoesNotConvertToTheColumnTypeIsRefused) {
         EXPECT_EQ(Run(std::string("insert into t(") + k.column + ") values (?)", in), -157);
         EXPECT_NE(last.find("Cannot convert"), std::string::npos) << last;
         // The same through a literal and through an update.
-        EXPECT_EQ(c->Exec(std::string("insert into t(") + k.column + ") values ('" + k.text + "')"), -157);
-        ASSERT_EQ(c->Exec("insert into t(id) values (1)"), 0) << c->Message();
+        EXPECT_EQ(conn->Exec(std::string("insert into t(") + k.column + ") values ('" + k.text + "')"), -157);
+        ASSERT_EQ(conn->Exec("insert into t(id) values (1)"), 0) << conn->Message();
         EXPECT_EQ(Run(std::string("update t set ") + k.column + " = ? where id = 1", in), -157);
-        EXPECT_EQ(c->Exec("delete from t"), 0);
+        EXPECT_EQ(conn->Exec("delete from t"), 0);
     }
     EXPECT_EQ(Stored("select count(*) from t"), (Rows{{"0"}}));
 }
@@ -86,16 +86,16 @@ TEST_F(ValuesConversionTest, TextThatConvertsIsStoredAsTheColumnType) {
     in.SetText(1, "12.5");
     in.SetText(2, "2004/3/1");
     ASSERT_EQ(Run("insert into t(id, n, x, d) values (1, ?, ?, ?)", in), 0) << last;
-    ASSERT_EQ(c->Exec("insert into t(id, n) select 2, '7' union all select 3, 8.9"), 0) << c->Message();
+    ASSERT_EQ(conn->Exec("insert into t(id, n) select 2, '7' union all select 3, 8.9"), 0) << conn->Message();
     EXPECT_EQ(Stored("select typeof(n), n, typeof(x), x, d from t order by id"),
               (Rows{{"integer", "42", "real", "12.5", "2004-03-01"},
                     {"integer", "7", "null", "NULL", "NULL"},
                     {"integer", "8", "null", "NULL", "NULL"}}));
-    EXPECT_EQ(c->Rows("select id from t where n = 42 and d = '2004-03-01'"), (Rows{{"1"}}));
+    EXPECT_EQ(conn->Rows("select id from t where n = 42 and d = '2004-03-01'"), (Rows{{"1"}}));
     // Numbers out of the column's range are refused, not cut.
-    ASSERT_EQ(c->Exec("create table small(a smallint, u unsigned int)"), 0);
-    EXPECT_EQ(c->Exec("insert into small(a) values (40000)"), -158);
-    EXPECT_EQ(c->Exec("insert into small(u) values (-1)"), -158);
+    ASSERT_EQ(conn->Exec("create table small(a smallint, u unsigned int)"), 0);
+    EXPECT_EQ(conn->Exec("insert into small(a) values (40000)"), -158);
+    EXPECT_EQ(conn->Exec("insert into small(u) values (-1)"), -158);
 }
 
 TEST_F(ValuesConversionTest, ImpossibleDateTimeRecordIsRefused) {
@@ -118,22 +118,22 @@ TEST_F(ValuesConversionTest, DateAndTimeColumnsKeepOnlyTheirPart) {
     BindRecord(in, 1, Record(1899, 12, 30, 13, 45, 30));  // a time of day as the driver sends it
     BindRecord(in, 2, Record(2004, 3, 1, 0, 0, 0));     // midnight into the time stamp
     ASSERT_EQ(Run("insert into t(id, d, tt, ts) values (1, ?, ?, ?)", in), 0) << last;
-    ASSERT_EQ(c->Exec("insert into t(id, d, tt, ts) values (2, '2004-03-02 08:00', '2004-03-02 08:15:00', '2004-3-2')"),
+    ASSERT_EQ(conn->Exec("insert into t(id, d, tt, ts) values (2, '2004-03-02 08:00', '2004-03-02 08:15:00', '2004-3-2')"),
               0)
-        << c->Message();
+        << conn->Message();
     EXPECT_EQ(Stored("select d, tt, ts from t order by id"),
               (Rows{{"2004-03-01", "13:45:30", "2004-03-01 00:00:00"}, {"2004-03-02", "08:15:00", "2004-03-02 00:00:00"}}));
-    EXPECT_EQ(c->Rows("select id from t where tt = '13:45:30' and d = '2004-03-01'"), (Rows{{"1"}}));
-    EXPECT_EQ(c->Rows("select id from t where tt between '08:00:00' and '09:00:00'"), (Rows{{"2"}}));
-    EXPECT_EQ(c->Rows("select id from t where ts = '2004-03-01 00:00:00'"), (Rows{{"1"}}));
+    EXPECT_EQ(conn->Rows("select id from t where tt = '13:45:30' and d = '2004-03-01'"), (Rows{{"1"}}));
+    EXPECT_EQ(conn->Rows("select id from t where tt between '08:00:00' and '09:00:00'"), (Rows{{"2"}}));
+    EXPECT_EQ(conn->Rows("select id from t where ts = '2004-03-01 00:00:00'"), (Rows{{"1"}}));
 }
 
 // A long text travels through a long binary server variable; stored in a
 // text column it is text, so string functions work on it.
 TEST_F(ValuesConversionTest, LongTextIsStoredAsTextWhateverTheVariableType) {
     const std::string text = "Hello, world" + std::string(9000, 'x');
-    ASSERT_EQ(c->Exec("create variable blobparam1 long binary"), 0) << c->Message();
-    ASSERT_EQ(c->Exec("set blobparam1 = ''"), 0) << c->Message();
+    ASSERT_EQ(conn->Exec("create variable blobparam1 long binary"), 0) << conn->Message();
+    ASSERT_EQ(conn->Exec("set blobparam1 = ''"), 0) << conn->Message();
     for (size_t off = 0; off < text.size(); off += 4000) {
         const std::string chunk = text.substr(off, 4000);
         Descriptor in(*lib, 1);
@@ -153,11 +153,11 @@ TEST_F(ValuesConversionTest, LongTextIsStoredAsTextWhateverTheVariableType) {
     EXPECT_EQ(Stored("select typeof(l), length(l), typeof(b) from t"), (Rows{{"text", "9012", "blob"}}));
     Descriptor probe(*lib, 1);
     probe.SetText(0, "Hello, world");
-    int16_t n = c->Prepare("select count(*) from t where substr(l, 1, 12) = ?");
+    int16_t n = conn->Prepare("select count(*) from t where substr(l, 1, 12) = ?");
     Descriptor out(*lib, 1);
     out.Bind(0, asa::DT_INT | 1, 4);
-    lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, probe.da, out.da);
-    ASSERT_EQ(c->Code(), 0) << c->Message();
+    lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, probe.da, out.da);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
     int32_t count;
     std::memcpy(&count, out[0].sqldata, 4);
     EXPECT_EQ(count, 1);
@@ -168,28 +168,28 @@ TEST_F(ValuesConversionTest, TextKeepsWhatFitsTheDeclaredLength) {
     Descriptor in(*lib, 1);
     in.SetText(0, longText);
     ASSERT_EQ(Run("insert into t(id, s) values (1, ?)", in), 0) << last;
-    ASSERT_EQ(c->Exec("insert into t(id, s) values (2, '" + longText + "')"), 0) << c->Message();
-    ASSERT_EQ(c->Exec("insert into t(id) values (3)"), 0);
+    ASSERT_EQ(conn->Exec("insert into t(id, s) values (2, '" + longText + "')"), 0) << conn->Message();
+    ASSERT_EQ(conn->Exec("insert into t(id) values (3)"), 0);
     ASSERT_EQ(Run("update t set s = ? where id = 3", in), 0) << last;
     EXPECT_EQ(Stored("select length(s) from t order by id"), (Rows{{"10"}, {"10"}, {"10"}}));
-    EXPECT_EQ(c->Rows("select count(*) from t where s = 'yyyyyyyyyy'"), (Rows{{"3"}}));
+    EXPECT_EQ(conn->Rows("select count(*) from t where s = 'yyyyyyyyyy'"), (Rows{{"3"}}));
 }
 
 TEST_F(ValuesConversionTest, PositionedChangesConvertToo) {
-    ASSERT_EQ(c->Exec("insert into t(id, n, s) values (1, 5, 'a')"), 0);
+    ASSERT_EQ(conn->Exec("insert into t(id, n, s) values (1, 5, 'a')"), 0);
     Descriptor row(*lib, 3);
     row.Bind(0, asa::DT_INT | 1, 4);
     row.Bind(1, asa::DT_INT | 1, 4);
     row.Bind(2, asa::DT_STRING | 1, 11);
-    ASSERT_NE(c->OpenCursor("cur", "select id, n, s from t", asa::CUR_UPDATE), 0) << c->Message();
-    lib->dbpp_fetch_array(&c->ca, "cur", asa::CUR_RELATIVE, 1, row.da, 0, 0, 1);
-    ASSERT_EQ(c->Code(), 0) << c->Message();
+    ASSERT_NE(conn->OpenCursor("cur", "select id, n, s from t", asa::CUR_UPDATE), 0) << conn->Message();
+    lib->dbpp_fetch_array(&conn->ca, "cur", asa::CUR_RELATIVE, 1, row.da, 0, 0, 1);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
     Descriptor change(*lib, 3);
     change.SetText(1, "abc");
     change[1].sqlname.length = 1;
     change[1].sqlname.data[0] = 'n';
-    lib->dbpp_update(&c->ca, "cur", change.da);
-    EXPECT_EQ(c->Code(), -157) << c->Message();
+    lib->dbpp_update(&conn->ca, "cur", change.da);
+    EXPECT_EQ(conn->Code(), -157) << conn->Message();
     Descriptor put(*lib, 3);
     put.SetText(0, "2");
     put.SetText(2, std::string(50, 'z'));
@@ -199,8 +199,8 @@ TEST_F(ValuesConversionTest, PositionedChangesConvertToo) {
         std::memcpy(put[i].sqlname.data, names[i], std::strlen(names[i]));
     }
     put[1].sqldata = nullptr;
-    lib->dbpp_put_into(&c->ca, "cur", put.da, row.da);
-    ASSERT_EQ(c->Code(), 0) << c->Message();
+    lib->dbpp_put_into(&conn->ca, "cur", put.da, row.da);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
     EXPECT_EQ(Stored("select typeof(id), n, s from t order by id"),
               (Rows{{"integer", "5", "a"}, {"integer", "NULL", "zzzzzzzzzz"}}));
 }
@@ -219,30 +219,30 @@ TEST_F(ValuesConversionTest, FetchedValueTheVariableCannotHoldIsRefused) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.expr) + " as type " + std::to_string(k.type));
-        int16_t n = c->Prepare(std::string("select ") + k.expr);
+        int16_t n = conn->Prepare(std::string("select ") + k.expr);
         Descriptor out(*lib, 1);
         out.Bind(0, int16_t(k.type | 1), k.len);
-        lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, nullptr, out.da);
-        EXPECT_EQ(c->Code(), k.status) << c->Message();
-        lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &n);
+        lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, out.da);
+        EXPECT_EQ(conn->Code(), k.status) << conn->Message();
+        lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
     }
 }
 
 TEST_F(ValuesConversionTest, NullIntoAVariableWithoutIndicatorIsRefused) {
-    ASSERT_EQ(c->Exec("insert into t(id, n) values (1, null)"), 0);
-    ASSERT_EQ(c->Exec("insert into t(id, n) values (2, 5)"), 0);
+    ASSERT_EQ(conn->Exec("insert into t(id, n) values (1, null)"), 0);
+    ASSERT_EQ(conn->Exec("insert into t(id, n) values (2, 5)"), 0);
     Descriptor out(*lib, 1, false);
     out.Bind(0, asa::DT_INT, 4);
-    int16_t n = c->Prepare("select n from t where id = 1");
-    lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, nullptr, out.da);
-    EXPECT_EQ(c->Code(), -181);
-    EXPECT_EQ(c->Message(), "No indicator variable provided for NULL result");
+    int16_t n = conn->Prepare("select n from t where id = 1");
+    lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, out.da);
+    EXPECT_EQ(conn->Code(), -181);
+    EXPECT_EQ(conn->Message(), "No indicator variable provided for NULL result");
     // Through a cursor: the row with a value comes, the null one is refused.
-    ASSERT_NE(c->OpenCursor("cur", "select n from t order by id desc"), 0) << c->Message();
-    lib->dbpp_fetch_array(&c->ca, "cur", asa::CUR_RELATIVE, 1, out.da, 0, 0, 1);
-    EXPECT_EQ(c->Code(), 0) << c->Message();
-    lib->dbpp_fetch_array(&c->ca, "cur", asa::CUR_RELATIVE, 1, out.da, 0, 0, 1);
-    EXPECT_EQ(c->Code(), -181) << c->Message();
+    ASSERT_NE(conn->OpenCursor("cur", "select n from t order by id desc"), 0) << conn->Message();
+    lib->dbpp_fetch_array(&conn->ca, "cur", asa::CUR_RELATIVE, 1, out.da, 0, 0, 1);
+    EXPECT_EQ(conn->Code(), 0) << conn->Message();
+    lib->dbpp_fetch_array(&conn->ca, "cur", asa::CUR_RELATIVE, 1, out.da, 0, 0, 1);
+    EXPECT_EQ(conn->Code(), -181) << conn->Message();
 }
 
 }  // namespace

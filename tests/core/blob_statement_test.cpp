@@ -1,7 +1,7 @@
 // Blob streams and manager inside a statement: column lookup and error raising.
 #include <gtest/gtest.h>
 
-#include "support/RecordingSQL.h"
+#include "support/core/RecordingSQL.h"
 
 using namespace slx;
 using slxtest::TSqlRig;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/RecordingSession.h"
+#include "support/core/RecordingSession.h"
 #include "core/SlxBase.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Windows.h"

@@ -9,7 +9,7 @@
 #include "core/SlxBase.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/Windows.h"
-#include "support/RecordingSession.h"
+#include "support/core/RecordingSession.h"
 
 using namespace slx;
 using slxtest::TRecordingSession;
@@ -28,7 +28,7 @@ protected:
     // mean the same wherever the test was started.
     void SetUp() override {
         OuterDir = win::GetCurrentDir();
-        Bin = slxtest::ExeDir();
+        Bin = win::ExecutableDirectory();
         ASSERT_TRUE(win::SetCurrentDir(Bin));
         StartDir = win::GetCurrentDir();
         S = vcl::Create<TRecordingSession>(nullptr);
@@ -68,7 +68,7 @@ class SessionLibraryPath : public SessionLibraryTest,
 // An explicit folder wins over the search, blanks around it are dropped and
 // one separator is appended.
 TEST_P(SessionLibraryPath, LoadsFromTheTrimmedFolder) {
-    const std::string Root = slxtest::ExeDir();
+    const std::string Root = win::ExecutableDirectory();
     auto Expand = [&](std::string S) {
         const auto At = S.find("<bin>");
         if (At != std::string::npos)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/SlxBase.h"
-#include "support/RecordingSession.h"
+#include "support/core/RecordingSession.h"
 
 using namespace slx;
 using slxtest::TRecordingSession;

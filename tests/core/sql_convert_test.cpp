@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "platform/vcl/Graphics.h"
-#include "support/RecordingSQL.h"
+#include "support/core/Raised.h"
+#include "support/core/RecordingSQL.h"
 
 using namespace slx;
+using slxtest::RaisedMessage;
 using slxtest::TSqlRig;
 
 namespace {
@@ -126,17 +128,6 @@ protected:
 
     TSqlRig Rig;
 };
-
-template <class F>
-std::string RaisedMessage(F&& Fn) {
-    try {
-        Fn();
-    } catch (const ESolenException& E) {
-        EXPECT_EQ(E.ErrorCode(), 0);
-        return E.Message();
-    }
-    return "(nothing raised)";
-}
 
 TEST_F(SqlBlobs, StreamToBlobReplacesTheValueWithTheWholeStream) {
     ASSERT_TRUE(Sql().OpenWrite("select"));

@@ -5,9 +5,11 @@
 
 #include <cstring>
 
-#include "support/RecordingSQL.h"
+#include "support/core/Raised.h"
+#include "support/core/RecordingSQL.h"
 
 using namespace slx;
+using slxtest::RaisedMessage;
 using slxtest::TSqlRig;
 
 namespace {
@@ -30,17 +32,6 @@ protected:
 
     TSqlRig Rig;
 };
-
-template <class F>
-std::string RaisedMessage(F&& Fn) {
-    try {
-        Fn();
-    } catch (const ESolenException& E) {
-        EXPECT_EQ(E.ErrorCode(), 0);
-        return E.Message();
-    }
-    return "(nothing raised)";
-}
 
 TEST_F(SqlFields, ColumnsAreFoundByPositionOrByNameIgnoringCase) {
     ASSERT_TRUE(Sql().OpenRead(kQuery));

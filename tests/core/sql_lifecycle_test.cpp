@@ -4,9 +4,12 @@
 
 #include <cstring>
 
-#include "support/RecordingSQL.h"
+#include "platform/win/Windows.h"
+#include "support/core/Raised.h"
+#include "support/core/RecordingSQL.h"
 
 using namespace slx;
+using slxtest::RaisedMessage;
 using slxtest::TFakeColumn;
 using slxtest::TSqlRig;
 
@@ -26,17 +29,6 @@ protected:
 
     TSqlRig Rig;
 };
-
-template <class F>
-std::string RaisedMessage(F&& Fn) {
-    try {
-        Fn();
-    } catch (const ESolenException& E) {
-        EXPECT_EQ(E.ErrorCode(), 0);
-        return E.Message();
-    }
-    return "(nothing raised)";
-}
 
 TEST_F(SqlLifecycle, CursorSideGoesThroughPreparedOpenClosedUnprepared) {
     ASSERT_TRUE(Sql().Open(kQuery, {}, true));
@@ -397,7 +389,7 @@ TEST_F(SqlLifecycle, EntryPointsAreBoundOncePerLibraryLoad) {
     EXPECT_FALSE(Sql().LibraryInvalid());
 
     // Freeing the library marks the statement for binding again.
-    Session().SetLibraryPath(slxtest::ExeDir());
+    Session().SetLibraryPath(win::ExecutableDirectory());
     EXPECT_TRUE(Sql().LibraryInvalid());
     ASSERT_TRUE(Sql().PrepareOpen(kQuery));
     EXPECT_EQ(Sql().CountOf("InternalLoadLibraryProcs"), 2);

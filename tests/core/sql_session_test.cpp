@@ -5,9 +5,11 @@
 
 #include <functional>
 
-#include "support/RecordingSQL.h"
+#include "support/core/Raised.h"
+#include "support/core/RecordingSQL.h"
 
 using namespace slx;
+using slxtest::RaisedMessage;
 using slxtest::TRecordingSession;
 using slxtest::TRecordingSQL;
 using slxtest::TSqlRig;
@@ -15,17 +17,6 @@ using slxtest::TSqlRig;
 namespace {
 
 const char* const kQuery = "select ID from T";
-
-template <class F>
-std::string RaisedMessage(F&& Fn) {
-    try {
-        Fn();
-    } catch (const ESolenException& E) {
-        EXPECT_EQ(E.ErrorCode(), 0);
-        return E.Message();
-    }
-    return "(nothing raised)";
-}
 
 struct Owned {
     explicit Owned(TRecordingSQL* S) : Sql(S) {}

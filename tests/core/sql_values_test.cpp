@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "support/RecordingSQL.h"
+#include "support/core/RecordingSQL.h"
 
 using namespace slx;
 using slxtest::TSqlRig;

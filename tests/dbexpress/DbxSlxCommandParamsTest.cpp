@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "support/DbxHost.h"
+#include "support/dbexpress/DbxHost.h"
 
 using namespace slxtest;
 

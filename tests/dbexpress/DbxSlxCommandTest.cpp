@@ -3,7 +3,7 @@
 // rows affected and the errors it reports.
 #include <algorithm>
 
-#include "support/DbxHost.h"
+#include "support/dbexpress/DbxHost.h"
 
 using namespace slxtest;
 

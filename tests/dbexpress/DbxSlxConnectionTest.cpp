@@ -2,7 +2,8 @@
 // session, options, trace messages, transactions and failed connects.
 #include <cstring>
 
-#include "support/DbxHost.h"
+#include "platform/win/Windows.h"
+#include "support/dbexpress/DbxHost.h"
 
 using namespace slxtest;
 
@@ -90,7 +91,7 @@ TEST_F(DbxSlxConnectionTest, FailedConnectsReportTheirReason) {
         std::string Vendor, Database, Password, Expect;
     };
     const Case Cases[] = {
-        {ProgramDir() + "no_such_lib.dll", ConnectString(), "sql", "Could not load"},
+        {win::ExecutableDirectory() + "no_such_lib.dll", ConnectString(), "sql", "Could not load"},
         {"", ConnectString(), "sql", "Could not load"},
         {VendorLib(), "eng=other_eng;dbf=" + Temp().File("missing.db"), "sql", "Error"},
         {VendorLib(), ConnectString(), "bad", "Error"},

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "support/DbxHost.h"
+#include "support/dbexpress/DbxHost.h"
 
 using namespace slxtest;
 

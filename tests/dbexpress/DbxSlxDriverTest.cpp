@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "support/DbxHost.h"
+#include "platform/win/Windows.h"
+#include "support/dbexpress/DbxHost.h"
 
 using namespace slxtest;
 
@@ -55,7 +56,7 @@ TEST_F(DbxSlxDriverTest, QueryInterfaceKnowsItsOwnInterfaceOnly) {
 }
 
 TEST_F(DbxSlxDriverTest, LoadingRegistersTheEntryWithTheStaticDriverHook) {
-    void* Handle = ::dlopen((ProgramDir() + "slxdrv.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void* Handle = ::dlopen((win::ExecutableDirectory() + "slxdrv.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(Handle, nullptr);
     void* Entry = ::dlsym(Handle, "getSQLDriverSLX");
     ::dlclose(Handle);

@@ -1,7 +1,7 @@
 // Procedure calls through the dbExpress command: every input marker gets the
 // value of its own parameter whatever order in, out and in/out parameters
 // come in, and every output reads back what the procedure computed.
-#include "support/DbxHost.h"
+#include "support/dbexpress/DbxHost.h"
 
 using namespace slxtest;
 

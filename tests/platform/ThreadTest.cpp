@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/Pump.h"
+#include "support/platform/Pump.h"
 #include "platform/vcl/SyncObjs.h"
 #include "platform/vcl/Threads.h"
 

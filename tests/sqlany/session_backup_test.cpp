@@ -10,7 +10,7 @@
 #include <set>
 
 #include "sqlany/SlxAsa.h"
-#include "support/AsaFixture.h"
+#include "support/sqlany/AsaFixture.h"
 
 using namespace slx;
 using slxtest::AsaFixture;

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "sqlany/SlxAsa.h"
-#include "support/AsaFixture.h"
+#include "support/sqlany/AsaFixture.h"
 
 using namespace slx;
 using slxtest::AsaFixture;

@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "platform/win/Mutex.h"
+#include "platform/win/Windows.h"
 #include "sqlany/SlxAsa.h"
-#include "support/AsaFixture.h"
+#include "support/sqlany/AsaFixture.h"
 
 using namespace slx;
 using slxtest::AsaFixture;
-using slxtest::ProgramDir;
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST_F(SessionConnect, ServerRoadStartsEngineAndConnects) {
     Connect();
     EXPECT_EQ(Session().LibraryVersion(), 7);
     EXPECT_EQ(Session().ServerVersion(), 7);
-    EXPECT_EQ(Session().LibraryDirectory(), ProgramDir());
+    EXPECT_EQ(Session().LibraryDirectory(), win::ExecutableDirectory());
     EXPECT_EQ(Session().Handle(), Session().OwnSqlca());
     EXPECT_EQ(Session().ActiveSqlca(), Session().OwnSqlca());
     EXPECT_EQ(Lib().EngineCount(), 1);
@@ -44,14 +44,14 @@ TEST_F(SessionConnect, ServerRoadStartsEngineAndConnects) {
 TEST_F(SessionConnect, LibraryFoundOnSearchPath) {
     Session().SetLibraryPath("");
     Connect();
-    EXPECT_EQ(Session().LibraryDirectory(), ProgramDir());
+    EXPECT_EQ(Session().LibraryDirectory(), win::ExecutableDirectory());
 }
 
 TEST_F(SessionConnect, VanishedLibraryFolderIsReportedAndDirectoryKept) {
     namespace fs = std::filesystem;
     const std::string Folder = Temp().File("lib");
     fs::create_directory(Folder);
-    fs::copy_file(ProgramDir() + "dblib7.dll", Folder + "/dblib7.dll");
+    fs::copy_file(win::ExecutableDirectory() + "dblib7.dll", Folder + "/dblib7.dll");
     auto S = NewSession();
     S->SetLibraryPath(Folder);
     std::string Ignored;

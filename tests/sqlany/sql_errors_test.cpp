@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "support/AsaSqlFixture.h"
+#include "support/sqlany/AsaSqlFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/AsaSqlFixture.h"
+#include "support/sqlany/AsaSqlFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/SolenBlob.h"
-#include "support/AsaSqlFixture.h"
+#include "support/sqlany/AsaSqlFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <string>
 
-#include "support/AsaSqlFixture.h"
+#include "support/sqlany/AsaSqlFixture.h"
 
 namespace {
 

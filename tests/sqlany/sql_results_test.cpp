@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "support/AsaSqlFixture.h"
+#include "support/sqlany/AsaSqlFixture.h"
 
 namespace {
 

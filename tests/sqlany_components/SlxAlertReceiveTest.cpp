@@ -1,7 +1,7 @@
 // Receiving messages across two connections: every subscription type,
 // messages in order on the main thread, time-outs, the receive procedure's
 // answers and exceptions in handlers.
-#include "support/AlertFixture.h"
+#include "support/sqlany_components/AlertFixture.h"
 
 #include <thread>
 

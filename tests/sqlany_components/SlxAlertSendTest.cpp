@@ -1,6 +1,6 @@
 // Sending and clearing messages: result codes and their messages, the
 // procedures' owner, and bad input that must fail clearly.
-#include "support/AlertFixture.h"
+#include "support/sqlany_components/AlertFixture.h"
 
 #include "platform/designer/Designer.h"
 #include "platform/vcl/Threads.h"

@@ -1,7 +1,7 @@
 // Ending subscriptions: Stop by server version (wake against cancel), from
 // the main thread and from inside handlers, freeing the component from its
 // own handlers, Start after Stop, and Stop racing with arriving messages.
-#include "support/AlertFixture.h"
+#include "support/sqlany_components/AlertFixture.h"
 
 #include <atomic>
 #include <thread>

@@ -1,12 +1,13 @@
 // The login component and its dialog on the real road: the dialog as laid
 // out, played by scripts that type, choose and press like a user, the
 // session it fills and connects, cancel, auto-connect and failed connects.
-#include "support/AsaFixture.h"
+#include "support/sqlany/AsaFixture.h"
 
 #include <unistd.h>
 
 #include "platform/designer/Designer.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/Windows.h"
 #include "sqlany_components/SlxAsaLg.h"
 
 using namespace slx;
@@ -135,7 +136,7 @@ TEST_F(SlxAsaLgLoginTest, OptionsAndTheDetailsButton) {
 TEST_F(SlxAsaLgLoginTest, TheUserFillsTheDetailsAndTheSessionConnects) {
     // The client library also sits in the database's folder, so the library
     // folder taken from the database file is a real one.
-    ASSERT_EQ(::symlink((ProgramDir() + "dblib7.dll").c_str(), Temp().File("dblib7.dll").c_str()), 0);
+    ASSERT_EQ(::symlink((win::ExecutableDirectory() + "dblib7.dll").c_str(), Temp().File("dblib7.dll").c_str()), 0);
     Session().SetLoginUser("");
     Session().SetLoginPassword("");
     Session().SetLibraryPath("");
@@ -218,7 +219,7 @@ TEST_F(SlxAsaLgLoginTest, AWrongPasswordRaisesAndRestoresTheLibrary) {
     EXPECT_THROW(Login->Execute(), EAsaException) << "loAutoConnect is off: the dialog shows";
     EXPECT_FALSE(Session().Connected());
     EXPECT_EQ(Session().LibraryFile(), "dblib7.dll");
-    EXPECT_EQ(Session().LibraryPath(), ProgramDir());
+    EXPECT_EQ(Session().LibraryPath(), win::ExecutableDirectory());
     EXPECT_EQ(Session().LoginPassword(), "wrong") << "the other settings keep what was typed";
 }
 

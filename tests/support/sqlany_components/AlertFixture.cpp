@@ -1,5 +1,5 @@
 // The alert tests' fixture.
-#include "support/AlertFixture.h"
+#include "support/sqlany_components/AlertFixture.h"
 
 #include <thread>
 

@@ -1,4 +1,5 @@
-#include "AsaSqlFixture.h"
+// The SQL Anywhere statement fixture: a connected session and table helpers.
+#include "support/sqlany/AsaSqlFixture.h"
 
 #include "platform/vcl/Variants.h"
 

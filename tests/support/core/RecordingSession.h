@@ -3,7 +3,7 @@
 // be told to make a slot fail.
 #pragma once
 
-#include "support/CallLog.h"
+#include "support/core/CallLog.h"
 
 #include <set>
 #include <string>
@@ -62,8 +62,5 @@ private:
     void FailIfAsked(const std::string& Slot);
     bool Status(bool RaiseOnError);
 };
-
-// Folder of the running test executable, with a trailing '/'.
-std::string ExeDir();
 
 }  // namespace slxtest

@@ -1,4 +1,5 @@
-#include "RecordingSQL.h"
+// The recording statement driver: slot calls over an in-memory result.
+#include "support/core/RecordingSQL.h"
 
 #include <algorithm>
 #include <cstring>

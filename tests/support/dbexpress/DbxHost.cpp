@@ -1,6 +1,6 @@
 // The dbExpress host of the driver tests: library loading, trace log,
 // fixture with a fresh database and SQLite read-back.
-#include "support/DbxHost.h"
+#include "support/dbexpress/DbxHost.h"
 
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/win/Windows.h"
+
 namespace slxtest {
 
 TDbxLibrary::TDbxLibrary() {
-    const std::string Path = ProgramDir() + "slxdrv.so";
+    const std::string Path = win::ExecutableDirectory() + "slxdrv.so";
     FHandle = ::dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!FHandle) {
         FError = ::dlerror();

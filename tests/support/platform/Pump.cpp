@@ -1,5 +1,5 @@
 // Bounded main-thread pumping and thread counting for the thread tests.
-#include "Pump.h"
+#include "support/platform/Pump.h"
 
 #include <dirent.h>
 

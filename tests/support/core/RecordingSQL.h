@@ -3,7 +3,7 @@
 // and can be told to make a slot fail. Used together with TRecordingSession.
 #pragma once
 
-#include "support/CallLog.h"
+#include "support/core/CallLog.h"
 
 #include <functional>
 #include <map>
@@ -14,7 +14,7 @@
 #include "core/SlxBase.h"
 #include "core/SolenBlob.h"
 #include "core/SolenSQL.h"
-#include "RecordingSession.h"
+#include "support/core/RecordingSession.h"
 
 namespace slxtest {
 

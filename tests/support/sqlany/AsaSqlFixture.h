@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/AsaFixture.h"
 #include "sqlany/AsaSQL.h"
+#include "support/sqlany/AsaFixture.h"
 
 namespace slxtest {
 

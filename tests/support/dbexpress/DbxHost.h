@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dbx/DbxIntf.h"
-#include "support/AsaFixture.h"
+#include "support/clientlib/ClientLib.h"
 
 namespace slxtest {
 

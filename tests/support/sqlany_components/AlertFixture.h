@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/AsaFixture.h"
-#include "support/Pump.h"
 #include "sqlany_components/SlxAlert.h"
+#include "support/platform/Pump.h"
+#include "support/sqlany/AsaFixture.h"
 
 namespace slxtest {
 

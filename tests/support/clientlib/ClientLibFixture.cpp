@@ -1,94 +1,11 @@
-#include "ClientLibFixture.h"
+// Fixtures of the stand-in's own tests.
+#include "support/clientlib/ClientLibFixture.h"
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
-namespace clienttest {
+namespace slxtest {
 
-std::string ExeFolder() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    buf[n] = 0;
-    return std::filesystem::path(buf).parent_path().string();
-}
-
-#define BIND(name) name = Get<decltype(name)>(#name)
-
-ClientLib::ClientLib(const std::string& name) : file(ExeFolder() + "/" + name) {
-    handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        ADD_FAILURE() << "cannot load " << file << ": " << dlerror();
-        return;
-    }
-    BIND(db_init);
-    BIND(db_version_check);
-    BIND(db_fini);
-    BIND(db_start_engine);
-    BIND(db_start_database);
-    BIND(db_stop_database);
-    BIND(db_register_a_callback);
-    BIND(db_string_connect);
-    BIND(db_stop_engine);
-    BIND(db_string_disconnect);
-    BIND(sqlerror_message);
-    BIND(db_connection_info);
-    BIND(sql_needs_quotes);
-    BIND(db_find_engine);
-    BIND(alloc_sqlda);
-    BIND(alloc_sqlda_noind);
-    BIND(free_sqlda);
-    BIND(fill_sqlda);
-    BIND(free_filled_sqlda);
-    BIND(dbpp_commit);
-    BIND(dbpp_rollback);
-    BIND(dbpp_getoption);
-    BIND(dbpp_setoption);
-    BIND(dbpp_prepare_describe);
-    BIND(dbpp_dropstmt);
-    BIND(dbpp_execute_into);
-    BIND(dbpp_execute_imm);
-    BIND(dbpp_describe);
-    BIND(dbpp_describe_cursor);
-    BIND(dbpp_describe_names);
-    BIND(dbpp_declare);
-    BIND(dbpp_open);
-    BIND(dbpp_explain);
-    BIND(dbpp_fetch);
-    BIND(dbpp_fetch_array);
-    BIND(dbpp_get_data);
-    BIND(dbpp_put_into);
-    BIND(dbpp_update);
-    BIND(dbpp_delete);
-    BIND(dbpp_close);
-    BIND(slxt_record_calls);
-    BIND(slxt_recorded_calls);
-    BIND(slxt_inject_status);
-    BIND(slxt_drop_connection);
-    BIND(slxt_set_version);
-    BIND(slxt_create_database);
-    BIND(slxt_reset);
-    BIND(slxt_engine_count);
-}
-
-ClientLib::~ClientLib() {
-    if (handle) {
-        if (slxt_reset) slxt_reset();
-        dlclose(handle);
-    }
-}
-
-std::string ClientLib::Recorded() const {
-    int n = slxt_recorded_calls(nullptr, 0);
-    std::string s(size_t(n) + 1, '\0');
-    slxt_recorded_calls(s.data(), n + 1);
-    s.resize(size_t(n));
-    return s;
-}
-
-Descriptor::Descriptor(const ClientLib& l, int count, bool indicators) : lib(l) {
+Descriptor::Descriptor(const TClientLib& l, int count, bool indicators) : lib(l) {
     da = indicators ? lib.alloc_sqlda(unsigned(count)) : lib.alloc_sqlda_noind(unsigned(count));
     da->sqld = da->sqln;
     buffers.resize(size_t(count));
@@ -111,7 +28,7 @@ void Descriptor::SetText(int i, const std::string& text) {
 
 std::string Descriptor::Text(int i) const { return std::string(static_cast<const char*>(da->sqlvar[i].sqldata)); }
 
-Conn::Conn(const ClientLib& l) : lib(l) {
+Conn::Conn(const TClientLib& l) : lib(l) {
     lib.db_init(&ca);
     std::memcpy(ca.sqlcaid, "SQLCA", 6);
     ca.sqlcabc = 136;
@@ -174,18 +91,34 @@ std::vector<std::vector<std::string>> Conn::Rows(const std::string& sql, asa::SQ
 }
 
 void ClientLibTest::SetUp() {
-    char tmpl[] = "/tmp/slxclientXXXXXX";
-    char* d = mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir = d;
-    lib = std::make_unique<ClientLib>(LibraryFile());
-    ASSERT_NE(lib->handle, nullptr);
+    temp = std::make_unique<TTempDir>();
+    ASSERT_FALSE(temp->Path().empty());
+    dir = temp->Path();
+    lib = std::make_unique<TClientLib>(LibraryFile());
+    ASSERT_TRUE(lib->Loaded()) << lib->LoadError();
 }
 
 void ClientLibTest::TearDown() {
+    conns.clear();
     lib.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    temp.reset();
+}
+
+Conn* ClientLibTest::Connect(const std::string& db) {
+    Conn* c = conns.emplace_back(std::make_unique<Conn>(*lib)).get();
+    [&] { ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message(); }();
+    return c;
+}
+
+void ClientLibTest::Disconnect(Conn* c) {
+    std::erase_if(conns, [c](const std::unique_ptr<Conn>& p) { return p.get() == c; });
+}
+
+void ConnectedTest::SetUp() {
+    ClientLibTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    db = NewDatabase();
+    conn = Connect(db);
 }
 
 std::string ClientLibTest::NewDatabase(const std::string& name) {
@@ -197,18 +130,6 @@ std::string ClientLibTest::NewDatabase(const std::string& name) {
 
 std::string ClientLibTest::ConnectString(const std::string& db, const std::string& extra) const {
     return "uid=DBA;pwd=sql;dbf=" + db + (extra.empty() ? "" : ";" + extra);
-}
-
-void ConnectedTest::SetUp() {
-    ClientLibTest::SetUp();
-    db = NewDatabase();
-    c = std::make_unique<Conn>(*lib);
-    ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
-}
-
-void ConnectedTest::TearDown() {
-    c.reset();
-    ClientLibTest::TearDown();
 }
 
 DirectDb::DirectDb(const std::string& file) {
@@ -237,4 +158,4 @@ std::vector<std::vector<std::string>> DirectDb::Rows(const std::string& sql) {
     return rows;
 }
 
-}  // namespace clienttest
+}  // namespace slxtest

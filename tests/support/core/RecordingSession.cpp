@@ -1,4 +1,5 @@
-#include "RecordingSession.h"
+// The recording session driver: slot calls in order, failures on request.
+#include "support/core/RecordingSession.h"
 
 #include <algorithm>
 
@@ -118,10 +119,6 @@ std::string TRecordingSession::GetLibraryVersion() {
 bool TRecordingSession::Stop() {
     Record("Stop");
     return true;
-}
-
-std::string ExeDir() {
-    return win::ExecutableDirectory();
 }
 
 }  // namespace slxtest
