@@ -9,7 +9,7 @@ using namespace vcl;
 
 namespace {
 
-TEST(Format, SubstitutesTextsAndNumbers) {
+TEST(SysUtilsFormatTest, SubstitutesTextsAndNumbers) {
     EXPECT_EQ(Format("Field \"%s\" not found", {"PHOTO"}), "Field \"PHOTO\" not found");
     EXPECT_EQ(Format("Error %d: %s (%s)", {-141, "Table not found", "42W33"}),
               "Error -141: Table not found (42W33)");
@@ -21,7 +21,7 @@ TEST(Format, SubstitutesTextsAndNumbers) {
     EXPECT_EQ(Format("%u", {4000000000u}), "4000000000");
 }
 
-TEST(Format, BadFormatsRaiseTheConvertError) {
+TEST(SysUtilsFormatTest, BadFormatsRaiseTheConvertError) {
     const std::vector<std::string> Bad = {"%d", "%s and %s", "%d", "%q", "trailing %"};
     const std::vector<std::initializer_list<FormatArg>> Args = {{}, {"one"}, {"text"}, {1}, {1}};
     for (size_t I = 0; I < Bad.size(); ++I) {
@@ -34,7 +34,7 @@ TEST(Format, BadFormatsRaiseTheConvertError) {
     }
 }
 
-TEST(Text, TrimAndCase) {
+TEST(SysUtilsTextTest, TrimAndCase) {
     EXPECT_EQ(Trim(" \t ab c \r\n"), "ab c");
     EXPECT_EQ(TrimLeft("  a "), "a ");
     EXPECT_EQ(TrimRight("  a \x01"), "  a");
@@ -45,7 +45,7 @@ TEST(Text, TrimAndCase) {
     EXPECT_EQ(LowerCase("ABC\xC4"), "abc\xC4");
 }
 
-TEST(Text, CaseInsensitiveCompares) {
+TEST(SysUtilsTextTest, CaseInsensitiveCompares) {
     struct Case {
         std::string A, B;
         int Text, Ansi;  // signs of CompareText and AnsiCompareText
@@ -64,7 +64,7 @@ TEST(Text, CaseInsensitiveCompares) {
     EXPECT_LT(CompareStr("B", "a"), 0);
 }
 
-TEST(Text, IntegerParsing) {
+TEST(SysUtilsTextTest, IntegerParsing) {
     struct Case {
         std::string S;
         bool Ok;
@@ -95,7 +95,7 @@ TEST(Text, IntegerParsing) {
     EXPECT_THROW(StrToInt64("9223372036854775808"), EConvertError);
 }
 
-TEST(Text, FloatsAndCurrency) {
+TEST(SysUtilsTextTest, FloatsAndCurrency) {
     EXPECT_EQ(FloatToStr(0.1), "0.1");
     EXPECT_EQ(FloatToStr(-2500), "-2500");
     EXPECT_EQ(FloatToStr(1.0 / 3), "0.333333333333333");
@@ -113,7 +113,7 @@ TEST(Text, FloatsAndCurrency) {
     EXPECT_EQ(QuotedStr("it's"), "'it''s'");
 }
 
-TEST(DateTime, EncodeDecodeRoundTrip) {
+TEST(SysUtilsDateTimeTest, EncodeDecodeRoundTrip) {
     struct Case {
         int Y, M, D;
         double Serial;
@@ -137,7 +137,7 @@ TEST(DateTime, EncodeDecodeRoundTrip) {
     EXPECT_EQ(DayOfYear(EncodeDate(2024, 3, 1)), 61);
 }
 
-TEST(DateTime, TimesAndNegativeDates) {
+TEST(SysUtilsDateTimeTest, TimesAndNegativeDates) {
     TDateTime T = EncodeTime(13, 45, 30, 250);
     uint16_t H, N, S, Ms;
     DecodeTime(T, H, N, S, Ms);
@@ -160,7 +160,7 @@ TEST(DateTime, TimesAndNegativeDates) {
     EXPECT_EQ(H, 0);
 }
 
-TEST(DateTime, InvalidPartsRaise) {
+TEST(SysUtilsDateTimeTest, InvalidPartsRaise) {
     const std::vector<std::vector<int>> BadDates = {{2023, 2, 29}, {2024, 13, 1}, {2024, 0, 1}, {0, 1, 1}, {2024, 4, 31}};
     for (const auto& B : BadDates) {
         try {
@@ -177,7 +177,7 @@ TEST(DateTime, InvalidPartsRaise) {
     EXPECT_FALSE(IsLeapYear(1900));
 }
 
-TEST(DateTime, TextForms) {
+TEST(SysUtilsDateTimeTest, TextForms) {
     TDateTime Dt = ComposeDateTime(EncodeDate(2024, 5, 6), EncodeTime(7, 8, 9, 10));
     EXPECT_EQ(DateTimeToStr(Dt), "2024-05-06 07:08:09.010");
     EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 5, 6)), "2024-05-06");
@@ -192,7 +192,7 @@ TEST(DateTime, TextForms) {
     EXPECT_THROW(StrToDateTime("nope"), EConvertError);
 }
 
-TEST(Paths, SplittingAndJoining) {
+TEST(SysUtilsPathsTest, SplittingAndJoining) {
     EXPECT_EQ(IncludeTrailingPathDelimiter("/opt/lib"), "/opt/lib/");
     EXPECT_EQ(IncludeTrailingPathDelimiter("/opt/lib/"), "/opt/lib/");
     EXPECT_EQ(IncludeTrailingPathDelimiter(""), "/");
@@ -215,7 +215,7 @@ TEST(Paths, SplittingAndJoining) {
 
 enum class Color { Red, Green, Blue };
 
-TEST(EnumSetTest, SetOperations) {
+TEST(SysUtilsEnumSetTest, SetOperations) {
     EnumSet<Color> S{Color::Red, Color::Blue};
     EXPECT_TRUE(S.Contains(Color::Red));
     EXPECT_FALSE(S.Contains(Color::Green));
