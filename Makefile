@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: test demo deps configure bench tsan
+.PHONY: test demo deps configure bench tsan install
 
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -23,6 +24,11 @@ tsan: deps
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	for b in $(BUILD)/bin/bench_*; do $$b; done
+
+# Libraries, headers, the stand-in client library and the package config.
+install: configure
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
