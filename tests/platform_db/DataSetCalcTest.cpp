@@ -2,7 +2,7 @@
 // records (OnFilterRecord, Find*).
 #include <cstring>
 
-#include "DbFixture.h"
+#include "support/platform_db/DbFixture.h"
 
 namespace dbtest {
 namespace {

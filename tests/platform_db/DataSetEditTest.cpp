@@ -2,7 +2,7 @@
 // delete, the error loops, and bad input that must change nothing.
 #include <functional>
 
-#include "DbFixture.h"
+#include "support/platform_db/DbFixture.h"
 
 namespace dbtest {
 namespace {

@@ -2,7 +2,7 @@
 // both ways, jumps, bookmarks, resync, growing the ring, links and their window.
 #include <set>
 
-#include "DbFixture.h"
+#include "support/platform_db/DbFixture.h"
 
 namespace dbtest {
 namespace {

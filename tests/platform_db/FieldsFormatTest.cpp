@@ -1,6 +1,6 @@
 // Field buffer formats both ways for every field class: what a field writes
 // into the record, and what it reads back from stored bytes.
-#include "DbFixture.h"
+#include "support/platform_db/DbFixture.h"
 
 namespace dbtest {
 namespace {

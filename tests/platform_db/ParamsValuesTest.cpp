@@ -1,6 +1,6 @@
 // Framework parameters: lookup by name, kinds by name, values and their data
 // types, copying, and the update error of the provider interface.
-#include "DbFixture.h"
+#include "support/platform_db/DbFixture.h"
 
 namespace dbtest {
 namespace {

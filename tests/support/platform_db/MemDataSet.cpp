@@ -1,6 +1,6 @@
 // The in-memory test dataset: rows in field-buffer format, a cursor over them,
 // the framework's record operations on top.
-#include "MemDataSet.h"
+#include "support/platform_db/MemDataSet.h"
 
 #include <cstring>
 

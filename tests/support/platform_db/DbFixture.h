@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MemDataSet.h"
+#include "support/platform_db/MemDataSet.h"
 #include "platform/db/DBGrids.h"
 
 namespace dbtest {
