@@ -12,7 +12,7 @@ namespace {
 
 class SlxAlertSendTest : public AlertFixture {};
 
-TEST(SlxAlertCheckTest, CodesGiveTheirMessagesAndRaiseWhenAsked) {
+TEST(SlxAlertSendCheckTest, CodesGiveTheirMessagesAndRaiseWhenAsked) {
     struct Case {
         int32_t Code;
         const char* Msg;
@@ -50,7 +50,7 @@ TEST(SlxAlertCheckTest, CodesGiveTheirMessagesAndRaiseWhenAsked) {
     }
 }
 
-TEST(SlxAlertRegisterTest, RegistersOnTheSolenixPage) {
+TEST(SlxAlertSendRegisterTest, RegistersOnTheSolenixPage) {
     designer::ClearRegisteredComponents();
     SlxAlert::Register();
     designer::TRegisteredComponent R;

@@ -35,7 +35,7 @@ private:
     std::atomic<int>* FFreed;
 };
 
-TEST(ThreadTest, SuspendedThreadRunsOnlyAfterStartAndHandsBackItsValue) {
+TEST(ThreadsTest, SuspendedThreadRunsOnlyAfterStartAndHandsBackItsValue) {
     std::atomic<bool> Ran{false};
     auto T = MakeOwned<TLambdaThread>(true, [&](TLambdaThread& Self) {
         Ran = true;
@@ -51,7 +51,7 @@ TEST(ThreadTest, SuspendedThreadRunsOnlyAfterStartAndHandsBackItsValue) {
     EXPECT_TRUE(T->Finished());
 }
 
-TEST(ThreadTest, SynchronizeRunsOnTheMainThreadWhileWaitForServes) {
+TEST(ThreadsTest, SynchronizeRunsOnTheMainThreadWhileWaitForServes) {
     std::thread::id SeenOn;
     std::atomic<int> Calls{0};
     auto T = MakeOwned<TLambdaThread>(false, [&](TLambdaThread& Self) {
@@ -67,7 +67,7 @@ TEST(ThreadTest, SynchronizeRunsOnTheMainThreadWhileWaitForServes) {
     EXPECT_TRUE(IsMainThread());
 }
 
-TEST(ThreadTest, AnExceptionInASynchronizedMethodReachesTheThread) {
+TEST(ThreadsTest, AnExceptionInASynchronizedMethodReachesTheThread) {
     std::string Caught;
     auto T = MakeOwned<TLambdaThread>(false, [&](TLambdaThread& Self) {
         try {
@@ -83,7 +83,7 @@ TEST(ThreadTest, AnExceptionInASynchronizedMethodReachesTheThread) {
     EXPECT_THROW(std::rethrow_exception(T->FatalException()), std::runtime_error);
 }
 
-TEST(ThreadTest, TerminateIsSeenByTheThreadAndFreeWaitsForIt) {
+TEST(ThreadsTest, TerminateIsSeenByTheThreadAndFreeWaitsForIt) {
     std::atomic<bool> Looping{false};
     auto* T = Create<TLambdaThread>(false, [&](TLambdaThread& Self) {
         while (!Self.Terminated()) {
@@ -97,7 +97,7 @@ TEST(ThreadTest, TerminateIsSeenByTheThreadAndFreeWaitsForIt) {
         << "threads left running: " << TThread::RunningCount();
 }
 
-TEST(ThreadTest, FreeOnTerminateRunsOnTerminateOnTheMainThreadThenFreesItself) {
+TEST(ThreadsTest, FreeOnTerminateRunsOnTerminateOnTheMainThreadThenFreesItself) {
     std::atomic<int> Freed{0};
     std::thread::id TerminateOn;
     bool FreedBeforeOnTerminate = true;
@@ -116,7 +116,7 @@ TEST(ThreadTest, FreeOnTerminateRunsOnTerminateOnTheMainThreadThenFreesItself) {
     SLX_PUMP_UNTIL(TThread::RunningCount() == 0, "the thread procedure to end");
 }
 
-TEST(ThreadTest, CheckSynchronizeBelongsToTheMainThread) {
+TEST(ThreadsTest, CheckSynchronizeBelongsToTheMainThread) {
     std::atomic<bool> Raised{false};
     std::thread Other([&] {
         try {
@@ -131,7 +131,7 @@ TEST(ThreadTest, CheckSynchronizeBelongsToTheMainThread) {
     EXPECT_FALSE(CheckSynchronize(20)) << "a bounded wait for requests that never come";
 }
 
-TEST(ThreadTest, EventWaitsWithAndWithoutLimit) {
+TEST(ThreadsTest, EventWaitsWithAndWithoutLimit) {
     TEvent E;
     EXPECT_EQ(E.WaitFor(10), wrTimeout);
     EXPECT_EQ(E.WaitFor(0), wrTimeout);
@@ -149,7 +149,7 @@ TEST(ThreadTest, EventWaitsWithAndWithoutLimit) {
     EXPECT_TRUE(Initially.Signaled());
 }
 
-TEST(ThreadTest, AServingEventWaitRunsRequestsThatComeBeforeTheEvent) {
+TEST(ThreadsTest, AServingEventWaitRunsRequestsThatComeBeforeTheEvent) {
     TEvent Done;
     int Served = 0;
     auto T = MakeOwned<TLambdaThread>(false, [&](TLambdaThread& Self) {
