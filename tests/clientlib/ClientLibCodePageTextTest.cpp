@@ -11,7 +11,7 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class CodePageTextTest : public ConnectedTest {
+class ClientLibCodePageTextTest : public ConnectedTest {
 protected:
     void SetUp() override {
         ConnectedTest::SetUp();
@@ -53,7 +53,7 @@ std::string Utf8Of(unsigned char b) {
     return out;
 }
 
-TEST_F(CodePageTextTest, EveryByteValueRoundTripsAndIsUtf8InTheFile) {
+TEST_F(ClientLibCodePageTextTest, EveryByteValueRoundTripsAndIsUtf8InTheFile) {
     std::string all, expected;
     for (int b = 1; b < 256; ++b) {
         all += char(b);
@@ -84,7 +84,7 @@ TEST_F(CodePageTextTest, EveryByteValueRoundTripsAndIsUtf8InTheFile) {
     EXPECT_EQ(Stored("select count(*) from t where s = " + std::string("'") + Utf8Of(0xE9) + "' or id = 1"), (Rows{{"1"}}));
 }
 
-TEST_F(CodePageTextTest, SqlTextNamesAndMessagesAreInTheClientCodePage) {
+TEST_F(ClientLibCodePageTextTest, SqlTextNamesAndMessagesAreInTheClientCodePage) {
     ASSERT_EQ(conn->Exec("insert into t(id, s) values (1, 'M\xFCller \x80')"), 0) << conn->Message();
     EXPECT_EQ(Stored("select s from t"), (Rows{{"M\xC3\xBCller \xE2\x82\xAC"}}));
     EXPECT_EQ(conn->Rows("select id from t where s like 'M\xFC%'"), (Rows{{"1"}}));
@@ -98,7 +98,7 @@ TEST_F(CodePageTextTest, SqlTextNamesAndMessagesAreInTheClientCodePage) {
     EXPECT_NE(conn->Message().find("T\xE4" "ble"), std::string::npos) << conn->Message();
 }
 
-TEST_F(CodePageTextTest, CharactersTheCodePageCannotHoldComeBackAsQuestionMarks) {
+TEST_F(ClientLibCodePageTextTest, CharactersTheCodePageCannotHoldComeBackAsQuestionMarks) {
     {
         sqlite3* h = nullptr;
         lib->dbpp_commit(&conn->ca, 0);
@@ -111,7 +111,7 @@ TEST_F(CodePageTextTest, CharactersTheCodePageCannotHoldComeBackAsQuestionMarks)
     EXPECT_EQ(conn->Rows("select s from t"), (Rows{{"\x80 ?? \xFC ?"}}));
 }
 
-TEST_F(CodePageTextTest, LengthsCountClientCharacters) {
+TEST_F(ClientLibCodePageTextTest, LengthsCountClientCharacters) {
     Descriptor in(*lib, 1);
     in.SetText(0, std::string(12, '\xE9'));
     ASSERT_EQ(Insert("insert into t(id, short) values (1, ?)", in), 0) << conn->Message();

@@ -12,7 +12,7 @@ using namespace slxtest;
 
 namespace {
 
-class ValuesBoundsTest : public ConnectedTest {
+class ClientLibValuesBoundsTest : public ConnectedTest {
 protected:
     void SetUp() override {
         ConnectedTest::SetUp();
@@ -49,7 +49,7 @@ struct BoundsCase {
     int status;
 };
 
-TEST_F(ValuesBoundsTest, InputLengthBeyondTheBufferIsRefused) {
+TEST_F(ClientLibValuesBoundsTest, InputLengthBeyondTheBufferIsRefused) {
     const BoundsCase cases[] = {
         {asa::DT_BINARY, 6, 30000, -155}, {asa::DT_VARCHAR, 6, 30000, -155}, {asa::DT_BINARY, 6, 5, -155},
         {asa::DT_BINARY, 6, -1, -155},    {asa::DT_BINARY, 1, -2, -155},     {asa::DT_STRING, 0, -2, -155},
@@ -79,7 +79,7 @@ TEST_F(ValuesBoundsTest, InputLengthBeyondTheBufferIsRefused) {
     EXPECT_EQ(conn->Rows("select length(v) from t where typeof(v) = 'blob'"), (std::vector<std::vector<std::string>>{{"4"}}));
 }
 
-TEST_F(ValuesBoundsTest, OutputBufferTooSmallForTheTypeIsRefused) {
+TEST_F(ClientLibValuesBoundsTest, OutputBufferTooSmallForTheTypeIsRefused) {
     const BoundsCase cases[] = {
         {asa::DT_INT, 2, -2, -155},   {asa::DT_BIGINT, 4, -2, -155}, {asa::DT_TIMESTAMP_STRUCT, 13, -2, -155},
         {asa::DT_STRING, 0, -2, -155}, {asa::DT_BINARY, 1, -2, -155}, {asa::DT_INT, 4, -2, 0},
@@ -97,7 +97,7 @@ TEST_F(ValuesBoundsTest, OutputBufferTooSmallForTheTypeIsRefused) {
 
 // Random descriptors, in and out: every call ends with a status and no
 // access outside the buffers (checked by the sanitizer build).
-TEST_F(ValuesBoundsTest, RandomDescriptorsStayWithinTheirBuffers) {
+TEST_F(ClientLibValuesBoundsTest, RandomDescriptorsStayWithinTheirBuffers) {
     const int16_t types[] = {asa::DT_STRING, asa::DT_VARCHAR, asa::DT_FIXCHAR, asa::DT_LONGVARCHAR, asa::DT_BINARY,
                              asa::DT_LONGBINARY, asa::DT_INT, asa::DT_SMALLINT, asa::DT_TINYINT, asa::DT_BIGINT,
                              asa::DT_UNSINT, asa::DT_UNSSMALLINT, asa::DT_UNSBIGINT, asa::DT_DOUBLE, asa::DT_FLOAT,

@@ -14,7 +14,7 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 using Clock = std::chrono::steady_clock;
 
-class ConcurrentWritersTest : public ClientLibTest {
+class ClientLibConcurrentWritersTest : public ClientLibTest {
 protected:
     void SetUp() override {
         ClientLibTest::SetUp();
@@ -61,7 +61,7 @@ protected:
     Conn* b = nullptr;
 };
 
-TEST_F(ConcurrentWritersTest, OpenCursorsDoNotBlockTheirConnectionAfterAnotherCommits) {
+TEST_F(ClientLibConcurrentWritersTest, OpenCursorsDoNotBlockTheirConnectionAfterAnotherCommits) {
     OpenAndRead(*a, "ca", 3);
     OpenAndRead(*b, "cb", 3, asa::CUR_UPDATE);
     ASSERT_EQ(b->Exec("update t set v = v + 100 where id = 10"), 0) << b->Message();
@@ -97,7 +97,7 @@ TEST_F(ConcurrentWritersTest, OpenCursorsDoNotBlockTheirConnectionAfterAnotherCo
               (Rows{{"3", "-3"}, {"10", "110"}, {"20", "1020"}, {"30", "35"}, {"31", "36"}}));
 }
 
-TEST_F(ConcurrentWritersTest, SecondWriterWaitsUntilTheFirstCommits) {
+TEST_F(ClientLibConcurrentWritersTest, SecondWriterWaitsUntilTheFirstCommits) {
     OpenAndRead(*a, "ca", 2);
     OpenAndRead(*b, "cb", 2);
     ASSERT_EQ(a->Exec("update t set v = -1 where id = 1"), 0) << a->Message();
@@ -115,7 +115,7 @@ TEST_F(ConcurrentWritersTest, SecondWriterWaitsUntilTheFirstCommits) {
     EXPECT_EQ(Next(*b, "cb"), 3);
 }
 
-TEST_F(ConcurrentWritersTest, WriterThatWaitsTooLongGetsLocked) {
+TEST_F(ClientLibConcurrentWritersTest, WriterThatWaitsTooLongGetsLocked) {
     OpenAndRead(*b, "cb", 2);
     ASSERT_EQ(a->Exec("update t set v = -1 where id = 1"), 0) << a->Message();
     const auto start = Clock::now();

@@ -10,7 +10,7 @@ using namespace slxtest;
 
 namespace {
 
-class ValuesConversionTest : public ConnectedTest {
+class ClientLibValuesConversionTest : public ConnectedTest {
 protected:
     void SetUp() override {
         ConnectedTest::SetUp();
@@ -57,7 +57,7 @@ protected:
 
 using Rows = std::vector<std::vector<std::string>>;
 
-TEST_F(ValuesConversionTest, TextThatDoesNotConvertToTheColumnTypeIsRefused) {
+TEST_F(ClientLibValuesConversionTest, TextThatDoesNotConvertToTheColumnTypeIsRefused) {
     const struct {
         const char* column;
         const char* text;
@@ -80,7 +80,7 @@ TEST_F(ValuesConversionTest, TextThatDoesNotConvertToTheColumnTypeIsRefused) {
     EXPECT_EQ(Stored("select count(*) from t"), (Rows{{"0"}}));
 }
 
-TEST_F(ValuesConversionTest, TextThatConvertsIsStoredAsTheColumnType) {
+TEST_F(ClientLibValuesConversionTest, TextThatConvertsIsStoredAsTheColumnType) {
     Descriptor in(*lib, 3);
     in.SetText(0, " 42 ");
     in.SetText(1, "12.5");
@@ -98,7 +98,7 @@ TEST_F(ValuesConversionTest, TextThatConvertsIsStoredAsTheColumnType) {
     EXPECT_EQ(conn->Exec("insert into small(u) values (-1)"), -158);
 }
 
-TEST_F(ValuesConversionTest, ImpossibleDateTimeRecordIsRefused) {
+TEST_F(ClientLibValuesConversionTest, ImpossibleDateTimeRecordIsRefused) {
     const asa::Tsqldatetime bad[] = {
         Record(2004, 13, 40, 25, 61, 61), Record(2004, 13, 1, 0, 0, 0), Record(2004, 2, 30, 0, 0, 0),
         Record(2004, 3, 1, 25, 0, 0),     Record(2004, 3, 1, 12, 61, 0), Record(2004, 3, 1, 12, 0, 61),
@@ -112,7 +112,7 @@ TEST_F(ValuesConversionTest, ImpossibleDateTimeRecordIsRefused) {
     EXPECT_EQ(Stored("select count(*) from t"), (Rows{{"0"}}));
 }
 
-TEST_F(ValuesConversionTest, DateAndTimeColumnsKeepOnlyTheirPart) {
+TEST_F(ClientLibValuesConversionTest, DateAndTimeColumnsKeepOnlyTheirPart) {
     Descriptor in(*lib, 3);
     BindRecord(in, 0, Record(2004, 3, 1, 18, 30, 0));   // into the date column
     BindRecord(in, 1, Record(1899, 12, 30, 13, 45, 30));  // a time of day as the driver sends it
@@ -130,7 +130,7 @@ TEST_F(ValuesConversionTest, DateAndTimeColumnsKeepOnlyTheirPart) {
 
 // A long text travels through a long binary server variable; stored in a
 // text column it is text, so string functions work on it.
-TEST_F(ValuesConversionTest, LongTextIsStoredAsTextWhateverTheVariableType) {
+TEST_F(ClientLibValuesConversionTest, LongTextIsStoredAsTextWhateverTheVariableType) {
     const std::string text = "Hello, world" + std::string(9000, 'x');
     ASSERT_EQ(conn->Exec("create variable blobparam1 long binary"), 0) << conn->Message();
     ASSERT_EQ(conn->Exec("set blobparam1 = ''"), 0) << conn->Message();
@@ -163,7 +163,7 @@ TEST_F(ValuesConversionTest, LongTextIsStoredAsTextWhateverTheVariableType) {
     EXPECT_EQ(count, 1);
 }
 
-TEST_F(ValuesConversionTest, TextKeepsWhatFitsTheDeclaredLength) {
+TEST_F(ClientLibValuesConversionTest, TextKeepsWhatFitsTheDeclaredLength) {
     const std::string longText(5000, 'y');
     Descriptor in(*lib, 1);
     in.SetText(0, longText);
@@ -175,7 +175,7 @@ TEST_F(ValuesConversionTest, TextKeepsWhatFitsTheDeclaredLength) {
     EXPECT_EQ(conn->Rows("select count(*) from t where s = 'yyyyyyyyyy'"), (Rows{{"3"}}));
 }
 
-TEST_F(ValuesConversionTest, PositionedChangesConvertToo) {
+TEST_F(ClientLibValuesConversionTest, PositionedChangesConvertToo) {
     ASSERT_EQ(conn->Exec("insert into t(id, n, s) values (1, 5, 'a')"), 0);
     Descriptor row(*lib, 3);
     row.Bind(0, asa::DT_INT | 1, 4);
@@ -205,7 +205,7 @@ TEST_F(ValuesConversionTest, PositionedChangesConvertToo) {
               (Rows{{"integer", "5", "a"}, {"integer", "NULL", "zzzzzzzzzz"}}));
 }
 
-TEST_F(ValuesConversionTest, FetchedValueTheVariableCannotHoldIsRefused) {
+TEST_F(ClientLibValuesConversionTest, FetchedValueTheVariableCannotHoldIsRefused) {
     const struct {
         const char* expr;
         int16_t type;
@@ -228,7 +228,7 @@ TEST_F(ValuesConversionTest, FetchedValueTheVariableCannotHoldIsRefused) {
     }
 }
 
-TEST_F(ValuesConversionTest, NullIntoAVariableWithoutIndicatorIsRefused) {
+TEST_F(ClientLibValuesConversionTest, NullIntoAVariableWithoutIndicatorIsRefused) {
     ASSERT_EQ(conn->Exec("insert into t(id, n) values (1, null)"), 0);
     ASSERT_EQ(conn->Exec("insert into t(id, n) values (2, 5)"), 0);
     Descriptor out(*lib, 1, false);

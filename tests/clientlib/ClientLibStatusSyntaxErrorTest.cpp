@@ -6,7 +6,7 @@ using namespace slxtest;
 
 namespace {
 
-class StatusSyntaxErrorTest : public ConnectedTest {
+class ClientLibStatusSyntaxErrorTest : public ConnectedTest {
 protected:
     void SetUp() override {
         ConnectedTest::SetUp();
@@ -15,7 +15,7 @@ protected:
     }
 };
 
-TEST_F(StatusSyntaxErrorTest, EveryBrokenStatementIsASyntaxError) {
+TEST_F(ClientLibStatusSyntaxErrorTest, EveryBrokenStatementIsASyntaxError) {
     const struct {
         const char* sql;
         const char* near;  // in the message
