@@ -3,7 +3,7 @@
 // cursor; and an empty database answers every request with no rows.
 #include <functional>
 
-#include "support/DbxHost.h"
+#include "support/dbexpress/DbxHost.h"
 
 using namespace slxtest;
 

@@ -1,7 +1,7 @@
 // Reference counting of the metadata object and its cursors: the host's
 // release order frees everything, and a metadata cursor keeps its command
 // (and so the connection) alive whatever the host released before it.
-#include "support/DbxHost.h"
+#include "support/dbexpress/DbxHost.h"
 
 using namespace slxtest;
 

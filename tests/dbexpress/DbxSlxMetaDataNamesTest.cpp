@@ -1,7 +1,7 @@
 // Names the catalog requests must carry whole: quotes, blanks, Windows-1252
 // letters and lengths around and far past 255 characters, as query values
 // and as filters; a name longer than any query buffer still gives its query.
-#include "support/DbxHost.h"
+#include "support/dbexpress/DbxHost.h"
 
 using namespace slxtest;
 

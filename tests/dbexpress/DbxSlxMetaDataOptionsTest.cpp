@@ -1,5 +1,5 @@
 // Options of the metadata object and the object list it does not offer.
-#include "support/DbxHost.h"
+#include "support/dbexpress/DbxHost.h"
 
 using namespace slxtest;
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "support/DbxHost.h"
+#include "support/dbexpress/DbxHost.h"
 
 using namespace slxtest;
 
