@@ -30,13 +30,18 @@ bool SameKeyword(const std::string& Word, const char* Keyword) {
   return true;
 }
 
+TSlxTokenKind ReadToken(const char*& Pos, std::string& Token, TSlxTokenKind CurSection,
+                        bool Classify);
+
 // Reads the next token from a copy of Pos; on a match with Expected the word takes it
-// on ("ORDER" + " " + "BY") and Pos moves behind it.
+// on ("ORDER" + " " + "BY") and Pos moves behind it. The look-ahead does not classify
+// the next word: that would look ahead again ("IS IS IS ..."), in time exponential
+// in the number of words.
 bool SlxMatchNextWord(const char*& Pos, std::string& Word, const char* Expected,
                       TSlxTokenKind CurSection) {
   const char* Ahead = Pos;
   std::string Next;
-  SlxReadSQLToken(Ahead, Next, CurSection);
+  ReadToken(Ahead, Next, CurSection, false);
   if (!SameKeyword(Next, Expected)) return false;
   Word += ' ';
   Word += Next;
@@ -90,9 +95,9 @@ std::string FileNamePart(const std::string& S) {
   return Last == std::string::npos ? S : S.substr(Last + 1);
 }
 
-}  // namespace
-
-TSlxTokenKind SlxReadSQLToken(const char*& Pos, std::string& Token, TSlxTokenKind CurSection) {
+// Classify false: a word comes back as it stands (tokFieldName), without look-ahead.
+TSlxTokenKind ReadToken(const char*& Pos, std::string& Token, TSlxTokenKind CurSection,
+                        bool Classify) {
   Token.clear();
   if (!Pos) return tokEnd;
   const char* P = Pos;
@@ -104,6 +109,7 @@ TSlxTokenKind SlxReadSQLToken(const char*& Pos, std::string& Token, TSlxTokenKin
       if (Start) {
         Token.assign(Start, P);
         Pos = P;
+        if (!Classify) return tokFieldName;
         return SlxClassifySQLWord(Pos, Token, CurSection, Dot);
       }
       if (C == '\0') {
@@ -194,6 +200,12 @@ TSlxTokenKind SlxReadSQLToken(const char*& Pos, std::string& Token, TSlxTokenKin
     if (!Start) Start = P;
     ++P;
   }
+}
+
+}  // namespace
+
+TSlxTokenKind SlxReadSQLToken(const char*& Pos, std::string& Token, TSlxTokenKind CurSection) {
+  return ReadToken(Pos, Token, CurSection, true);
 }
 
 std::string SlxGetTableNameFromSQL(const std::string& SQL) {

@@ -38,7 +38,9 @@ struct Hub {
 std::atomic<int> gWaiters{0};
 
 std::mutex gHubsMutex;
-std::map<std::string, std::shared_ptr<Hub>> gHubs;
+// Never destroyed, as every process-wide table here: callers in static
+// objects may still call in while the program ends.
+std::map<std::string, std::shared_ptr<Hub>>& gHubs = *new std::map<std::string, std::shared_ptr<Hub>>;
 
 std::shared_ptr<Hub> HubOf(Connection& c) {
     std::string key = c.db ? c.db->file : c.engineName + "/" + c.dbName;

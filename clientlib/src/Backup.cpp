@@ -27,7 +27,7 @@ struct BackupState {
 };
 
 std::mutex gMutex;
-std::map<SQLCA*, BackupState> gBackups;
+std::map<SQLCA*, BackupState>& gBackups = *new std::map<SQLCA*, BackupState>;  // never destroyed
 
 std::string ShownName(const std::string& path) {
     if (path.size() < sizeof(SQLCA::sqlerrmc)) return path;

@@ -17,10 +17,11 @@ struct Injection {
 };
 
 std::mutex gControlMutex;
-std::string gRecorded;
-std::map<std::string, Injection> gInjected;
+// Never destroyed: static callers may call in while the program ends.
+std::string& gRecorded = *new std::string;
+std::map<std::string, Injection>& gInjected = *new std::map<std::string, Injection>;
 int gLibraryVersion = 0;
-std::string gEngineVersion;
+std::string& gEngineVersion = *new std::string;
 
 const char* DefaultEngineVersion() {
     switch (kBuildVersion) {

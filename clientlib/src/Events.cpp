@@ -29,7 +29,8 @@ struct ReqState {
 };
 
 std::mutex gStatesMutex;
-std::map<SQLCA*, std::shared_ptr<ReqState>> gStates;
+std::map<SQLCA*, std::shared_ptr<ReqState>>& gStates =
+    *new std::map<SQLCA*, std::shared_ptr<ReqState>>;  // never destroyed
 
 std::shared_ptr<ReqState> StateOf(SQLCA* ca) {
     std::lock_guard<std::mutex> lock(gStatesMutex);

@@ -68,7 +68,7 @@ std::shared_ptr<ProcDef> Parse(int64_t id, int creator, const std::string& defn,
 }
 
 std::shared_ptr<ProcDef> NativeDef(size_t index) {
-    static std::vector<std::shared_ptr<ProcDef>> defs;
+    static auto& defs = *new std::vector<std::shared_ptr<ProcDef>>;  // never destroyed
     static std::once_flag once;
     std::call_once(once, [] {
         const auto& decl = AlertDeclarations();
@@ -137,6 +137,7 @@ bool Coerce(const TypeInfo& ti, Value& v) {
     if (IsIntType(ti.described)) {
         if (v.type == SQLITE_INTEGER) return true;
         if (v.type == SQLITE_FLOAT) {
+            if (!(v.d >= -9223372036854775808.0 && v.d < 9223372036854775808.0)) return false;
             v.SetInt(int64_t(v.d));
             return true;
         }

@@ -132,9 +132,11 @@ DatabaseInst* Engine::FindFile(std::string_view file) const {
     return nullptr;
 }
 
+// Never destroyed: a session held in a static object may still commit or
+// disconnect while the program ends, after this library's own statics.
 Registry& Reg() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 Engine* Registry::FindEngine(std::string_view name) {

@@ -249,24 +249,69 @@ bool IsBinaryPlus(const std::vector<Token>& t, size_t i) {
     return t[i].kind == Tok::Op && t[i].text == "+" && i > 0 && EndsOperand(t[i - 1]) && i + 1 < t.size();
 }
 
+// Partner of every parenthesis (npos for the others and the unmatched), so
+// that stepping over an operand costs no scan of its group.
+std::vector<size_t> MatchParens(const std::vector<Token>& t) {
+    std::vector<size_t> match(t.size(), size_t(-1)), open;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == Tok::LParen) open.push_back(i);
+        if (t[i].kind == Tok::RParen && !open.empty()) {
+            match[i] = open.back();
+            match[open.back()] = i;
+            open.pop_back();
+        }
+    }
+    return match;
+}
+
+// SkipOperandForward and SkipOperandBackward over the partners of MatchParens.
+size_t OperandEnd(const std::vector<Token>& t, const std::vector<size_t>& match, size_t i) {
+    if (i >= t.size()) return i;
+    if (t[i].kind == Tok::LParen) return match[i] == size_t(-1) ? t.size() : match[i] + 1;
+    if (IsNameTok(t[i])) {
+        ++i;
+        while (i + 1 < t.size() && t[i].kind == Tok::Dot && IsNameTok(t[i + 1])) i += 2;
+        if (i < t.size() && t[i].kind == Tok::LParen) return OperandEnd(t, match, i);
+        return i;
+    }
+    return i + 1;
+}
+
+size_t OperandStart(const std::vector<Token>& t, const std::vector<size_t>& match, size_t i) {
+    if (t[i].kind == Tok::RParen) {
+        size_t j = match[i];
+        if (j == size_t(-1)) return 0;
+        if (j > 0 && IsNameTok(t[j - 1])) return OperandStart(t, match, j - 1);
+        return j;
+    }
+    return SkipOperandBackward(t, i);
+}
+
 // `+` next to a text operand is concatenation; the whole chain of `+` that
-// holds it becomes concatenation too.
+// holds it becomes concatenation too. A work list keeps it linear in the text.
 void TranslatePlus(std::vector<Token>& t) {
     std::vector<bool> concat(t.size(), false);
+    std::vector<size_t> work;
     for (size_t i = 0; i < t.size(); ++i) {
         if (!IsBinaryPlus(t, i)) continue;
-        if (t[i - 1].kind == Tok::String || t[i + 1].kind == Tok::String) concat[i] = true;
-    }
-    bool changed = true;
-    while (changed) {
-        changed = false;
-        for (size_t i = 0; i < t.size(); ++i) {
-            if (!concat[i]) continue;
-            size_t after = SkipOperandForward(t, i + 1);
-            if (after < t.size() && IsBinaryPlus(t, after) && !concat[after]) concat[after] = changed = true;
-            size_t before = SkipOperandBackward(t, i - 1);
-            if (before > 0 && IsBinaryPlus(t, before - 1) && !concat[before - 1]) concat[before - 1] = changed = true;
+        if (t[i - 1].kind == Tok::String || t[i + 1].kind == Tok::String) {
+            concat[i] = true;
+            work.push_back(i);
         }
+    }
+    const std::vector<size_t> match = work.empty() ? std::vector<size_t>() : MatchParens(t);
+    auto mark = [&](size_t k) {
+        if (k < t.size() && IsBinaryPlus(t, k) && !concat[k]) {
+            concat[k] = true;
+            work.push_back(k);
+        }
+    };
+    while (!work.empty()) {
+        size_t i = work.back();
+        work.pop_back();
+        mark(OperandEnd(t, match, i + 1));
+        size_t before = OperandStart(t, match, i - 1);
+        if (before > 0) mark(before - 1);
     }
     for (size_t i = 0; i < t.size(); ++i)
         if (concat[i]) t[i].text = "||";

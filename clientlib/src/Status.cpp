@@ -79,7 +79,8 @@ struct Kept {
     std::string text;
 };
 std::mutex gMessagesMutex;
-std::unordered_map<const SQLCA*, Kept> gMessages;
+std::unordered_map<const SQLCA*, Kept>& gMessages =
+    *new std::unordered_map<const SQLCA*, Kept>;  // never destroyed
 
 void CopyText(char* dst, size_t cap, std::string_view src) {
     size_t n = src.size() < cap ? src.size() : cap;

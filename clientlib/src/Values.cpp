@@ -40,7 +40,13 @@ std::string Value::AsText() const {
 int64_t Value::AsInt() const {
     switch (type) {
         case SQLITE_INTEGER: return i;
-        case SQLITE_FLOAT: return int64_t(d);
+        case SQLITE_FLOAT: {
+            // Out of range saturates: the cast alone would be undefined.
+            if (d != d) return 0;
+            if (d <= -9223372036854775808.0) return INT64_MIN;
+            if (d >= 9223372036854775808.0) return INT64_MAX;
+            return int64_t(d);
+        }
         case SQLITE_TEXT: return std::strtoll(s.c_str(), nullptr, 10);
         default: return 0;
     }
@@ -648,6 +654,9 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
         case asa::DT_BIT: {
             Value num;
             if (!AsNumber(value, num)) return asa::SQLE_CONVERSION_ERROR;
+            // A number no integer holds is refused, as for the integer types.
+            if (num.type == SQLITE_FLOAT && !(num.d >= -9223372036854775808.0 && num.d < 9223372036854775808.0))
+                return asa::SQLE_VALUE_OUT_OF_RANGE;
             Store<uint8_t>(p, num.AsFloat() != 0 ? 1 : 0);
             break;
         }

@@ -1,0 +1,65 @@
+// Doubles out of an integer's range: fetched into integer and bit variables,
+// or given to an integer variable of a procedure, they are conversion errors.
+#include "ClientLibFixture.h"
+
+using namespace clienttest;
+
+namespace {
+
+class ValuesFloatToIntTest : public ClientLibTest {
+protected:
+    void SetUp() override {
+        ClientLibTest::SetUp();
+        db = NewDatabase();
+        c = std::make_unique<Conn>(*lib);
+        ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
+    }
+    void TearDown() override {
+        c.reset();
+        ClientLibTest::TearDown();
+    }
+    // Status of fetching the one value of `sql` into a variable of `type`.
+    int FetchAs(const std::string& sql, int16_t type, int16_t len) {
+        int16_t n = c->OpenCursor("f", sql);
+        EXPECT_NE(n, 0) << c->Message();
+        Descriptor d(*lib, 1);
+        d.Bind(0, type, len);
+        lib->dbpp_fetch_array(&c->ca, "f", asa::CUR_RELATIVE, 1, d.da, 0, 0, 1);
+        int status = c->Code();
+        lib->dbpp_close(&c->ca, "f");
+        lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &n);
+        return status;
+    }
+    std::string db;
+    std::unique_ptr<Conn> c;
+};
+
+TEST_F(ValuesFloatToIntTest, OutOfRangeDoublesFailTheFetch) {
+    const struct {
+        int16_t type, len;
+    } targets[] = {{asa::DT_BIT, 1},     {asa::DT_INT, 4},      {asa::DT_SMALLINT, 2}, {asa::DT_TINYINT, 1},
+                   {asa::DT_BIGINT, 8},  {asa::DT_UNSINT, 4},   {asa::DT_UNSBIGINT, 8}};
+    for (const char* value : {"1e300", "-1e300", "2e19", "-9.3e18"})
+        for (const auto& t : targets)
+            EXPECT_LT(FetchAs(std::string("select ") + value, t.type, t.len), 0) << value << " as " << t.type;
+    // In range they still convert.
+    EXPECT_EQ(FetchAs("select 2.5", asa::DT_BIT, 1), 0);
+    EXPECT_EQ(FetchAs("select -2.5", asa::DT_BIGINT, 8), 0);
+}
+
+TEST_F(ValuesFloatToIntTest, ProcedureIntegerVariableRefusesOutOfRangeDouble) {
+    ASSERT_EQ(c->Exec("create procedure dba.big(out r integer) begin declare i integer = 1e300; set r = i; end"),
+              0)
+        << c->Message();
+    int16_t n = c->Prepare("call dba.big(?)");
+    ASSERT_NE(n, 0) << c->Message();
+    Descriptor out(*lib, 1);
+    out.Bind(0, asa::DT_INT | 1, 4);
+    lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, nullptr, out.da);
+    EXPECT_EQ(c->Code(), asa::SQLE_CONVERSION_ERROR) << c->Message();
+    lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &n);
+    // The connection goes on.
+    EXPECT_EQ(c->Exec("create table t(i integer)"), 0) << c->Message();
+}
+
+}  // namespace
