@@ -4,7 +4,9 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: test demo deps configure bench tsan install
+FUZZ_SECONDS ?= 10
+
+.PHONY: test demo deps configure bench tsan install fuzz
 
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -14,8 +16,8 @@ demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target slxdemo
 	$(BUILD)/bin/slxdemo
 
-# The thread and alert tests under ThreadSanitizer (ctest label tsan).
-TSAN_TARGETS ?= test_platform test_sqlany_components clientlibs
+# The thread, alert and connection tests under ThreadSanitizer (ctest label tsan).
+TSAN_TARGETS ?= test_platform test_sqlany_components clientlibs test_clientlib test_sqlany
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DSLX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
@@ -29,6 +31,13 @@ bench: configure
 install: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Each fuzz target of fuzz/ for FUZZ_SECONDS, in a clang build folder of its own.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSLX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DSLX_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	fuzz/run.sh build-fuzz/bin $(FUZZ_SECONDS)
 
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)

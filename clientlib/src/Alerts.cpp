@@ -43,7 +43,7 @@ std::mutex gHubsMutex;
 std::map<std::string, std::shared_ptr<Hub>>& gHubs = *new std::map<std::string, std::shared_ptr<Hub>>;
 
 std::shared_ptr<Hub> HubOf(Connection& c) {
-    std::string key = c.db ? c.db->file : c.engineName + "/" + c.dbName;
+    std::string key = !c.dbFile.empty() ? c.dbFile : c.engineName + "/" + c.dbName;
     std::lock_guard<std::mutex> lock(gHubsMutex);
     auto& h = gHubs[key];
     if (!h) h = std::make_shared<Hub>();

@@ -161,8 +161,8 @@ void DeleteServerFile(SQLCA* ca, const char* name) {
 }
 
 void LogCommit(Connection& c) {
-    if (!c.db || c.db->file.empty()) return;  // the utility database keeps no log
-    std::ofstream log(LogFileOf(c.db->file), std::ios::binary | std::ios::app);
+    if (c.dbFile.empty()) return;  // the utility database keeps no log
+    std::ofstream log(LogFileOf(c.dbFile), std::ios::binary | std::ios::app);
     log << "COMMIT " << std::time(nullptr) << ' ' << c.user << '\n';
 }
 
@@ -172,9 +172,9 @@ void Backup(SQLCA* ca, int op, int file, unsigned long page, SQLDA* da) {
     std::lock_guard<std::mutex> lock(gMutex);
     auto it = gBackups.find(ca);
     if (op == asa::DB_BACKUP_START) {
-        if (!c->db || c->db->file.empty()) return SetStatus(ca, asa::SQLE_PERMISSION_DENIED, "backup");
+        if (c->dbFile.empty()) return SetStatus(ca, asa::SQLE_PERMISSION_DENIED, "backup");
         BackupState s;
-        s.dbfile = c->db->file;
+        s.dbfile = c->dbFile;
         if (!Snapshot(ca, s.dbfile, s.image, s.pageSize)) return;
         gBackups[ca] = std::move(s);
         SetStatus(ca, 0);

@@ -115,6 +115,8 @@ std::string MessageOf(SQLCA* ca);  // for sqlerror_message
 void ForgetMessages(const SQLCA* ca);  // db_fini
 // Maps a SQLite failure of handle h to a status in the SQLCA.
 void SetSqliteError(SQLCA* ca, sqlite3* h, int rc);
+// What the connection's authorizer (Confine, Database.cpp) refused last on this thread.
+const std::string& LastRefused();
 
 // ---------------------------------------------------------------------------
 // Date-time text <-> record.

@@ -90,6 +90,54 @@ int CreateDatabaseFile(const std::string& path, const std::string& user, const s
     return 0;
 }
 
+namespace {
+
+// Pragmas the stand-in reads its own catalog with; they change nothing.
+bool ReadOnlyPragma(const char* name, const char* arg) {
+    if (!name) return false;
+    for (const char* p : {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo"})
+        if (IEquals(name, p)) return true;
+    return !arg && IEquals(name, "schema_version");
+}
+
+// A server speaks its own dialect, not its storage engine's: nothing that a
+// statement prepares may reach other files, load code or hand out addresses.
+thread_local std::string gRefused;
+
+int Refuse(const char* what) {
+    gRefused = what;
+    return SQLITE_DENY;
+}
+
+int Authorize(void*, int action, const char* a, const char* b, const char*, const char*) {
+    switch (action) {
+        case SQLITE_ATTACH: return Refuse("attach");  // also how VACUUM INTO writes its copy
+        case SQLITE_DETACH: return Refuse("detach");
+        case SQLITE_PRAGMA: return ReadOnlyPragma(a, b) ? SQLITE_OK : Refuse("pragma");
+        case SQLITE_READ:
+            // A pragma's table is made once per connection and the pragma check
+            // runs only then: its columns are checked on every use.
+            if (a && std::strncmp(a, "pragma_", 7) == 0 && !ReadOnlyPragma(a + 7, nullptr)) return Refuse("pragma");
+            return SQLITE_OK;
+        case SQLITE_FUNCTION:
+            if (b && (IEquals(b, "load_extension") || IEquals(b, "fts3_tokenizer"))) return Refuse(b);
+            return SQLITE_OK;
+        default: return SQLITE_OK;
+    }
+}
+
+}  // namespace
+
+const std::string& LastRefused() { return gRefused; }
+
+void Confine(sqlite3* h) {
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_set_authorizer(h, Authorize, nullptr);
+}
+
 sqlite3* OpenDatabaseFile(const std::string& file, int& status, std::string& message) {
     status = 0;
     struct stat sb;
@@ -120,6 +168,7 @@ sqlite3* OpenDatabaseFile(const std::string& file, int& status, std::string& mes
     }
     sqlite3_exec(h, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(h, 1);
+    Confine(h);
     return h;
 }
 

@@ -128,8 +128,11 @@ private:
 class Connection {
 public:
     SQLCA* ca = nullptr;
+    // engine and db belong to the registry: read and written under its lock
+    // only, since an engine stop on another thread frees them.
     Engine* engine = nullptr;
     DatabaseInst* db = nullptr;
+    std::string dbFile;  // the database's file ("" for the utility database), fixed at connect
     sqlite3* h = nullptr;
     std::string user;
     int userId = 0;
@@ -229,6 +232,10 @@ constexpr int kBusyTimeoutMs = 2000;
 // Database files (Database.cpp).
 int CreateDatabaseFile(const std::string& path, const std::string& user, const std::string& password,
                        std::string& message);
+// Puts a connection's handle under SQLite's defensive settings and an
+// authorizer that refuses what reaches past the database (attach, vacuum
+// into, pragmas that change anything, extension loading).
+void Confine(sqlite3* h);
 // Opens an existing database file; status and text on failure.
 sqlite3* OpenDatabaseFile(const std::string& file, int& status, std::string& message);
 std::string AbsolutePath(const std::string& path);

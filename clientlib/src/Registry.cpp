@@ -365,6 +365,7 @@ bool Connect(SQLCA* ca, const char* parms) {
         c->userId = id;
         c->engineName = e->name;
         c->dbName = d->name;
+        c->dbFile = d->file;
         c->users = UserNames(h);
         DefaultOptions(c->options);
         r.conns[ca] = std::move(c);

@@ -52,6 +52,7 @@ sqlite3* OpenUtilityDatabase(const Engine& e, int& status, std::string& message)
         return nullptr;
     }
     sqlite3_extended_result_codes(h, 1);
+    Confine(h);
     return h;
 }
 

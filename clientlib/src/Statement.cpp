@@ -42,8 +42,8 @@ Prepared::Kind Classify(const std::vector<Token>& t) {
     if (a.Is("commit")) return Prepared::Commit;
     if (a.Is("rollback") && !(t.size() > 1 && t[1].Is("to"))) return Prepared::Rollback;
     if (a.Is("begin")) return Prepared::Begin;
-    if (a.Is("pragma") || a.Is("explain") || a.Is("analyze") || a.Is("vacuum") || a.Is("reindex") ||
-        a.Is("savepoint") || a.Is("release") || a.Is("rollback"))
+    // pragma, vacuum, attach and detach are SQLite's own: no client of the server sends them.
+    if (a.Is("explain") || a.Is("analyze") || a.Is("reindex") || a.Is("savepoint") || a.Is("release") || a.Is("rollback"))
         return Prepared::Other;
     if (a.Is("call") || a.Is("exec") || a.Is("execute") || a.Is("message") || a.Is("grant") || a.Is("revoke") ||
         a.Is("backup") || a.Is("declare") || a.Is("trigger") || a.Is("waitfor") || a.Is("checkpoint"))
