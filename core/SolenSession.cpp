@@ -3,6 +3,7 @@
 #include "core/SolenSession.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "core/SlxBase.h"
 #include "core/SlxScopeExit.h"
@@ -67,17 +68,26 @@ void TSolenSession::Close() {
     const bool Events = !IsDestroying();
     if (Events && FBeforeDisconnect)
         FBeforeDisconnect(this);
+    // The driver's close may report a failure (a commit at disconnect) after
+    // it disconnected: the session still ends closed, then the error passes on.
+    std::exception_ptr Failure;
     if (FHandleAttached) {
         InternalSetHandle(nullptr);
         FHandleAttached = false;
     } else {
-        InternalCloseDatabase();
+        try {
+            InternalCloseDatabase();
+        } catch (...) {
+            Failure = std::current_exception();
+        }
     }
     FInTransaction = false;
     FHandle = nullptr;
     FSessionCount = 0;
     if (Events && FAfterDisconnect)
         FAfterDisconnect(this);
+    if (Failure)
+        std::rethrow_exception(Failure);
 }
 
 void TSolenSession::SetConnected(bool Value) {

@@ -67,17 +67,26 @@ bool TAsaSession::Backup(const std::string& BackupDir, TBackupType BackupType) {
     TSlxScopeExit End([this, &State] {
         State.Sqlda.Reset();
         FBackup = nullptr;
+        // Not checked: the backup's first failure is the one reported.
         db_backup(FActiveSqlca, asa::DB_BACKUP_END, 0, 0, nullptr);
     });
 
     const int32_t PageSize = FActiveSqlca->sqlerrd[2];
-    State.Buffer.assign(static_cast<size_t>(PageSize > 0 ? PageSize : 0) + 2, 0);
+    // The buffer's length travels in the 16 bits of sqllen, read unsigned:
+    // a page that does not fit cannot be read without losing bytes.
+    if (PageSize < 0 || PageSize > 65533) {
+        if (WantExceptions())
+            RaiseLastError(SlxExceptionClass<ESolenException>(), SLXASA_ERR_BACKUP_WRITE, 0);
+        SetLastError(SLXASA_ERR_BACKUP_WRITE, 0);
+        return false;
+    }
+    State.Buffer.assign(static_cast<size_t>(PageSize) + 2, 0);
     State.Sqlda = TAsaSqlda(alloc_sqlda(1), free_sqlda);
     if (!State.Sqlda) return false;
     State.Sqlda->sqld = 1;
     asa::SQLVAR& Var = State.Sqlda->sqlvar[0];
     Var.sqltype = asa::DT_BINARY;
-    Var.sqllen = static_cast<int16_t>(State.Buffer.size());
+    Var.sqllen = static_cast<int16_t>(static_cast<uint16_t>(State.Buffer.size()));
     Var.sqldata = State.Buffer.data();
     Var.sqlind = nullptr;
     FBackup = &State;
@@ -135,12 +144,16 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
         TAsaSession& S;
         int32_t FileNo;
         std::FILE* File = nullptr;
+        std::string Created;  // the local file, removed unless it was copied whole
+        bool Copied = false;
         void CloseLocal() {
             if (File) std::fclose(File);
             File = nullptr;
         }
         ~TClose() {
             CloseLocal();
+            if (!Copied && !Created.empty()) std::remove(Created.c_str());
+            // The close's own status is not checked: a failure before it is the one reported.
             S.db_backup(S.FActiveSqlca, asa::DB_BACKUP_CLOSE_FILE, FileNo, 0, nullptr);
         }
     } Close{*this, FileNo};
@@ -163,6 +176,7 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
     if (State.Type != btRenameLog && State.Type != btRestartLog) {
         Close.File = std::fopen(FileName.c_str(), "wb");
         if (!Close.File) return Fail(SLXASA_ERR_BACKUP_WRITE);
+        Close.Created = FileName;
     }
 
     for (int32_t Page = 0; Page < NumPages; ++Page) {
@@ -183,6 +197,7 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
         return Fail(SLXASA_ERR_BACKUP_WRITE);
     }
     Close.File = nullptr;
+    Close.Copied = true;
 
     if (FileNo != -2) return true;
     switch (State.Type) {

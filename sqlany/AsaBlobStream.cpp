@@ -34,13 +34,14 @@ int32_t TAsaBlobStream::GetBlobSize() {
         return 0;
     auto Chunk = std::make_unique<uint8_t[]>(ChunkSize);
     std::vector<uint8_t> Work;
+    int32_t Status = 0;
     {
         Da->sqlvar[0].sqltype = asa::DT_BINARY;
         Da->sqlvar[0].sqllen = ChunkSize;
         Da->sqlvar[0].sqldata = Chunk.get();
         Da->sqld = Da->sqln;
         int32_t Offset = 0;
-        int32_t Status;
+        bool Stuck = false;
         do {
             Statement->Call(Statement->dbpp_get_data, Statement->CursorName().c_str(),
                             static_cast<unsigned>(Column + 1), Offset, Da.Get(), 0u);
@@ -53,15 +54,17 @@ int32_t TAsaBlobStream::GetBlobSize() {
             Work.insert(Work.end(), Chunk.get() + 2, Chunk.get() + 2 + N);
             Offset += N;
             // A "more follows" without data would never end.
-            if (Status == asa::SQLE_TRUNCATED && N == 0)
-                Status = -1;
-        } while (Status == asa::SQLE_TRUNCATED);
+            Stuck = Status == asa::SQLE_TRUNCATED && N == 0;
+        } while (Status == asa::SQLE_TRUNCATED && !Stuck);
         if (Status == 0) {
             FBuffer = std::move(Work);
             FIsNull = FBuffer.empty();
             Result = ContentSize();
         }
     }
+    // A failed read is no empty value: it raises, whatever the statement's
+    // WantExceptions, since a stream read has no result to report it in.
+    if (Status < 0) Statement->Check(true);
     return Result;
 }
 

@@ -213,12 +213,25 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
 
     Handle = &FOwnSqlca;
 
+    // A failing status here raises and leaves the session closed: a connect
+    // must not return as if it had connected (after -308 the check has
+    // already closed it), nor stay half set up.
+    auto ConnectionInfo = [this, &Handle](TAsaConnectionInfo Info, std::string& Value) {
+        if (GetConnectionInfo(Info, Value)) return true;
+        if (LastErrorCode() >= 0) return false;
+        if (Handle) {
+            Handle = nullptr;
+            UnregisterCallbacks();
+            db_string_disconnect(&FOwnSqlca, nullptr);  // not checked: the info's error is reported
+        }
+        RaiseLastError(SlxExceptionClass<EAsaException>(), LastError(), LastErrorCode());
+    };
     if (FLibraryVersion < 6) {
         FServerVersion = FLibraryVersion;
     } else {
         std::string Version;
         FServerVersion = FLibraryVersion;
-        if (GetConnectionInfo(ciEngineVersion, Version)) {
+        if (ConnectionInfo(ciEngineVersion, Version)) {
             const std::string Major = SlxExtractField(Version, ".", 1);
             int Number = 0;
             auto [End, Err] = std::from_chars(Major.data(), Major.data() + Major.size(), Number);
@@ -229,7 +242,7 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
     }
 
     std::string DatabaseName;
-    const bool Utility = FLibraryVersion >= 6 && GetConnectionInfo(ciDatabaseName, DatabaseName) &&
+    const bool Utility = FLibraryVersion >= 6 && ConnectionInfo(ciDatabaseName, DatabaseName) &&
                          vcl::SameText(DatabaseName, "UTILITY_DB");
     if (!Utility) {
         SetTransIsolation(FTransIsolation);
@@ -273,14 +286,25 @@ void TAsaSession::UnregisterCallbacks() {
 
 void TAsaSession::InternalCloseDatabase() {
     FStatementPool->Clear();
+    // A failed commit loses the pending changes: it is reported once the
+    // connection is closed all the same (by Check, as the session's rules say).
+    bool Committed = true;
     if (CommitOnDisconnect()) {
         CallDbpp(dbpp_commit, &FOwnSqlca, 0);
+        Committed = FOwnSqlca.sqlcode >= 0;
     }
+    asa::SQLCA CommitStatus = FOwnSqlca;
+    // The disconnect's and the unregistrations' statuses are not checked: the
+    // session ends closed either way, and the commit's error is the one to report.
     db_string_disconnect(&FOwnSqlca, nullptr);
     const bool AnyInstance = FDebugCallbackInstance || FDroppedCallbackInstance ||
                              FMessageCallbackInstance || FWaitCallbackInstance ||
                              FFinishCallbackInstance || FStartCallbackInstance;
     if (!IsDesigning() || AnyInstance) UnregisterCallbacks();
+    if (!Committed && !FClosingLost) {
+        FOwnSqlca = CommitStatus;
+        Check(WantExceptions());
+    }
 }
 
 }  // namespace slx

@@ -236,8 +236,11 @@ bool TAsaSQL::InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables) {
         FCursorName = std::string(szSolenLibraryShortName) + vcl::Format("-%d", int(FOpenStatement));
         Call(dbpp_declare, FCursorName.c_str(), nullptr, szSolenLibraryShortName, &FOpenStatement,
              Options);
-        Call(dbpp_open, FCursorName.c_str(), nullptr, szSolenLibraryShortName, &FOpenStatement,
-             FOpenInputSqlda.Get(), nullptr, Isolation, Options);
+        // A failed declare is reported as it stands: an open after it would
+        // report "cursor not declared", or open an older declaration.
+        if (SqlCode() >= 0)
+            Call(dbpp_open, FCursorName.c_str(), nullptr, szSolenLibraryShortName, &FOpenStatement,
+                 FOpenInputSqlda.Get(), nullptr, Isolation, Options);
         DropVariables.Dismiss();
     }
     const int32_t Rows = SqlErrd2();

@@ -2,6 +2,7 @@
 // start and version, status check and transactions.
 #include <cstring>
 
+#include "core/SlxScopeExit.h"
 #include "core/SlxUtil.h"
 #include "platform/win/Windows.h"
 #include "sqlany/AsaCallbacks.h"
@@ -180,7 +181,11 @@ bool TAsaSession::Check(bool RaiseOnError) {
     SetLastError(vcl::Format("Error %d: %s (%s)", Status, Msg, State), Status);
     if (OnError()) OnError()(this);
     if ((Status == asa::SQLE_NOT_CONNECTED || Status == asa::SQLE_CONNECTION_TERMINATED) && Connected()) {
-        Close();
+        {
+            FClosingLost = true;
+            TSlxScopeExit Reset([this] { FClosingLost = false; });
+            Close();
+        }
         if (OnConnectionTerminated()) OnConnectionTerminated()(this);
         SetLastError(vcl::Format("Error %d: %s", Status, Msg), Status);
     }

@@ -276,6 +276,10 @@ private:
     TBackupState* FBackup = nullptr;
     std::string FBackupFileName;
     int32_t FBackupPages = 0;
+
+    // Set while a status check closes a lost connection: that loss is the
+    // error reported, not the commit at disconnect that follows from it.
+    bool FClosingLost = false;
 };
 
 

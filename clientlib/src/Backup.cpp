@@ -1,6 +1,7 @@
 // Backup of a database through pages of a consistent snapshot.
 #include "Backup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -12,6 +13,10 @@
 namespace slxlib {
 
 namespace {
+
+// Pages travel in pieces of at most this size: a piece and its 16-bit count
+// word must fit a host variable, whose length is 16 bits (read unsigned).
+constexpr int kMaxTransferPage = 32768;
 
 struct BackupFile {
     std::string name;   // server file name
@@ -71,7 +76,7 @@ bool Snapshot(SQLCA* ca, const std::string& file, std::string& image, int& pageS
                 sqlite3_stmt* st = nullptr;
                 if (data && sqlite3_prepare_v2(dst, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK &&
                     sqlite3_step(st) == SQLITE_ROW) {
-                    pageSize = sqlite3_column_int(st, 0);
+                    pageSize = std::min(sqlite3_column_int(st, 0), kMaxTransferPage);
                     image.assign(reinterpret_cast<const char*>(data), size_t(size));
                     ok = pageSize > 0;
                 }
@@ -118,7 +123,8 @@ void ReadPage(SQLCA* ca, BackupState& s, int file, unsigned long page, SQLDA* da
     size_t start = size_t(page) * ps;
     size_t n = f.bytes.size() - start < ps ? f.bytes.size() - start : ps;
     SQLVAR& v = da->sqlvar[0];
-    if (v.sqllen < 2 || size_t(v.sqllen) - 2 < n) return SetStatus(ca, asa::SQLE_INVALID_HOST_VAR, "backup buffer");
+    const size_t room = uint16_t(v.sqllen);  // a page of 32 KiB needs 32770 bytes
+    if (room < 2 || room - 2 < n) return SetStatus(ca, asa::SQLE_INVALID_HOST_VAR, "backup buffer");
     uint16_t count = uint16_t(n);
     char* out = static_cast<char*>(v.sqldata);
     std::memcpy(out, &count, 2);
