@@ -10,20 +10,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SqlConfinementTest : public ClientLibTest {
+class SqlConfinementTest : public ConnectedTest {
 protected:
     void SetUp() override {
-        ClientLibTest::SetUp();
-        db = NewDatabase();
-        c = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
+        ConnectedTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(c->Exec("create table t(i integer primary key, s varchar(20))"), 0) << c->Message();
         ASSERT_EQ(c->Exec("insert into t values(1, 'one')"), 0) << c->Message();
         ASSERT_EQ(c->Exec("commit"), 0) << c->Message();
-    }
-    void TearDown() override {
-        c.reset();
-        ClientLibTest::TearDown();
     }
     // Refused on execute, and on prepare as a query.
     void ExpectRefused(const std::string& sql) {
@@ -34,8 +28,6 @@ protected:
         EXPECT_EQ(n, 0) << sql;
         if (n) lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &n);
     }
-    std::string db;
-    std::unique_ptr<Conn> c;
 };
 
 TEST_F(SqlConfinementTest, EngineStatementsAndFunctionsAreRefused) {

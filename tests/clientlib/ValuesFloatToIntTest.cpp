@@ -6,18 +6,8 @@ using namespace clienttest;
 
 namespace {
 
-class ValuesFloatToIntTest : public ClientLibTest {
+class ValuesFloatToIntTest : public ConnectedTest {
 protected:
-    void SetUp() override {
-        ClientLibTest::SetUp();
-        db = NewDatabase();
-        c = std::make_unique<Conn>(*lib);
-        ASSERT_EQ(c->Connect(ConnectString(db)), 0) << c->Message();
-    }
-    void TearDown() override {
-        c.reset();
-        ClientLibTest::TearDown();
-    }
     // Status of fetching the one value of `sql` into a variable of `type`.
     int FetchAs(const std::string& sql, int16_t type, int16_t len) {
         int16_t n = c->OpenCursor("f", sql);
@@ -30,8 +20,6 @@ protected:
         lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &n);
         return status;
     }
-    std::string db;
-    std::unique_ptr<Conn> c;
 };
 
 TEST_F(ValuesFloatToIntTest, OutOfRangeDoublesFailTheFetch) {

@@ -3,8 +3,6 @@
 // cursor declare, and the connection info asked for at connect.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include "core/SolenBlob.h"
 #include "sqlany/SlxAsa.h"
 #include "support/AsaSqlFixture.h"
@@ -14,22 +12,7 @@ using slxtest::AsaSqlFixture;
 
 namespace {
 
-class AsaSessionErrorsTest : public AsaSqlFixture {
-protected:
-    int RowsInFile(const std::string& Table) {
-        sqlite3* Db = nullptr;
-        int Count = -1;
-        if (sqlite3_open_v2(DatabaseFile().c_str(), &Db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* St = nullptr;
-            if (sqlite3_prepare_v2(Db, ("select count(*) from " + Table).c_str(), -1, &St, nullptr) == SQLITE_OK &&
-                sqlite3_step(St) == SQLITE_ROW)
-                Count = sqlite3_column_int(St, 0);
-            sqlite3_finalize(St);
-        }
-        sqlite3_close(Db);
-        return Count;
-    }
-};
+class AsaSessionErrorsTest : public AsaSqlFixture {};
 
 TEST_F(AsaSessionErrorsTest, FailedCommitAtDisconnectIsReportedAndStillCloses) {
     for (bool Raise : {true, false}) {
@@ -58,7 +41,7 @@ TEST_F(AsaSessionErrorsTest, FailedCommitAtDisconnectIsReportedAndStillCloses) {
         EXPECT_EQ(Session().LastErrorCode(), -300);
         EXPECT_FALSE(Session().Connected());
         EXPECT_EQ(AfterDisconnect, 1);
-        EXPECT_EQ(RowsInFile("p"), 0);  // the pending rows are lost, and that was said
+        EXPECT_EQ(slxtest::CountRows(DatabaseFile(), "p"), 0);  // the pending rows are lost, and that was said
         Session().SetAfterDisconnect(nullptr);
     }
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,20 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 class AsaSessionExitTest : public AsaFixture {};
-
-int RowsIn(const std::string& File) {
-    sqlite3* Db = nullptr;
-    int Count = -1;
-    if (sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* St = nullptr;
-        if (sqlite3_prepare_v2(Db, "select count(*) from t", -1, &St, nullptr) == SQLITE_OK &&
-            sqlite3_step(St) == SQLITE_ROW)
-            Count = sqlite3_column_int(St, 0);
-        sqlite3_finalize(St);
-    }
-    sqlite3_close(Db);
-    return Count;
-}
 
 TEST_F(AsaSessionExitTest, StaticSessionCommitsAtProgramEnd) {
     // A copy of its own, loaded only in the child, so the library's statics are
@@ -57,7 +42,7 @@ TEST_F(AsaSessionExitTest, StaticSessionCommitsAtProgramEnd) {
             std::exit(S->Connected() && S->ActiveSqlca()->sqlcode == 0 ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(RowsIn(Db), 4);
+    EXPECT_EQ(slxtest::CountRows(Db, "t"), 4);
 }
 
 }  // namespace

@@ -2,9 +2,25 @@
 // up to reach it.
 #include "support/sqlany/AsaFixture.h"
 
+#include <sqlite3.h>
+
 #include "platform/win/Windows.h"
 
 namespace slxtest {
+
+int CountRows(const std::string& File, const std::string& Table) {
+    sqlite3* Db = nullptr;
+    int Count = -1;
+    if (sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* St = nullptr;
+        const std::string Sql = "select count(*) from \"" + Table + "\"";
+        if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &St, nullptr) == SQLITE_OK && sqlite3_step(St) == SQLITE_ROW)
+            Count = sqlite3_column_int(St, 0);
+        sqlite3_finalize(St);
+    }
+    sqlite3_close(Db);
+    return Count;
+}
 
 // ---------------------------------------------------------------- AsaFixture
 

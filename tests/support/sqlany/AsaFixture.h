@@ -44,4 +44,7 @@ private:
     vcl::TOwned<slx::TAsaSession> FSession;
 };
 
+// Rows of Table in a database file, read with SQLite directly (-1 when it cannot).
+int CountRows(const std::string& File, const std::string& Table);
+
 }  // namespace slxtest
