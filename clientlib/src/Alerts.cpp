@@ -38,9 +38,8 @@ struct Hub {
 std::atomic<int> gWaiters{0};
 
 std::mutex gHubsMutex;
-// Never destroyed, as every process-wide table here: callers in static
-// objects may still call in while the program ends.
 std::map<std::string, std::shared_ptr<Hub>>& gHubs = *new std::map<std::string, std::shared_ptr<Hub>>;
+SLX_FREE_AT_UNLOAD(gHubs)
 
 std::shared_ptr<Hub> HubOf(Connection& c) {
     std::string key = !c.dbFile.empty() ? c.dbFile : c.engineName + "/" + c.dbName;

@@ -32,7 +32,8 @@ struct BackupState {
 };
 
 std::mutex gMutex;
-std::map<SQLCA*, BackupState>& gBackups = *new std::map<SQLCA*, BackupState>;  // never destroyed
+std::map<SQLCA*, BackupState>& gBackups = *new std::map<SQLCA*, BackupState>;
+SLX_FREE_AT_UNLOAD(gBackups)
 
 std::string ShownName(const std::string& path) {
     if (path.size() < sizeof(SQLCA::sqlerrmc)) return path;

@@ -23,6 +23,17 @@ using asa::SQLVAR;
 constexpr int kBuildVersion = SLX_LIB_VERSION;
 
 // ---------------------------------------------------------------------------
+// Process-wide state is made once and never destroyed by a static destructor:
+// a caller held in a static object may still call in while the program ends.
+// A destructor function of the library frees it instead; that runs when the
+// library is unloaded or, at exit, after the exit handlers (so after those
+// callers). Put beside the object's definition, in the same namespace.
+#define SLX_FREE_AT_UNLOAD(object) SLX_FREE_AT_UNLOAD_(object, __LINE__)
+#define SLX_FREE_AT_UNLOAD_(object, line) SLX_FREE_AT_UNLOAD__(object, line)
+#define SLX_FREE_AT_UNLOAD__(object, line) \
+    [[gnu::destructor]] static void FreeAtUnload##line() { delete &(object); }
+
+// ---------------------------------------------------------------------------
 // Case-insensitive helpers (ASCII fold: catalog names and keywords).
 inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 inline bool IEquals(std::string_view a, std::string_view b) {
@@ -116,7 +127,7 @@ void ForgetMessages(const SQLCA* ca);  // db_fini
 // Maps a SQLite failure of handle h to a status in the SQLCA.
 void SetSqliteError(SQLCA* ca, sqlite3* h, int rc);
 // What the connection's authorizer (Confine, Database.cpp) refused last on this thread.
-const std::string& LastRefused();
+std::string LastRefused();
 
 // ---------------------------------------------------------------------------
 // Date-time text <-> record.

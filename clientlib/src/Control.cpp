@@ -17,11 +17,13 @@ struct Injection {
 };
 
 std::mutex gControlMutex;
-// Never destroyed: static callers may call in while the program ends.
 std::string& gRecorded = *new std::string;
+SLX_FREE_AT_UNLOAD(gRecorded)
 std::map<std::string, Injection>& gInjected = *new std::map<std::string, Injection>;
+SLX_FREE_AT_UNLOAD(gInjected)
 int gLibraryVersion = 0;
 std::string& gEngineVersion = *new std::string;
+SLX_FREE_AT_UNLOAD(gEngineVersion)
 
 const char* DefaultEngineVersion() {
     switch (kBuildVersion) {

@@ -1,6 +1,7 @@
 // Database files: creation with the catalog we keep inside the file, and
 // opening an existing one.
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sys/stat.h>
@@ -102,10 +103,10 @@ bool ReadOnlyPragma(const char* name, const char* arg) {
 
 // A server speaks its own dialect, not its storage engine's: nothing that a
 // statement prepares may reach other files, load code or hand out addresses.
-thread_local std::string gRefused;
+thread_local char gRefused[32];  // plain bytes: no destructor at thread or program end
 
 int Refuse(const char* what) {
-    gRefused = what;
+    std::snprintf(gRefused, sizeof gRefused, "%s", what);
     return SQLITE_DENY;
 }
 
@@ -128,7 +129,7 @@ int Authorize(void*, int action, const char* a, const char* b, const char*, cons
 
 }  // namespace
 
-const std::string& LastRefused() { return gRefused; }
+std::string LastRefused() { return gRefused; }
 
 void Confine(sqlite3* h) {
     sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

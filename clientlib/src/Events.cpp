@@ -30,7 +30,8 @@ struct ReqState {
 
 std::mutex gStatesMutex;
 std::map<SQLCA*, std::shared_ptr<ReqState>>& gStates =
-    *new std::map<SQLCA*, std::shared_ptr<ReqState>>;  // never destroyed
+    *new std::map<SQLCA*, std::shared_ptr<ReqState>>;
+SLX_FREE_AT_UNLOAD(gStates)
 
 std::shared_ptr<ReqState> StateOf(SQLCA* ca) {
     std::lock_guard<std::mutex> lock(gStatesMutex);

@@ -67,8 +67,11 @@ std::shared_ptr<ProcDef> Parse(int64_t id, int creator, const std::string& defn,
     return d;
 }
 
+std::vector<std::shared_ptr<ProcDef>>& gNatives = *new std::vector<std::shared_ptr<ProcDef>>;
+SLX_FREE_AT_UNLOAD(gNatives)
+
 std::shared_ptr<ProcDef> NativeDef(size_t index) {
-    static auto& defs = *new std::vector<std::shared_ptr<ProcDef>>;  // never destroyed
+    static auto& defs = gNatives;
     static std::once_flag once;
     std::call_once(once, [] {
         const auto& decl = AlertDeclarations();

@@ -132,12 +132,16 @@ DatabaseInst* Engine::FindFile(std::string_view file) const {
     return nullptr;
 }
 
-// Never destroyed: a session held in a static object may still commit or
-// disconnect while the program ends, after this library's own statics.
-Registry& Reg() {
-    static Registry* r = new Registry;
-    return *r;
-}
+namespace {
+
+// A session held in a static object may still commit or disconnect while the
+// program ends, after this library's own static objects are gone.
+Registry& gRegistry = *new Registry;
+SLX_FREE_AT_UNLOAD(gRegistry)
+
+}  // namespace
+
+Registry& Reg() { return gRegistry; }
 
 Engine* Registry::FindEngine(std::string_view name) {
     for (const auto& e : engines)

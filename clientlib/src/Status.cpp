@@ -80,7 +80,8 @@ struct Kept {
 };
 std::mutex gMessagesMutex;
 std::unordered_map<const SQLCA*, Kept>& gMessages =
-    *new std::unordered_map<const SQLCA*, Kept>;  // never destroyed
+    *new std::unordered_map<const SQLCA*, Kept>;
+SLX_FREE_AT_UNLOAD(gMessages)
 
 void CopyText(char* dst, size_t cap, std::string_view src) {
     size_t n = src.size() < cap ? src.size() : cap;
