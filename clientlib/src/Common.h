@@ -89,6 +89,10 @@ struct Value {
     double AsFloat() const;
 };
 
+// True when d converts to a 64-bit integer (false for NaN): outside that
+// range the conversion is undefined.
+inline bool FitsInt64(double d) { return d >= -9223372036854775808.0 && d < 9223372036854775808.0; }
+
 inline void Value::FromSqlite(sqlite3_value* v) {
     type = sqlite3_value_type(v);
     switch (type) {

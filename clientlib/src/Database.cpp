@@ -101,8 +101,6 @@ bool ReadOnlyPragma(const char* name, const char* arg) {
     return !arg && IEquals(name, "schema_version");
 }
 
-// A server speaks its own dialect, not its storage engine's: nothing that a
-// statement prepares may reach other files, load code or hand out addresses.
 thread_local char gRefused[32];  // plain bytes: no destructor at thread or program end
 
 int Refuse(const char* what) {
@@ -110,6 +108,8 @@ int Refuse(const char* what) {
     return SQLITE_DENY;
 }
 
+// A server speaks its own dialect, not its storage engine's: nothing that a
+// statement prepares may reach other files, load code or hand out addresses.
 int Authorize(void*, int action, const char* a, const char* b, const char*, const char*) {
     switch (action) {
         case SQLITE_ATTACH: return Refuse("attach");  // also how VACUUM INTO writes its copy
@@ -118,7 +118,8 @@ int Authorize(void*, int action, const char* a, const char* b, const char*, cons
         case SQLITE_READ:
             // A pragma's table is made once per connection and the pragma check
             // runs only then: its columns are checked on every use.
-            if (a && std::strncmp(a, "pragma_", 7) == 0 && !ReadOnlyPragma(a + 7, nullptr)) return Refuse("pragma");
+            if (a && std::strncmp(a, "pragma_", 7) == 0 && !ReadOnlyPragma(a + 7, nullptr))
+                return Refuse("pragma");
             return SQLITE_OK;
         case SQLITE_FUNCTION:
             if (b && (IEquals(b, "load_extension") || IEquals(b, "fts3_tokenizer"))) return Refuse(b);

@@ -140,7 +140,7 @@ bool Coerce(const TypeInfo& ti, Value& v) {
     if (IsIntType(ti.described)) {
         if (v.type == SQLITE_INTEGER) return true;
         if (v.type == SQLITE_FLOAT) {
-            if (!(v.d >= -9223372036854775808.0 && v.d < 9223372036854775808.0)) return false;
+            if (!FitsInt64(v.d)) return false;
             v.SetInt(int64_t(v.d));
             return true;
         }

@@ -214,8 +214,10 @@ void SetSqliteError(SQLCA* ca, sqlite3* h, int rc) {
         return p == std::string::npos ? msg : Trim(std::string_view(msg).substr(p + prefix.size()));
     };
     if (base == SQLITE_INTERRUPT) return SetStatus(ca, asa::SQLE_INTERRUPTED);
-    if (base == SQLITE_AUTH || msg.rfind("not authorized", 0) == 0 || msg.rfind("unsafe use of", 0) == 0)
+    // Refused by the connection's authorizer, or a function a view may not use.
+    if (base == SQLITE_AUTH || msg.rfind("not authorized", 0) == 0)
         return SetStatus(ca, asa::SQLE_NOT_IMPLEMENTED, LastRefused());
+    if (msg.rfind("unsafe use of", 0) == 0) return SetStatus(ca, asa::SQLE_NOT_IMPLEMENTED, after("unsafe use of"));
     if (base == SQLITE_BUSY || base == SQLITE_LOCKED) return SetStatus(ca, asa::SQLE_LOCKED, msg);
     if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return SetStatus(ca, asa::SQLE_PRIMARY_KEY_NOT_UNIQUE, after("failed:"));
     if (rc == SQLITE_CONSTRAINT_UNIQUE) return SetStatus(ca, asa::SQLE_INDEX_NOT_UNIQUE, after("failed:"));

@@ -41,11 +41,8 @@ int64_t Value::AsInt() const {
     switch (type) {
         case SQLITE_INTEGER: return i;
         case SQLITE_FLOAT: {
-            // Out of range saturates: the cast alone would be undefined.
-            if (d != d) return 0;
-            if (d <= -9223372036854775808.0) return INT64_MIN;
-            if (d >= 9223372036854775808.0) return INT64_MAX;
-            return int64_t(d);
+            if (FitsInt64(d)) return int64_t(d);
+            return d > 0 ? INT64_MAX : d < 0 ? INT64_MIN : 0;  // saturates; NaN is 0
         }
         case SQLITE_TEXT: return std::strtoll(s.c_str(), nullptr, 10);
         default: return 0;
@@ -524,7 +521,7 @@ int32_t StoreInt(void* p, const Value& value) {
     int64_t v;
     if (num.type == SQLITE_FLOAT) {
         double d = num.d;
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return asa::SQLE_VALUE_OUT_OF_RANGE;
+        if (!FitsInt64(d)) return asa::SQLE_VALUE_OUT_OF_RANGE;
         v = int64_t(d);
     } else {
         v = num.i;
@@ -655,8 +652,7 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
             Value num;
             if (!AsNumber(value, num)) return asa::SQLE_CONVERSION_ERROR;
             // A number no integer holds is refused, as for the integer types.
-            if (num.type == SQLITE_FLOAT && !(num.d >= -9223372036854775808.0 && num.d < 9223372036854775808.0))
-                return asa::SQLE_VALUE_OUT_OF_RANGE;
+            if (num.type == SQLITE_FLOAT && !FitsInt64(num.d)) return asa::SQLE_VALUE_OUT_OF_RANGE;
             Store<uint8_t>(p, num.AsFloat() != 0 ? 1 : 0);
             break;
         }
