@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "sqlany/SlxAsa.h"
-#include "support/AsaFixture.h"
+#include "support/sqlany/AsaFixture.h"
 
 using namespace slx;
 using slxtest::AsaFixture;
@@ -95,9 +95,9 @@ TEST_P(AsaBackupPageSizeTest, CopyIsTheDatabaseByteForByte) {
 INSTANTIATE_TEST_SUITE_P(EveryPageSize, AsaBackupPageSizeTest,
                          ::testing::Values(512, 1024, 4096, 16384, 32768, 65536));
 
-class AsaBackupPageSizeTestFailure : public AsaBackupPageSizeTest {};
+class AsaBackupPageSizeFailureTest : public AsaBackupPageSizeTest {};
 
-TEST_F(AsaBackupPageSizeTestFailure, FailedPageReadLeavesNoFile) {
+TEST_F(AsaBackupPageSizeFailureTest, FailedPageReadLeavesNoFile) {
     Connect();
     Session().SetWantExceptions(false);
     Run("create table t (id integer primary key, name varchar(2000))");

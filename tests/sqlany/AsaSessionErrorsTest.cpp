@@ -5,7 +5,7 @@
 
 #include "core/SolenBlob.h"
 #include "sqlany/SlxAsa.h"
-#include "support/AsaSqlFixture.h"
+#include "support/sqlany/AsaSqlFixture.h"
 
 using namespace slx;
 using slxtest::AsaSqlFixture;

@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/win/Windows.h"
 #include "sqlany/SlxAsa.h"
-#include "support/AsaFixture.h"
+#include "support/sqlany/AsaFixture.h"
 
 using namespace slx;
 using slxtest::AsaFixture;
@@ -25,7 +26,7 @@ TEST_F(AsaSessionExitTest, StaticSessionCommitsAtProgramEnd) {
     // loads the library on its first connect.
     const std::string Folder = Temp().File("lib");
     fs::create_directory(Folder);
-    fs::copy_file(slxtest::ProgramDir() + "dblib7.dll", Folder + "/dblib7.dll");
+    fs::copy_file(win::ExecutableDirectory() + "dblib7.dll", Folder + "/dblib7.dll");
     const std::string Db = DatabaseFile();
     ::testing::FLAGS_gtest_death_test_style = "fast";
     EXPECT_EXIT(

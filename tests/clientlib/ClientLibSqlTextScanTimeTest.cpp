@@ -1,26 +1,26 @@
 // The stand-in's SQL text handling in time linear in the text: a long chain
 // of `+` that turns into concatenation from its far end still prepares (or
 // fails) at once; the test is that it completes.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
-class SqlTextScanTimeTest : public ConnectedTest {};
+class ClientLibSqlTextScanTimeTest : public ConnectedTest {};
 
-TEST_F(SqlTextScanTimeTest, LongConcatenationChainsFinish) {
+TEST_F(ClientLibSqlTextScanTimeTest, LongConcatenationChainsFinish) {
     for (const char* term : {"i", "(i)", "f(i)", "t.i"}) {
         std::string sql = "select ";
         for (int k = 0; k < 150000; ++k) sql += std::string(term) + " + ";
         sql += "'end' from t";
-        int16_t n = c->Prepare(sql);
-        if (n) lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &n);
+        int16_t n = conn->Prepare(sql);
+        if (n) lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
     }
     // Short chains keep their meaning.
-    ASSERT_EQ(c->Exec("create table s(i integer, v varchar(10))"), 0) << c->Message();
-    ASSERT_EQ(c->Exec("insert into s values(1, 'x')"), 0) << c->Message();
-    EXPECT_EQ(c->Rows("select i + i + v + 'y', i + i from s"),
+    ASSERT_EQ(conn->Exec("create table s(i integer, v varchar(10))"), 0) << conn->Message();
+    ASSERT_EQ(conn->Exec("insert into s values(1, 'x')"), 0) << conn->Message();
+    EXPECT_EQ(conn->Rows("select i + i + v + 'y', i + i from s"),
               (std::vector<std::vector<std::string>>{{"11xy", "2"}}));
 }
 

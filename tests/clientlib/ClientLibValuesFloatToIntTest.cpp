@@ -1,28 +1,28 @@
 // Doubles out of an integer's range: fetched into integer and bit variables,
 // or given to an integer variable of a procedure, they are conversion errors.
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
-class ValuesFloatToIntTest : public ConnectedTest {
+class ClientLibValuesFloatToIntTest : public ConnectedTest {
 protected:
     // Status of fetching the one value of `sql` into a variable of `type`.
     int FetchAs(const std::string& sql, int16_t type, int16_t len) {
-        int16_t n = c->OpenCursor("f", sql);
-        EXPECT_NE(n, 0) << c->Message();
+        int16_t n = conn->OpenCursor("f", sql);
+        EXPECT_NE(n, 0) << conn->Message();
         Descriptor d(*lib, 1);
         d.Bind(0, type, len);
-        lib->dbpp_fetch_array(&c->ca, "f", asa::CUR_RELATIVE, 1, d.da, 0, 0, 1);
-        int status = c->Code();
-        lib->dbpp_close(&c->ca, "f");
-        lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &n);
+        lib->dbpp_fetch_array(&conn->ca, "f", asa::CUR_RELATIVE, 1, d.da, 0, 0, 1);
+        int status = conn->Code();
+        lib->dbpp_close(&conn->ca, "f");
+        lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
         return status;
     }
 };
 
-TEST_F(ValuesFloatToIntTest, OutOfRangeDoublesFailTheFetch) {
+TEST_F(ClientLibValuesFloatToIntTest, OutOfRangeDoublesFailTheFetch) {
     const struct {
         int16_t type, len;
     } targets[] = {{asa::DT_BIT, 1},     {asa::DT_INT, 4},      {asa::DT_SMALLINT, 2}, {asa::DT_TINYINT, 1},
@@ -35,19 +35,19 @@ TEST_F(ValuesFloatToIntTest, OutOfRangeDoublesFailTheFetch) {
     EXPECT_EQ(FetchAs("select -2.5", asa::DT_BIGINT, 8), 0);
 }
 
-TEST_F(ValuesFloatToIntTest, ProcedureIntegerVariableRefusesOutOfRangeDouble) {
-    ASSERT_EQ(c->Exec("create procedure dba.big(out r integer) begin declare i integer = 1e300; set r = i; end"),
+TEST_F(ClientLibValuesFloatToIntTest, ProcedureIntegerVariableRefusesOutOfRangeDouble) {
+    ASSERT_EQ(conn->Exec("create procedure dba.big(out r integer) begin declare i integer = 1e300; set r = i; end"),
               0)
-        << c->Message();
-    int16_t n = c->Prepare("call dba.big(?)");
-    ASSERT_NE(n, 0) << c->Message();
+        << conn->Message();
+    int16_t n = conn->Prepare("call dba.big(?)");
+    ASSERT_NE(n, 0) << conn->Message();
     Descriptor out(*lib, 1);
     out.Bind(0, asa::DT_INT | 1, 4);
-    lib->dbpp_execute_into(&c->ca, nullptr, "SLX", &n, nullptr, out.da);
-    EXPECT_EQ(c->Code(), asa::SQLE_CONVERSION_ERROR) << c->Message();
-    lib->dbpp_dropstmt(&c->ca, nullptr, "SLX", &n);
+    lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, out.da);
+    EXPECT_EQ(conn->Code(), asa::SQLE_CONVERSION_ERROR) << conn->Message();
+    lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
     // The connection goes on.
-    EXPECT_EQ(c->Exec("create table t(i integer)"), 0) << c->Message();
+    EXPECT_EQ(conn->Exec("create table t(i integer)"), 0) << conn->Message();
 }
 
 }  // namespace

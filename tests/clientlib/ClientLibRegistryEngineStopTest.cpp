@@ -1,18 +1,18 @@
 // Stopping an engine while another thread commits on one of its connections:
 // the commit either runs or reports the dropped connection, and nothing the
 // stop frees is read afterwards (run under ThreadSanitizer too).
-#include "ClientLibFixture.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 #include <atomic>
 #include <thread>
 
-using namespace clienttest;
+using namespace slxtest;
 
 namespace {
 
-class RegistryEngineStopTest : public ClientLibTest {};
+class ClientLibRegistryEngineStopTest : public ClientLibTest {};
 
-TEST_F(RegistryEngineStopTest, StopWhileCommittingIsSafe) {
+TEST_F(ClientLibRegistryEngineStopTest, StopWhileCommittingIsSafe) {
     const std::string db = NewDatabase();
     {
         Conn setup(*lib);
