@@ -1,0 +1,229 @@
+// TAsaCustomDataset and TAsaDataset: statement factory, converters, row
+// numbering by the session's row-count setting, cursor kind, provider
+// statements, and the unit's palette registration.
+#include <cmath>
+#include <cstring>
+
+#include "platform/designer/Designer.h"
+#include "sqlany/AsaSession.h"
+#include "sqlany/AsaTimeStamp.h"
+#include "sqlany_components/SlxAsaDS.h"
+
+namespace slx {
+
+namespace {
+
+template <class T>
+T Load(const void* P) {
+    T V;
+    std::memcpy(&V, P, sizeof V);
+    return V;
+}
+
+template <class T>
+void Store(void* P, T V) {
+    std::memcpy(P, &V, sizeof V);
+}
+
+Tsqldatetime LoadRecord(const uint8_t* RecBuf) { return Load<Tsqldatetime>(RecBuf); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Converters
+
+void ConvertRecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buffer) {
+    const int32_t Size = Def->Size();
+    switch (Def->FieldType()) {
+        case stString:
+        case stInteger:
+        case stInt64:
+        case stFloat:
+        case stCurrency:
+            std::memcpy(Buffer, RecBuf, size_t(Size));
+            break;
+        // Date and time fields hold 4 bytes: the day number or the
+        // milliseconds of the day.
+        case stDate:
+            Store<int32_t>(Buffer,
+                           vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Date);
+            break;
+        case stTime:
+            Store<int32_t>(Buffer,
+                           vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Time);
+            break;
+        case stDateTime:
+            Store<double>(Buffer, vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(
+                                      GetAsaTimeStamp(LoadRecord(RecBuf)))));
+            break;
+        case stBoolean:
+            Store<int16_t>(Buffer, RecBuf[0] != 0 ? 1 : 0);
+            break;
+        case stBinary:
+            if (Size > 2)
+                std::memcpy(Buffer, RecBuf + 2, size_t(Size - 2));
+            break;
+        default:
+            break;  // long values travel through blob streams
+    }
+}
+
+void ConvertFieldToRecBuf(TSolenFieldDef* Def, uint8_t* RecBuf, const void* Buffer) {
+    const int32_t Size = Def->Size();
+    switch (Def->FieldType()) {
+        case stString: {
+            if (Size < 1)
+                break;
+            // The text up to its terminator, then zeros: the slot always ends in one.
+            const auto* Text = static_cast<const char*>(Buffer);
+            const size_t N = strnlen(Text, size_t(Size - 1));
+            std::memcpy(RecBuf, Text, N);
+            std::memset(RecBuf + N, 0, size_t(Size) - N);
+            break;
+        }
+        case stInteger:
+        case stInt64:
+        case stFloat:
+        case stCurrency:
+            std::memcpy(RecBuf, Buffer, size_t(Size));
+            break;
+        case stDate: {
+            Tsqldatetime Rec{};
+            const vcl::TTimeStamp TS{0, Load<int32_t>(Buffer)};
+            PutAsaTimeStamp(true, vcl::TimeStampToDateTime(TS), Rec);
+            Store(RecBuf, Rec);
+            break;
+        }
+        case stTime: {
+            Tsqldatetime Rec{};
+            const vcl::TTimeStamp TS{Load<int32_t>(Buffer), vcl::DateDelta};
+            PutAsaTimeStamp(false, vcl::TimeStampToDateTime(TS), Rec);
+            Store(RecBuf, Rec);
+            break;
+        }
+        case stDateTime: {
+            vcl::TDateTime Value;
+            try {
+                Value = vcl::TimeStampToDateTime(
+                    vcl::MSecsToTimeStamp(std::nearbyint(Load<double>(Buffer))));
+            } catch (const vcl::EConvertError&) {
+                // A wrong date is worse than none: refuse the value.
+                throw vcl::EConvertError(
+                    vcl::Format("Invalid date and time value for field '%s'", Def->Name()));
+            }
+            Tsqldatetime Rec{};
+            PutAsaTimeStamp(true, Value, Rec);
+            Store(RecBuf, Rec);
+            break;
+        }
+        case stBoolean:
+            RecBuf[0] = Load<int16_t>(Buffer) != 0 ? 1 : 0;
+            break;
+        case stBinary:
+            if (Size >= 2) {
+                Store<uint16_t>(RecBuf, uint16_t(Size - 2));
+                std::memcpy(RecBuf + 2, Buffer, size_t(Size - 2));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TAsaCustomDataset
+
+TSolenSQL* TAsaCustomDataset::CreateSolenSQL() {
+    auto* Sql = vcl::Create<TAsaSQL>(this);
+    Sql->SetWantExceptions(false);
+    return Sql;
+}
+
+void TAsaCustomDataset::RecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buffer) {
+    ConvertRecBufToField(Def, RecBuf, Buffer);
+}
+
+void TAsaCustomDataset::FieldToRecBuf(TSolenFieldDef* Def, uint8_t* RecBuf, const void* Buffer) {
+    ConvertFieldToRecBuf(Def, RecBuf, Buffer);
+}
+
+bool TAsaCustomDataset::IsSequenced() {
+    if (!TSolenCustomDataset::IsSequenced())
+        return false;
+    auto* S = dynamic_cast<TAsaSession*>(GetSession());
+    return S && S->WantRowCounts();
+}
+
+std::string TAsaCustomDataset::QueryUniqueFields() {
+    return "select column_name from sys.syscolumn, sys.systable where "
+           "(sys.systable.table_id=sys.syscolumn.table_id) and "
+           "(sys.systable.table_name=:table_name) and (pkey='Y')";
+}
+
+TAsaCursorType TAsaCustomDataset::GetCursorType() const {
+    return static_cast<TAsaSQL*>(SolenSQL())->CursorType();
+}
+
+void TAsaCustomDataset::SetCursorType(TAsaCursorType Value) {
+    if (Value == GetCursorType())
+        return;
+    CheckInactive();
+    static_cast<TAsaSQL*>(SolenSQL())->SetCursorType(Value);
+}
+
+int TAsaCustomDataset::PSExecuteStatement(const std::string& ASQL, vcl::TParams* AParams,
+                                          vcl::TDataSet** ResultSet) {
+    const bool Previous = SetDBFlag(flagProvider, true);
+    struct Restore {
+        TAsaCustomDataset* D;
+        bool Previous;
+        ~Restore() {
+            try {
+                D->SetDBFlag(flagProvider, Previous);
+            } catch (...) {
+                SlxApplicationHandleException(D);
+            }
+        }
+    } Guard{this, Previous};
+    vcl::TOwned<TAsaCustomDataset> Temp(vcl::Create<TAsaCustomDataset>(nullptr));
+    Temp->SetSession(GetSession());
+    Temp->SQL()->SetText(ASQL);
+    if (AParams)
+        Temp->Params()->Assign(AParams);
+    if (ResultSet) {
+        Temp->Open();
+        const int Rows = Temp->RowsAffected();
+        *ResultSet = Temp.release();  // the caller owns it now
+        return Rows;
+    }
+    Temp->ExecSQL();
+    return Temp->RowsAffected();
+}
+
+// ---------------------------------------------------------------------------
+// TAsaDataset
+
+const std::vector<TSolenPublishedProperty>& TAsaDataset::PublishedProperties() {
+    static const std::vector<TSolenPublishedProperty> Table = [] {
+        std::vector<TSolenPublishedProperty> T = {{"CursorType", "actDefault", true}};
+        const auto& Base = TSolenDataset::PublishedProperties();
+        T.insert(T.end(), Base.begin(), Base.end());
+        return T;
+    }();
+    return Table;
+}
+
+namespace SlxAsaDS {
+
+void Register() {
+    std::vector<designer::TComponentClassRef> Classes;
+    Classes.push_back({"TAsaDataset", [](vcl::TComponent* Owner) -> vcl::TComponent* {
+                           return vcl::Create<TAsaDataset>(Owner);
+                       }});
+    // TAsaStoredProc joins this page when its unit is built.
+    designer::RegisterComponents("Solenix", Classes);
+}
+
+}  // namespace SlxAsaDS
+
+}  // namespace slx
