@@ -130,8 +130,23 @@ bool TSolenDataset::SetDBFlag(int Flag, bool Value) {
 // Preparing
 
 void TSolenDataset::Prepare() {
-    SetDBFlag(flagPrepared, true);
+    const bool Held = SetDBFlag(flagPrepared, true);
+    // A prepare that fails does not keep the dataset in its session.
+    struct Release {
+        TSolenDataset* D;
+        bool Keep;
+        ~Release() {
+            if (Keep)
+                return;
+            try {
+                D->SetDBFlag(flagPrepared, false);
+            } catch (...) {
+                SlxApplicationHandleException(D);
+            }
+        }
+    } Guard{this, Held};
     SetPrepared(true);
+    Guard.Keep = true;
 }
 
 void TSolenDataset::UnPrepare() {

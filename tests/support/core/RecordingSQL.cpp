@@ -524,18 +524,24 @@ bool TRecordingSQL::Last() {
 bool TRecordingSQL::Next() {
     NeedOpen();
     Record("Next");
+    if (Fails("Next"))
+        return false;  // a failed fetch: neither end reached
     return LoadRow(FCursor + 1);
 }
 
 bool TRecordingSQL::Curr() {
     NeedOpen();
     Record("Curr");
+    if (Fails("Curr"))
+        return false;  // a failed fetch: neither end reached
     return LoadRow(FCursor);
 }
 
 bool TRecordingSQL::Prev() {
     NeedOpen();
     Record("Prev");
+    if (Fails("Prev"))
+        return false;  // a failed fetch: neither end reached
     return LoadRow(FCursor - 1);
 }
 

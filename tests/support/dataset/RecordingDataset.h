@@ -26,6 +26,7 @@ public:
     using slx::TSolenDataset::InitRecord;
     using slx::TSolenDataset::SetTempState;
     using slx::TSolenDataset::RestoreState;
+    using slx::TSolenDataset::SetQuery;
 
 protected:
     slx::TSolenSQL* CreateSolenSQL() override;
