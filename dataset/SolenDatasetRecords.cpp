@@ -1,5 +1,6 @@
 // TSolenDataset: record buffers filled from the statement's current row,
 // fetching with the filter event, field data, bookmarks and record search.
+#include <algorithm>
 #include <cstring>
 
 #include "dataset/SolenDataset.h"
@@ -107,6 +108,12 @@ void TSolenDataset::SetBookmarkFlag(vcl::TRecordBuffer Buffer, vcl::TBookmarkFla
 void TSolenDataset::InternalGotoBookmark(const void* Bookmark) {
     int32_t Row;
     std::memcpy(&Row, Bookmark, 4);
+    if (Row < 0)
+        return;
+    // Rows reached from the end carry no number without row counts: a move
+    // from there starts again from the first row.
+    if (FSolenSQL->RowNo() < 0 && !FSolenSQL->MoveToFirst())
+        return;
     if (FSolenSQL->MoveTo(Row))
         FSolenSQL->Curr();
 }
@@ -199,7 +206,8 @@ vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMod
                 break;
             case TSolenFetchError::NoError:
                 CopyStatementRow(Buffer, true);
-                Row = FSolenSQL->RowNo();
+                // Without row counts a row reached from the end has no number.
+                Row = std::max(FSolenSQL->RowNo(), -1);
                 Flag = vcl::bfCurrent;
                 if (Row + 1 > FRowsSeen)
                     FRowsSeen = Row + 1;

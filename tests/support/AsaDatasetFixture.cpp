@@ -1,0 +1,94 @@
+#include "AsaDatasetFixture.h"
+
+#include <sqlite3.h>
+
+namespace slxtest {
+
+namespace {
+
+// One SQLite connection to the database file for the length of a call.
+struct TSqliteFile {
+    explicit TSqliteFile(const std::string& File) {
+        if (sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "cannot open " << File;
+        sqlite3_busy_timeout(Db, 5000);
+    }
+    ~TSqliteFile() { sqlite3_close(Db); }
+    TSqliteFile(const TSqliteFile&) = delete;
+    TSqliteFile& operator=(const TSqliteFile&) = delete;
+    sqlite3* Db = nullptr;
+};
+
+}  // namespace
+
+vcl::TOwned<slx::TAsaDataset> AsaDatasetFixture::NewDataset(const std::string& SQL) {
+    auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
+    D->SetSession(&Session());
+    if (!SQL.empty())
+        D->SQL()->SetText(SQL);
+    return D;
+}
+
+void AsaDatasetFixture::SqliteExec(const std::string& SQL) {
+    TSqliteFile F(DatabaseFile());
+    char* Err = nullptr;
+    EXPECT_EQ(sqlite3_exec(F.Db, SQL.c_str(), nullptr, nullptr, &Err), SQLITE_OK)
+        << SQL << ": " << (Err ? Err : "");
+    sqlite3_free(Err);
+}
+
+void AsaDatasetFixture::FillRows(int Rows, const std::string& Table) {
+    std::string SQL = "create table " + Table + " (id integer primary key, v varchar(20));";
+    SQL += "begin;";
+    for (int i = 1; i <= Rows; ++i)
+        SQL += "insert into " + Table + " values (" + std::to_string(i) + ", 'row" +
+               std::to_string(i) + "');";
+    SQL += "commit;";
+    SqliteExec(SQL);
+}
+
+std::vector<std::string> AsaDatasetFixture::SqliteRows(const std::string& SQL) {
+    TSqliteFile F(DatabaseFile());
+    std::vector<std::string> Rows;
+    sqlite3_stmt* St = nullptr;
+    if (sqlite3_prepare_v2(F.Db, SQL.c_str(), -1, &St, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << SQL << ": " << sqlite3_errmsg(F.Db);
+        return Rows;
+    }
+    while (sqlite3_step(St) == SQLITE_ROW) {
+        std::string Line;
+        for (int c = 0; c < sqlite3_column_count(St); ++c) {
+            if (c)
+                Line += '|';
+            if (sqlite3_column_type(St, c) == SQLITE_NULL) {
+                Line += "<null>";
+            } else {
+                const auto* T = reinterpret_cast<const char*>(sqlite3_column_text(St, c));
+                Line.append(T, size_t(sqlite3_column_bytes(St, c)));
+            }
+        }
+        Rows.push_back(Line);
+    }
+    sqlite3_finalize(St);
+    return Rows;
+}
+
+std::string AsaDatasetFixture::RecordText(vcl::TDataSet& D) {
+    std::string Line;
+    for (int c = 0; c < D.FieldCount(); ++c) {
+        if (c)
+            Line += '|';
+        vcl::TField* F = D.Fields()->Fields(c);
+        Line += F->IsNull() ? std::string("<null>") : F->AsString();
+    }
+    return Line;
+}
+
+std::vector<std::string> AsaDatasetFixture::DatasetRows(vcl::TDataSet& D) {
+    std::vector<std::string> Rows;
+    for (D.First(); !D.Eof(); D.Next())
+        Rows.push_back(RecordText(D));
+    return Rows;
+}
+
+}  // namespace slxtest

@@ -1,0 +1,32 @@
+// Fixture of the SQL Anywhere dataset tests: a connected session, datasets
+// on it, and the same rows read with SQLite straight from the database file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/AsaSqlFixture.h"
+#include "sqlany_components/SlxAsaDS.h"
+
+namespace slxtest {
+
+class AsaDatasetFixture : public AsaSqlFixture {
+protected:
+    // A dataset on Session() with SQL as its text (none when empty).
+    vcl::TOwned<slx::TAsaDataset> NewDataset(const std::string& SQL = std::string());
+    // Runs SQL with SQLite on the database file (rows go in fast this way).
+    void SqliteExec(const std::string& SQL);
+    // A table Table (id integer primary key, v varchar(20)) of Rows rows,
+    // ids 1..Rows, v "row<id>", written with SQLite.
+    void FillRows(int Rows, const std::string& Table = "t");
+    // Every row of SQL read with SQLite: columns joined by '|', null "<null>".
+    std::vector<std::string> SqliteRows(const std::string& SQL);
+
+public:
+    // Every record of D from First to Eof in the same form (fields' AsString).
+    static std::vector<std::string> DatasetRows(vcl::TDataSet& D);
+    // The active record in that form.
+    static std::string RecordText(vcl::TDataSet& D);
+};
+
+}  // namespace slxtest
