@@ -1,6 +1,7 @@
 // Forward scan of a five-column table (integer, text, double, date, bigint)
-// through TAsaSQL (Open, Next to the end, every field read) against the same
-// scan with plain sqlite3_step, at 10,000 / 100,000 / 1,000,000 rows.
+// through TAsaSQL and through TAsaDataset (Open, Next to the end, every field
+// read) against the same scan with plain sqlite3_step, at 10,000 / 100,000 /
+// 1,000,000 rows.
 //
 // Build and run (the stand-in client library must be built next to it):
 //   cmake --build <build> --target dblib7 bench_asasql && <build>/bin/bench_asasql
@@ -25,6 +26,7 @@
 #include "platform/vcl/Variants.h"
 #include "platform/win/Windows.h"
 #include "sqlany/AsaSQL.h"
+#include "sqlany_components/SlxAsaDS.h"
 
 // ---------------------------------------------------------------- heap counting
 
@@ -168,6 +170,16 @@ vcl::TOwned<slx::TAsaSession> Connect(const std::string& File) {
     return S;
 }
 
+// Raw SQLite opened as the stand-in opens its connections.
+sqlite3* OpenLikeTheStandIn(const std::string& File) {
+    sqlite3* Db = nullptr;
+    sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_busy_timeout(Db, 2000);
+    sqlite3_exec(Db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    sqlite3_extended_result_codes(Db, 1);
+    return Db;
+}
+
 void Report(benchmark::State& State, int64_t Rows, int64_t PeakHeap, int64_t RssBefore) {
     State.SetItemsProcessed(State.iterations() * Rows);
     State.counters["peak_heap_kB"] = double(PeakHeap) / 1024.0;
@@ -242,8 +254,7 @@ void BM_SqliteScan(benchmark::State& State) {
     }
     const int64_t Rows = State.range(0);
     const std::string Table = Env.Table(Rows);
-    sqlite3* Db = nullptr;
-    sqlite3_open_v2(Env.File().c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* Db = OpenLikeTheStandIn(Env.File());
     const std::string Text = "select i, t, d, dt, b from " + Table;
 
     const int64_t RssBefore = MaxRssKb();
@@ -273,8 +284,57 @@ void BM_SqliteScan(benchmark::State& State) {
     Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
 }
 
+// The same scan through a TAsaDataset: Next to the end, every field read
+// through Fields[i]->AsVariant, as an application reads a dataset.
+void BM_AsaDatasetScan(benchmark::State& State) {
+    TEnvironment& Env = TEnvironment::Get();
+    if (!Env.Ok()) {
+        State.SkipWithError(Env.Error().c_str());
+        return;
+    }
+    const int64_t Rows = State.range(0);
+    const std::string Table = Env.Table(Rows);
+    auto Session = Connect(Env.File());
+    Session->SetWantRowCounts(State.range(1) != 0);
+    auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
+    D->SetSession(Session.get());
+    D->SQL()->SetText("select i, t, d, dt, b from " + Table);
+
+    const int64_t RssBefore = MaxRssKb();
+    const int64_t HeapBase = gLive.load();
+    gPeak.store(HeapBase);
+    int64_t Seen = 0;
+    for (auto _ : State) {
+        int64_t Count = 0;
+        double Sum = 0;
+        D->Open();
+        vcl::TFields* F = D->Fields();
+        for (; !D->Eof(); D->Next()) {
+            for (int c = 0; c < 5; ++c) {
+                vcl::Variant V = F->Fields(c)->AsVariant();
+                benchmark::DoNotOptimize(V);
+            }
+            Sum += F->Fields(2)->AsFloat();
+            ++Count;
+        }
+        D->Close();
+        benchmark::DoNotOptimize(Sum);
+        Seen = Count;
+    }
+    if (Seen != Rows)
+        State.SkipWithError("row count differs");
+    Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
+}
+
 }  // namespace
 
+BENCHMARK(BM_AsaDatasetScan)
+    ->ArgNames({"rows", "row_counts"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteScan)->ArgName("rows")->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 // Second argument: the session's WantRowCounts (1 is the default).
 BENCHMARK(BM_AsaSqlScan)

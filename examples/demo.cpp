@@ -1,5 +1,6 @@
 // Solenix demo: create a database, connect a session, run a query with
-// parameters, edit a row through an updatable cursor, and pass an alert
+// parameters, edit a row through an updatable cursor, browse datasets (one
+// with a parameter through a grid, a master/detail pair), and pass an alert
 // from one session to another.
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/db/DBGrids.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/Windows.h"
 #include "sqlany/SlxAsa.h"
 #include "sqlany_components/SlxAlert.h"
+#include "sqlany_components/SlxAsaDS.h"
 
 extern char** environ;
 
@@ -42,6 +45,47 @@ void PrintRows(slx::TAsaSQL& Sql) {
                         Sql.GetFieldValue(vcl::Variant(i)).AsString().c_str());
         std::printf("\n");
     }
+}
+
+void PrintGrid(const vcl::TGridDataLink& Grid) {
+    for (const std::string& Row : Grid.Rows())
+        std::printf("  | %s\n", Row.c_str());
+}
+
+// A dataset with a parameter seen through a three-row grid, then a detail
+// dataset that follows the city it is linked to.
+void BrowseDatasets(slx::TAsaSession* Session, slx::TAsaSQL& Sql) {
+    Check(Sql, Sql.Execute("create table street (id integer primary key, city integer, "
+                           "name varchar(40))"),
+          "create table");
+    Check(Sql, Sql.Execute("insert into street values (1, 1, 'Rua Augusta'), (2, 1, 'Avenida "
+                           "da Liberdade'), (3, 2, 'Rua de Santa Catarina')"),
+          "insert");
+    auto Cities = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
+    Cities->SetSession(Session);
+    Cities->SQL()->SetText("select id, name from city where population > :least order by id");
+    Cities->ParamByName("least")->SetAsInteger(100000);
+    auto Source = vcl::MakeOwned<vcl::TDataSource>(nullptr);
+    Source->SetDataSet(Cities.get());
+    vcl::TGridDataLink Grid(3);
+    Grid.SetDataSource(Source.get());
+    Cities->Open();
+    std::printf("Dataset of cities above :least = 100000, through a grid of three rows:\n");
+    PrintGrid(Grid);
+
+    auto Streets = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
+    Streets->SetSession(Session);
+    Streets->SQL()->SetText("select name from street where city = :id order by id");
+    Streets->SetDataSource(Source.get());  // :id comes from the current city
+    Streets->Open();
+    for (Cities->First(); !Cities->Eof(); Cities->Next()) {
+        std::printf("Streets of %s:\n", Cities->FieldByName("name")->AsString().c_str());
+        for (Streets->First(); !Streets->Eof(); Streets->Next())
+            std::printf("  %s\n", Streets->FieldByName("name")->AsString().c_str());
+    }
+    Streets->Close();
+    Grid.SetDataSource(nullptr);
+    Cities->Close();
 }
 
 }  // namespace
@@ -108,6 +152,7 @@ int main() {
         Check(*Sql, Sql->OpenRead("select id, name, population from city order by id"), "query");
         PrintRows(*Sql);
         Sql->Close();
+        BrowseDatasets(Session.get(), *Sql);
 
         // An alert: a listener subscribes through its own connection, a
         // second session sends, and the message arrives on this thread.

@@ -39,6 +39,18 @@ TEST_F(SlxAsaDSStatementsTest, LargeIntegersAndBytesArriveIntact) {
     Q->ParamByName("big")->SetAsVariant(vcl::Variant(9007199254740993LL));
     Q->Open();
     EXPECT_EQ(DatasetRows(*Q), (std::vector<std::string>{"1"}));
+    // And taken from a master's field.
+    auto Master = NewDataset("select big from v");
+    auto Source = vcl::MakeOwned<vcl::TDataSource>(nullptr);
+    Source->SetDataSet(Master.get());
+    Q->Close();
+    Q->ParamByName("big")->SetBound(false);
+    Q->SetDataSource(Source.get());
+    Master->Open();
+    Q->Open();
+    EXPECT_EQ(Q->ParamByName("big")->GetAsLargeInt(), 9007199254740993LL);
+    EXPECT_EQ(DatasetRows(*Q), (std::vector<std::string>{"1"}));
+    Q->SetDataSource(nullptr);
 }
 
 TEST_F(SlxAsaDSStatementsTest, ExecSQLKeepsOrDropsThePrepare) {
