@@ -192,54 +192,65 @@ void Report(benchmark::State& State, int64_t Rows, int64_t PeakHeap, int64_t Rss
 // rmNone reads no field at all: what the fetch path alone costs.
 enum TReadMode { rmFieldValue, rmSlots, rmNone };
 
-void AsaSqlScan(benchmark::State& State, TReadMode Mode) {
+// Runs the scan that Make builds (it answers the rows it read) once per
+// iteration over the table of State.range(0) rows, on a session whose row
+// counts State.range(1) sets.
+template <class MakeScan>
+void ScanOnSession(benchmark::State& State, MakeScan&& Make) {
     TEnvironment& Env = TEnvironment::Get();
     if (!Env.Ok()) {
         State.SkipWithError(Env.Error().c_str());
         return;
     }
     const int64_t Rows = State.range(0);
-    const std::string Table = Env.Table(Rows);
+    const std::string Text = "select i, t, d, dt, b from " + Env.Table(Rows);
     auto Session = Connect(Env.File());
     Session->SetWantRowCounts(State.range(1) != 0);
-    auto SQL = vcl::MakeOwned<slx::TAsaSQL>(nullptr);
-    SQL->SetSession(Session.get());
-    SQL->SetWantExceptions(true);
-    const std::string Text = "select i, t, d, dt, b from " + Table;
+    auto Scan = Make(Session.get(), Text);
 
     const int64_t RssBefore = MaxRssKb();
     const int64_t HeapBase = gLive.load();
     gPeak.store(HeapBase);
     int64_t Seen = 0;
-    for (auto _ : State) {
-        int64_t Count = 0;
-        double Sum = 0;
-        for (bool Row = SQL->OpenRead(Text); Row; Row = SQL->Next()) {
-            if (Mode == rmFieldValue) {
-                for (int c = 0; c < 5; ++c) {
-                    vcl::Variant V = SQL->GetFieldValue(vcl::Variant(c));
-                    benchmark::DoNotOptimize(V);
-                }
-            } else if (Mode == rmSlots) {
-                slx::TSolenFieldDefs* Defs = SQL->FieldDefs();
-                for (int c = 0; c < 5; ++c) {
-                    const slx::TSolenFieldDef* D = Defs->GetItem(c);
-                    vcl::Variant V = SQL->GetFieldData(SQL->RecordBuffer(), D->Offset(), D->Size(),
-                                                       D->FieldType(), nullptr);
-                    benchmark::DoNotOptimize(V);
-                }
-            }
-            if (Mode != rmNone)
-                Sum += SQL->GetFieldValue(vcl::Variant(2)).AsDouble();
-            ++Count;
-        }
-        SQL->Close();
-        benchmark::DoNotOptimize(Sum);
-        Seen = Count;
-    }
+    for (auto _ : State)
+        Seen = Scan();
     if (Seen != Rows)
         State.SkipWithError("row count differs");
     Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
+}
+
+void AsaSqlScan(benchmark::State& State, TReadMode Mode) {
+    ScanOnSession(State, [Mode](slx::TAsaSession* Session, const std::string& Text) {
+        auto SQL = vcl::MakeOwned<slx::TAsaSQL>(nullptr);
+        SQL->SetSession(Session);
+        SQL->SetWantExceptions(true);
+        return [Mode, Text, SQL = std::move(SQL)]() -> int64_t {
+            int64_t Count = 0;
+            double Sum = 0;
+            for (bool Row = SQL->OpenRead(Text); Row; Row = SQL->Next()) {
+                if (Mode == rmFieldValue) {
+                    for (int c = 0; c < 5; ++c) {
+                        vcl::Variant V = SQL->GetFieldValue(vcl::Variant(c));
+                        benchmark::DoNotOptimize(V);
+                    }
+                } else if (Mode == rmSlots) {
+                    slx::TSolenFieldDefs* Defs = SQL->FieldDefs();
+                    for (int c = 0; c < 5; ++c) {
+                        const slx::TSolenFieldDef* D = Defs->GetItem(c);
+                        vcl::Variant V = SQL->GetFieldData(SQL->RecordBuffer(), D->Offset(),
+                                                           D->Size(), D->FieldType(), nullptr);
+                        benchmark::DoNotOptimize(V);
+                    }
+                }
+                if (Mode != rmNone)
+                    Sum += SQL->GetFieldValue(vcl::Variant(2)).AsDouble();
+                ++Count;
+            }
+            SQL->Close();
+            benchmark::DoNotOptimize(Sum);
+            return Count;
+        };
+    });
 }
 
 void BM_AsaSqlScan(benchmark::State& State) { AsaSqlScan(State, rmFieldValue); }
@@ -287,43 +298,28 @@ void BM_SqliteScan(benchmark::State& State) {
 // The same scan through a TAsaDataset: Next to the end, every field read
 // through Fields[i]->AsVariant, as an application reads a dataset.
 void BM_AsaDatasetScan(benchmark::State& State) {
-    TEnvironment& Env = TEnvironment::Get();
-    if (!Env.Ok()) {
-        State.SkipWithError(Env.Error().c_str());
-        return;
-    }
-    const int64_t Rows = State.range(0);
-    const std::string Table = Env.Table(Rows);
-    auto Session = Connect(Env.File());
-    Session->SetWantRowCounts(State.range(1) != 0);
-    auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
-    D->SetSession(Session.get());
-    D->SQL()->SetText("select i, t, d, dt, b from " + Table);
-
-    const int64_t RssBefore = MaxRssKb();
-    const int64_t HeapBase = gLive.load();
-    gPeak.store(HeapBase);
-    int64_t Seen = 0;
-    for (auto _ : State) {
-        int64_t Count = 0;
-        double Sum = 0;
-        D->Open();
-        vcl::TFields* F = D->Fields();
-        for (; !D->Eof(); D->Next()) {
-            for (int c = 0; c < 5; ++c) {
-                vcl::Variant V = F->Fields(c)->AsVariant();
-                benchmark::DoNotOptimize(V);
+    ScanOnSession(State, [](slx::TAsaSession* Session, const std::string& Text) {
+        auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
+        D->SetSession(Session);
+        D->SQL()->SetText(Text);
+        return [D = std::move(D)]() -> int64_t {
+            int64_t Count = 0;
+            double Sum = 0;
+            D->Open();
+            vcl::TFields* F = D->Fields();
+            for (; !D->Eof(); D->Next()) {
+                for (int c = 0; c < 5; ++c) {
+                    vcl::Variant V = F->Fields(c)->AsVariant();
+                    benchmark::DoNotOptimize(V);
+                }
+                Sum += F->Fields(2)->AsFloat();
+                ++Count;
             }
-            Sum += F->Fields(2)->AsFloat();
-            ++Count;
-        }
-        D->Close();
-        benchmark::DoNotOptimize(Sum);
-        Seen = Count;
-    }
-    if (Seen != Rows)
-        State.SkipWithError("row count differs");
-    Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
+            D->Close();
+            benchmark::DoNotOptimize(Sum);
+            return Count;
+        };
+    });
 }
 
 }  // namespace

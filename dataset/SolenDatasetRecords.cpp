@@ -414,8 +414,9 @@ bool TSolenDataset::FindRecord(bool Restart, bool GoForward) {
 
 int TSolenDataset::Translate(const char* Src, char* Dest, bool ToOem) {
     const int Result = vcl::TDataSet::Translate(Src, Dest, ToOem);
+    // Only a converting session changes the text; spare every other read the work.
     if (Result > 0)
-        if (TSolenSession* S = GetSession())
+        if (TSolenSession* S = GetSession(); S && S->OEMConvert())
             S->TranslateChar(Src, Dest, int32_t(std::strlen(Src)), ToOem);
     return Result;
 }
