@@ -142,3 +142,29 @@ TEST_F(SlxAsaDSStatementsTest, ResumeStepsThroughTwoResultSets) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace slx;
+
+class SlxAsaDSProviderTest : public slxtest::AsaDatasetFixture {};
+
+TEST_F(SlxAsaDSProviderTest, ProviderStatementsRunOnATemporaryDataset) {
+    FillRows(4);
+    auto D = NewDataset("select id from t");
+    vcl::TParams P(nullptr);
+    P.CreateParam(vcl::ftInteger, "id", vcl::ptInput)->SetValue(vcl::Variant(2));
+    EXPECT_EQ(D->PSExecuteStatement("delete from t where id > :id", &P), 2);
+    EXPECT_EQ(D->DBFlags(), 0);
+    vcl::TDataSet* Result = nullptr;
+    D->PSExecuteStatement("select id from t order by id", nullptr, &Result);
+    ASSERT_NE(Result, nullptr);
+    vcl::TOwned<vcl::TDataSet> Owned(Result);
+    EXPECT_TRUE(Result->Active());
+    EXPECT_EQ(DatasetRows(*Result), SqliteRows("select id from t order by id"));
+    EXPECT_EQ(D->DBFlags(), 0);
+    EXPECT_THROW(D->PSExecuteStatement("delete from nowhere", nullptr), ESolenDatasetError);
+    EXPECT_EQ(D->DBFlags(), 0);
+}
+
+}  // namespace
