@@ -44,22 +44,24 @@ TEST(SlxAsaDSConvertTest, TimeWritesNoDateAndDateNoTime) {
     const int32_t MSecs = ((13 * 60 + 45) * 60 + 30) * 1000 + 250;
     Tsqldatetime Rec{};
     ConvertFieldToRecBuf(T.Def, reinterpret_cast<uint8_t*>(&Rec), &MSecs);
-    EXPECT_EQ(Rec.Year, 0);
+    EXPECT_EQ(+Rec.Year, 0);
     EXPECT_EQ(Rec.Month, 0);
     EXPECT_EQ(Rec.Day, 0);
     EXPECT_EQ(Rec.DayOfWeek, 0);
-    EXPECT_EQ(Rec.DayOfYear, 0);
+    EXPECT_EQ(+Rec.DayOfYear, 0);
     EXPECT_EQ(Rec.Hour, 13);
     EXPECT_EQ(Rec.Minute, 45);
     EXPECT_EQ(Rec.Second, 30);
-    EXPECT_EQ(Rec.Microsecond, 250000);
+    const int32_t Micro = Rec.Microsecond;  // a packed field: read it by value
+    EXPECT_EQ(Micro, 250000);
     TDef D(stDate, 14);
     const int32_t Day = vcl::DateTimeToTimeStamp(vcl::EncodeDate(2020, 6, 5)).Date;
     Tsqldatetime DRec{};
     ConvertFieldToRecBuf(D.Def, reinterpret_cast<uint8_t*>(&DRec), &Day);
-    EXPECT_EQ(DRec.Year, 2020);
+    EXPECT_EQ(+DRec.Year, 2020);
     EXPECT_EQ(DRec.Day, 5);
-    EXPECT_EQ(DRec.Hour + DRec.Minute + DRec.Second + DRec.Microsecond, 0);
+    const int32_t DMicro = DRec.Microsecond;
+    EXPECT_EQ(DRec.Hour + DRec.Minute + DRec.Second + DMicro, 0);
 }
 
 TEST(SlxAsaDSConvertTest, StringSlotAlwaysEndsInATerminator) {
@@ -111,12 +113,12 @@ TEST(SlxAsaDSConvertTest, DateTimeThatFormsNoTimeStampIsRefused) {
         } catch (const vcl::EConvertError& E) {
             EXPECT_NE(E.Message().find("'col'"), std::string::npos);
         }
-        EXPECT_EQ(Rec.Year, 1999);  // the slot is left as it was
+        EXPECT_EQ(+Rec.Year, 1999);  // the slot is left as it was
     }
     const double Good = vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(vcl::EncodeDate(2001, 2, 3)));
     Tsqldatetime Rec{};
     ConvertFieldToRecBuf(D.Def, reinterpret_cast<uint8_t*>(&Rec), &Good);
-    EXPECT_EQ(Rec.Year, 2001);
+    EXPECT_EQ(+Rec.Year, 2001);
 }
 
 TEST(SlxAsaDSConvertTest, LongValuesAreNotTouched) {
