@@ -68,7 +68,11 @@ void TSolenParam::Assign(vcl::TPersistent* Source) {
         AssignField(F);
     else if (auto* S = dynamic_cast<vcl::TStrings*>(Source))
         SetAsMemo(S->Text());
-    else
+    else if (auto* Persist = dynamic_cast<vcl::IStreamPersist*>(Source)) {
+        vcl::TMemoryStream Stream;
+        Persist->SaveToStream(&Stream);
+        LoadFromStream(&Stream, stBlob);
+    } else
         vcl::TPersistent::Assign(Source);
 }
 

@@ -202,6 +202,28 @@ TEST(SlxBasDSParamsTest, LoadFromStreamReadsTheWholeStream) {
     EXPECT_TRUE(P.Bound());
 }
 
+// An object that saves itself to a stream, as a picture does.
+class TPersisting : public vcl::TPersistent, public vcl::IStreamPersist {
+public:
+    void LoadFromStream(vcl::TStream*) override {}
+    void SaveToStream(vcl::TStream* S) const override { S->WriteBuffer("\0img", 4); }
+};
+
+TEST(SlxBasDSParamsTest, AssignTakesTextsAndStreamedObjects) {
+    TSolenParam P(nullptr, "p");
+    vcl::TStringList Lines;
+    Lines.Add("a");
+    P.Assign(&Lines);
+    EXPECT_EQ(P.DataType(), stMemo);
+    EXPECT_EQ(P.GetAsString(), Lines.Text());
+    TPersisting Picture;
+    P.Assign(&Picture);
+    EXPECT_EQ(P.DataType(), stBlob);
+    EXPECT_EQ(P.GetAsString(), std::string("\0img", 4));
+    vcl::TParams Other(nullptr);
+    EXPECT_THROW(P.Assign(&Other), vcl::EConvertError);
+}
+
 TEST(SlxBasDSParamsTest, BooleanTextAndBuffer) {
     TSolenParam P(nullptr, "p");
     P.SetAsBoolean(true);
