@@ -167,6 +167,22 @@ TEST_F(SlxBasDSCoreTest, ChangingSQLKeepsValuesAndRebuildErrorsReachTheCaller) {
     EXPECT_EQ(D().Params(), Before);
 }
 
+// While a form loads, the parameters come from its "Data"; the text only
+// folds its doubled colons. In the designer they are rebuilt regardless.
+TEST_F(SlxBasDSCoreTest, LoadingAndDesigningDecideTheRebuild) {
+    vcl::LoadFromForm(&D(), [&] { D().SQL()->SetText("select a::int from t where a = :a"); });
+    EXPECT_EQ(D().ParamCount(), 0);
+    EXPECT_EQ(D().SQLText(), "select a:int from t where a = :a\r\n");
+    D().ResetParamsList();
+    ASSERT_EQ(D().ParamCount(), 2);
+    EXPECT_EQ(D().Params()->Items(0)->Name(), "int");
+    D().SetParamCheck(false);
+    D().SetDesigning(true);
+    D().SQL()->SetText("select 1 where b = :b");
+    ASSERT_EQ(D().ParamCount(), 1);
+    EXPECT_EQ(D().Params()->Items(0)->Name(), "b");
+}
+
 TEST_F(SlxBasDSCoreTest, FieldDefinitionsByColumn) {
     S().Columns = {{"n", stInteger, 4},  {"n", stString, 11}, {"n", stBinary, 258},
                    {"b", stBoolean, 1},  {"x", stInt64, 8},   {"m", stMemo, 0}};
