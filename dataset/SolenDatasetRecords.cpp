@@ -287,8 +287,14 @@ bool TSolenDataset::GetActiveRecBuf(vcl::TRecordBuffer& RecBuf) {
 
 bool TSolenDataset::GetFieldData(vcl::TField* Field, void* Buffer) {
     vcl::TRecordBuffer RecBuf = nullptr;
-    if (!GetActiveRecBuf(RecBuf))
+    // Browsing is what nearly every read does: its buffer without the detour.
+    if (State() == vcl::dsBrowse) {
+        if (IsEmpty())
+            return false;
+        RecBuf = ActiveBuffer();
+    } else if (!GetActiveRecBuf(RecBuf)) {
         return false;
+    }
     if (Field->FieldNo() > 0) {
         const int32_t Index = Field->FieldNo() - 1;
         const bool HasValue = !FSolenSQL->GetNullIndicator(RecBuf + FLayout.IndicatorOffset, Index);
