@@ -313,7 +313,15 @@ vcl::Variant TSolenParam::GetAsVariant() const {
     return FValue;
 }
 
+const vcl::Variant& TSolenParam::DataValue() const {
+    // A null value is stored as the placeholder Clear leaves, whatever it holds.
+    static const vcl::Variant Zero(0);
+    return FIsNull ? Zero : FValue;
+}
+
 std::string TSolenParam::ValueBytes() const {
+    if (FIsNull)
+        return std::string();
     if (vcl::VarType(FValue) == (vcl::varArray | vcl::varByte)) {
         vcl::Variant Copy = FValue;
         const int N = vcl::VarArrayHighBound(Copy, 1) - vcl::VarArrayLowBound(Copy, 1) + 1;
@@ -387,9 +395,10 @@ void TSolenParam::UndefinedType() const {
 }
 
 int32_t TSolenParam::GetDataSize() const {
+    const vcl::Variant& V = DataValue();
     switch (FDataType) {
         case stString:
-        case stMemo: return int32_t(FValue.AsString().size()) + 1;
+        case stMemo: return int32_t(V.AsString().size()) + 1;
         case stInteger:
         case stDate:
         case stTime: return 4;
@@ -405,26 +414,27 @@ int32_t TSolenParam::GetDataSize() const {
 }
 
 void TSolenParam::GetData(uint8_t* Buffer) const {
+    const vcl::Variant& V = DataValue();
     switch (FDataType) {
         case stString:
         case stMemo: {
-            const std::string S = FValue.AsString();
+            const std::string S = V.AsString();
             std::memcpy(Buffer, S.data(), S.size());
             Buffer[S.size()] = 0;
             break;
         }
-        case stInteger: WriteLE<int32_t>(Buffer, FValue.AsInteger()); break;
+        case stInteger: WriteLE<int32_t>(Buffer, V.AsInteger()); break;
         // The exact 64-bit value: a double would lose everything above 2^53.
-        case stInt64: WriteLE<int64_t>(Buffer, FValue.AsInt64()); break;
+        case stInt64: WriteLE<int64_t>(Buffer, V.AsInt64()); break;
         case stFloat:
-        case stCurrency: WriteLE<double>(Buffer, FValue.AsDouble()); break;
+        case stCurrency: WriteLE<double>(Buffer, V.AsDouble()); break;
         case stDate: WriteLE<int32_t>(Buffer, vcl::DateTimeToTimeStamp(GetAsDateTime()).Date); break;
         case stTime: WriteLE<int32_t>(Buffer, vcl::DateTimeToTimeStamp(GetAsDateTime()).Time); break;
         case stDateTime:
             WriteLE<double>(Buffer,
                             vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(GetAsDateTime())));
             break;
-        case stBoolean: WriteLE<int16_t>(Buffer, FValue.AsBoolean() ? 1 : 0); break;
+        case stBoolean: WriteLE<int16_t>(Buffer, V.AsBoolean() ? 1 : 0); break;
         case stBinary:
         case stBlob: {
             const std::string S = ValueBytes();

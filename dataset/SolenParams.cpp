@@ -209,11 +209,18 @@ void TSolenParams::WriteBinaryData(vcl::TStream* Stream) const {
         const TSolenParam* P = GetParam(i);
         if (P->DataType() == stUnknown)
             continue;
-        const int32_t Size = P->GetDataSize();
+        int32_t Size = 0;
+        try {
+            Size = P->GetDataSize();
+            if (Size <= MaxValueSize) {
+                Values[size_t(i)].resize(size_t(Size));
+                P->GetData(Values[size_t(i)].data());
+            }
+        } catch (const vcl::Exception& E) {
+            throw vcl::EWriteError(vcl::Format(SSlxBadParamData, P->Name(), E.Message()));
+        }
         if (Size > MaxValueSize)
             throw vcl::EWriteError(vcl::Format(SSlxParamTooLarge, P->Name(), Size, MaxValueSize));
-        Values[size_t(i)].resize(size_t(Size));
-        P->GetData(Values[size_t(i)].data());
     }
     WriteInt32(Stream, GetVersion());
     WriteInt32(Stream, Count());

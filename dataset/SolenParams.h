@@ -101,8 +101,10 @@ protected:
 private:
     friend class TSolenParams;
     [[noreturn]] void UndefinedType() const;
-    // Value's bytes for binary, blob and text values.
+    // Value's bytes for binary, blob and text values; none when null.
     std::string ValueBytes() const;
+    // What the buffer form stores: Value, or the integer 0 when null.
+    const vcl::Variant& DataValue() const;
 
     TSolenParams* FParams = nullptr;
     std::string FName;

@@ -115,10 +115,28 @@ TEST(SlxBasDSFormStreamTest, RefusesAValueThatDoesNotFit) {
         EXPECT_NE(E.Message().find("'long'"), std::string::npos) << E.Message();
     }
     EXPECT_EQ(S.Size(), 0);  // nothing half-written
+    // A value that does not convert to its type is refused by name too.
+    TSolenParam* Bad = L.CreateParam("bad");
+    Bad->SetDataType(stInteger);
+    Bad->SetAsVariant(vcl::Variant("abc"));
     L.Items(1)->Free();
+    try {
+        L.WriteBinaryData(&S);
+        FAIL();
+    } catch (const vcl::EWriteError& E) {
+        EXPECT_NE(E.Message().find("'bad'"), std::string::npos) << E.Message();
+    }
+    // Null values of any type store the placeholder.
+    Bad->SetAsVariant(vcl::Null());
+    TSolenParam* NullText = L.CreateParam("nt");
+    NullText->SetDataType(stString);
+    NullText->SetAsVariant(vcl::Null());
     TSolenParams Back(nullptr);
     Read(Back, Write(L));
     EXPECT_EQ(Back.Items(0)->GetAsString().size(), 2047u);
+    ASSERT_EQ(Back.Count(), 3);
+    EXPECT_TRUE(Back.Items(2)->IsNull());
+    EXPECT_EQ(Back.Items(2)->DataType(), stString);
 }
 
 // A valid stream cut at every length, and records with hostile lengths:
