@@ -61,8 +61,8 @@ void TSolenDataset::BeforeDestruction() {
     vcl::TDataSet::BeforeDestruction();
 }
 
-const std::vector<TSolenPublishedProperty>& TSolenDataset::PublishedProperties() {
-    static const std::vector<TSolenPublishedProperty> Table = {
+const TSolenPublishedProperties& TSolenDataset::PublishedProperties() {
+    static const TSolenPublishedProperties Table = {
         {"Active", "False", true},        {"AutoCalcFields", "True", true},
         {"Filtered", "False", true},      {"DataSource", nullptr, true},
         {"Params", nullptr, true},        {"ParamCheck", "True", true},

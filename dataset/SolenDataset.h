@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/SlxPublished.h"
 #include "core/SolenFieldDefs.h"
 #include "core/SolenSession.h"
 #include "core/SolenSQL.h"
@@ -131,7 +132,7 @@ public:
     void SetBlobData(vcl::TField* Field, vcl::TRecordBuffer Buffer, const std::string& Value);
 
     // Published properties declared here, with their stored defaults.
-    static const std::vector<TSolenPublishedProperty>& PublishedProperties();
+    static const TSolenPublishedProperties& PublishedProperties();
 
 protected:
     // --- driver operations, in slot order ---------------------------------

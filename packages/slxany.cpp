@@ -2,6 +2,7 @@
 #include "packages/SlxPackages.h"
 #include "sqlany/AsaCallbacks.h"
 #include "sqlany_components/SlxAlert.h"
+#include "sqlany_components/SlxAsaDS.h"
 #include "sqlany_components/SlxAsaLg.h"
 
 namespace slx {
@@ -9,9 +10,10 @@ namespace slx {
 namespace {
 
 // Start order; the package stops them in reverse. Units still to come take
-// their place here: SlxAsaDS after SlxAsa, SlxAsaEd at the end.
+// their place here: SlxAsaEd at the end.
 constexpr TSlxUnit Units[] = {
     {"SlxAsa", SlxAsa::Initialize, SlxAsa::Finalize, SlxAsa::Register},
+    {"SlxAsaDS", nullptr, nullptr, SlxAsaDS::Register},
     {"SlxAsaLg", nullptr, nullptr, SlxAsaLg::Register},
     {"SlxAlert", nullptr, nullptr, SlxAlert::Register},
 };

@@ -7,11 +7,11 @@ namespace slx {
 namespace {
 
 // Start order; the package stops them in reverse. Units still to come take
-// their place here: SlxBasDS, SlxDirEd, SlxProps, SlxPrmEd, SlxPrcEd,
-// SlxAbout, SlxApp.
+// their place here: SlxDirEd, SlxProps, SlxPrmEd, SlxPrcEd, SlxAbout, SlxApp.
 constexpr TSlxUnit Units[] = {
     {"SlxUtil", nullptr, nullptr, nullptr},
     {"SlxBase", SlxBase::Initialize, SlxBase::Finalize, nullptr},
+    {"SlxBasDS", nullptr, nullptr, nullptr},
 };
 
 const TSlxPackage Package("slxcore", Units);

@@ -203,13 +203,9 @@ int TAsaCustomDataset::PSExecuteStatement(const std::string& ASQL, vcl::TParams*
 // ---------------------------------------------------------------------------
 // TAsaDataset
 
-const std::vector<TSolenPublishedProperty>& TAsaDataset::PublishedProperties() {
-    static const std::vector<TSolenPublishedProperty> Table = [] {
-        std::vector<TSolenPublishedProperty> T = {{"CursorType", "actDefault", true}};
-        const auto& Base = TSolenDataset::PublishedProperties();
-        T.insert(T.end(), Base.begin(), Base.end());
-        return T;
-    }();
+const TSolenPublishedProperties& TAsaDataset::PublishedProperties() {
+    static const TSolenPublishedProperties Table =
+        SlxExtendPublished(TSolenDataset::PublishedProperties(), {{"CursorType", "actDefault", true}});
     return Table;
 }
 

@@ -40,7 +40,7 @@ public:
     std::string ClassName() const override { return "TAsaDataset"; }
 
     // Published properties with their stored defaults, in the form's order.
-    static const std::vector<TSolenPublishedProperty>& PublishedProperties();
+    static const TSolenPublishedProperties& PublishedProperties();
 };
 
 }  // namespace slx

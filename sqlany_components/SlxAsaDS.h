@@ -6,7 +6,8 @@
 
 namespace slx::SlxAsaDS {
 
-// Puts TAsaDataset and TAsaStoredProc on the palette page "Solenix".
+// Puts TAsaDataset on the palette page "Solenix" (TAsaStoredProc joins it
+// when its unit is built).
 void Register();
 
 }  // namespace slx::SlxAsaDS

@@ -42,9 +42,10 @@ TEST(SlxPackagesStartOrderTest, StartsInOrderRegistersInOrderStopsInReverse) {
 }
 
 TEST(SlxPackagesStartOrderTest, PackagesListTheirUnitsInTheSystemsOrder) {
-    EXPECT_EQ(Names(SlxCorePackage()), (std::vector<std::string>{"SlxUtil", "SlxBase"}));
+    EXPECT_EQ(Names(SlxCorePackage()), (std::vector<std::string>{"SlxUtil", "SlxBase", "SlxBasDS"}));
     EXPECT_STREQ(SlxCorePackage().Name(), "slxcore");
-    EXPECT_EQ(Names(SlxAnyPackage()), (std::vector<std::string>{"SlxAsa", "SlxAsaLg", "SlxAlert"}));
+    EXPECT_EQ(Names(SlxAnyPackage()),
+              (std::vector<std::string>{"SlxAsa", "SlxAsaDS", "SlxAsaLg", "SlxAlert"}));
     EXPECT_STREQ(SlxAnyPackage().Name(), "slxany");
 }
 
@@ -62,8 +63,8 @@ TEST(SlxPackagesStartOrderTest, PackageRegistrationRunsTheUnitsRegistration) {
     designer::ClearRegisteredComponents();
     SlxAnyPackage().Register();
     const auto All = designer::RegisteredComponents();
-    ASSERT_EQ(All.size(), 4u);
-    const char* Expected[] = {"TAsaSession", "TAsaSQL", "TAsaLogin", "TAsaAlert"};
+    ASSERT_EQ(All.size(), 5u);
+    const char* Expected[] = {"TAsaSession", "TAsaSQL", "TAsaDataset", "TAsaLogin", "TAsaAlert"};
     for (size_t i = 0; i < All.size(); ++i) {
         EXPECT_EQ(All[i].ClassName, Expected[i]);
         EXPECT_EQ(All[i].Page, "Solenix");

@@ -8,6 +8,7 @@
 
 #include "sqlany/SlxAsa.h"
 #include "sqlany_components/SlxAlert.h"
+#include "sqlany_components/SlxAsaDS.h"
 #include "sqlany_components/SlxAsaLg.h"
 
 using namespace slx;
@@ -23,6 +24,7 @@ struct TTableCase {
 const TTableCase Cases[] = {
     {"Session", &TSolenSession::PublishedProperties, &TAsaSession::PublishedProperties},
     {"Statement", &TSolenSQL::PublishedProperties, &TAsaSQL::PublishedProperties},
+    {"Dataset", &TSolenDataset::PublishedProperties, &TAsaDataset::PublishedProperties},
 };
 
 TEST(SlxPublishedTablesTest, DerivedTablesStartWithTheirBasesRows) {
