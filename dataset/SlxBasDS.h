@@ -2,6 +2,6 @@
 // dataset's errors and messages, the dataset core and the query dataset.
 #pragma once
 
+#include "dataset/SolenDataset.h"
 #include "dataset/SolenDatasetError.h"
 #include "dataset/SolenParams.h"
-#include "dataset/SolenDataset.h"

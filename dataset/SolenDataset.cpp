@@ -1,8 +1,8 @@
 // TSolenDataset: construction, joining and leaving the session, prepare,
 // open, close, field definitions, procedure result sets and record numbers.
-#include <limits>
-
 #include "dataset/SolenDataset.h"
+
+#include <limits>
 
 namespace slx {
 
@@ -20,7 +20,8 @@ struct FlagScope {
 }  // namespace
 
 TSolenDataset::TSolenDataset(vcl::TComponent* AOwner)
-    : vcl::TDataSet(AOwner), FSQL(std::make_unique<vcl::TStringList>()),
+    : vcl::TDataSet(AOwner),
+      FSQL(std::make_unique<vcl::TStringList>()),
       FParams(vcl::Create<TSolenParams>(this)),
       FDataLink(vcl::MakeOwned<TSolenDataLink>(this)),
       FProviderParams(vcl::Create<vcl::TParams>(this)) {}
@@ -63,23 +64,40 @@ void TSolenDataset::BeforeDestruction() {
 
 const TSolenPublishedProperties& TSolenDataset::PublishedProperties() {
     static const TSolenPublishedProperties Table = {
-        {"Active", "False", true},        {"AutoCalcFields", "True", true},
-        {"Filtered", "False", true},      {"DataSource", nullptr, true},
-        {"Params", nullptr, true},        {"ParamCheck", "True", true},
-        {"ReadOnly", "True", true},       {"Session", nullptr, true},
-        {"SQL", nullptr, true},           {"SyncInserts", "False", true},
-        {"BeforeOpen", nullptr, true},    {"AfterOpen", nullptr, true},
-        {"BeforeClose", nullptr, true},   {"AfterClose", nullptr, true},
-        {"BeforeInsert", nullptr, true},  {"AfterInsert", nullptr, true},
-        {"BeforeEdit", nullptr, true},    {"AfterEdit", nullptr, true},
-        {"BeforePost", nullptr, true},    {"AfterPost", nullptr, true},
-        {"BeforeCancel", nullptr, true},  {"AfterCancel", nullptr, true},
-        {"BeforeDelete", nullptr, true},  {"AfterDelete", nullptr, true},
-        {"BeforeScroll", nullptr, true},  {"AfterScroll", nullptr, true},
-        {"BeforeRefresh", nullptr, true}, {"AfterRefresh", nullptr, true},
-        {"OnCalcFields", nullptr, true},  {"OnDeleteError", nullptr, true},
-        {"OnEditError", nullptr, true},   {"OnFilterRecord", nullptr, true},
-        {"OnNewRecord", nullptr, true},   {"OnPostError", nullptr, true},
+        {"Active", "False", true},
+        {"AutoCalcFields", "True", true},
+        {"Filtered", "False", true},
+        {"DataSource", nullptr, true},
+        {"Params", nullptr, true},
+        {"ParamCheck", "True", true},
+        {"ReadOnly", "True", true},
+        {"Session", nullptr, true},
+        {"SQL", nullptr, true},
+        {"SyncInserts", "False", true},
+        {"BeforeOpen", nullptr, true},
+        {"AfterOpen", nullptr, true},
+        {"BeforeClose", nullptr, true},
+        {"AfterClose", nullptr, true},
+        {"BeforeInsert", nullptr, true},
+        {"AfterInsert", nullptr, true},
+        {"BeforeEdit", nullptr, true},
+        {"AfterEdit", nullptr, true},
+        {"BeforePost", nullptr, true},
+        {"AfterPost", nullptr, true},
+        {"BeforeCancel", nullptr, true},
+        {"AfterCancel", nullptr, true},
+        {"BeforeDelete", nullptr, true},
+        {"AfterDelete", nullptr, true},
+        {"BeforeScroll", nullptr, true},
+        {"AfterScroll", nullptr, true},
+        {"BeforeRefresh", nullptr, true},
+        {"AfterRefresh", nullptr, true},
+        {"OnCalcFields", nullptr, true},
+        {"OnDeleteError", nullptr, true},
+        {"OnEditError", nullptr, true},
+        {"OnFilterRecord", nullptr, true},
+        {"OnNewRecord", nullptr, true},
+        {"OnPostError", nullptr, true},
         {"OnUpdateRecord", nullptr, true},
     };
     return Table;
@@ -279,19 +297,46 @@ void TSolenDataset::InternalInitFieldDefs() {
         vcl::TFieldType Type = vcl::ftUnknown;
         int FieldSize = 0;
         switch (FSolenSQL->GetFieldType(Index)) {
-            case stString: Type = vcl::ftString; FieldSize = Size - 1; break;
-            case stInteger: Type = vcl::ftInteger; break;
-            case stInt64: Type = vcl::ftLargeint; break;
-            case stFloat: Type = vcl::ftFloat; break;
-            case stCurrency: Type = vcl::ftCurrency; break;
-            case stDate: Type = vcl::ftDate; break;
-            case stTime: Type = vcl::ftTime; break;
-            case stDateTime: Type = vcl::ftDateTime; break;
-            case stBoolean: Type = vcl::ftBoolean; break;
-            case stBinary: Type = vcl::ftBytes; FieldSize = Size - 2; break;
-            case stMemo: Type = vcl::ftMemo; break;
-            case stBlob: Type = vcl::ftBlob; break;
-            default: break;
+            case stString:
+                Type = vcl::ftString;
+                FieldSize = Size - 1;
+                break;
+            case stInteger:
+                Type = vcl::ftInteger;
+                break;
+            case stInt64:
+                Type = vcl::ftLargeint;
+                break;
+            case stFloat:
+                Type = vcl::ftFloat;
+                break;
+            case stCurrency:
+                Type = vcl::ftCurrency;
+                break;
+            case stDate:
+                Type = vcl::ftDate;
+                break;
+            case stTime:
+                Type = vcl::ftTime;
+                break;
+            case stDateTime:
+                Type = vcl::ftDateTime;
+                break;
+            case stBoolean:
+                Type = vcl::ftBoolean;
+                break;
+            case stBinary:
+                Type = vcl::ftBytes;
+                FieldSize = Size - 2;
+                break;
+            case stMemo:
+                Type = vcl::ftMemo;
+                break;
+            case stBlob:
+                Type = vcl::ftBlob;
+                break;
+            default:
+                break;
         }
         Defs->AddFieldDef(Name, Type, FieldSize, false, i + 1);
     }
@@ -313,8 +358,8 @@ void TSolenDataset::InternalOpen() {
     constexpr int64_t Limit = std::numeric_limits<int32_t>::max();
     if (Total > Limit)
         throw ESolenDatasetError(vcl::Format(SSlxRecordTooLarge, Total, Limit), 0);
-    FLayout = {int32_t(RecordSize), int32_t(BlobCache), int32_t(Bookmark), int32_t(Indicators),
-               FSolenSQL->IndicatorSize(), int32_t(Total)};
+    FLayout = {int32_t(RecordSize), int32_t(BlobCache),         int32_t(Bookmark),
+               int32_t(Indicators), FSolenSQL->IndicatorSize(), int32_t(Total)};
     FOldBuffer = std::make_unique<uint8_t[]>(size_t(Total));
     FRowsSeen = 0;
     Check(FSolenSQL->MoveToFirst());
@@ -339,7 +384,9 @@ void TSolenDataset::CloseCursor() {
     }
 }
 
-bool TSolenDataset::IsCursorOpen() { return FSolenSQL && FSolenSQL->Opened(); }
+bool TSolenDataset::IsCursorOpen() {
+    return FSolenSQL && FSolenSQL->Opened();
+}
 
 // ---------------------------------------------------------------------------
 // Following the statement
@@ -349,7 +396,9 @@ void TSolenDataset::DoAfterCloseStatement() {
     DataEvent(vcl::dePropertyChange, 0);
 }
 
-void TSolenDataset::DoAfterUnPrepareStatement() { UnPrepare(); }
+void TSolenDataset::DoAfterUnPrepareStatement() {
+    UnPrepare();
+}
 
 void TSolenDataset::Resume() {
     if (!GetStillInProc())

@@ -9,8 +9,8 @@
 
 #include "core/SlxPublished.h"
 #include "core/SolenFieldDefs.h"
-#include "core/SolenSession.h"
 #include "core/SolenSQL.h"
+#include "core/SolenSession.h"
 #include "dataset/SolenDatasetError.h"
 #include "dataset/SolenParams.h"
 #include "platform/db/DataLink.h"
@@ -136,23 +136,23 @@ public:
 
 protected:
     // --- driver operations, in slot order ---------------------------------
-    virtual TSolenSQL* CreateSolenSQL() = 0;                                         // 1
+    virtual TSolenSQL* CreateSolenSQL() = 0;                                                   // 1
     virtual void RecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buffer) = 0;  // 2
     virtual void FieldToRecBuf(TSolenFieldDef* Def, uint8_t* RecBuf, const void* Buffer) = 0;  // 3
-    virtual void CreateHandle();                                                     // 4
-    virtual void PrepareSQL(const std::string& Text);                                // 5
-    virtual void CreateCursor(bool IsQuery);                                         // 6
-    virtual void CreateParamDesc() {}                                                // 7
-    virtual void SetServerParams() {}                                                // 8
-    virtual TSolenValues GetParamValues();                                           // 9
-    virtual void Disconnect();                                                       // 10
-    virtual bool SetDBFlag(int Flag, bool Value);                                    // 11
-    virtual void GetCursor(bool IsQuery);                                            // 12
-    virtual void CheckUnPrepared();                                                  // 13
-    virtual std::string QueryUniqueFields() { return std::string(); }                // 14
-    virtual void SetQuery(vcl::TStrings* Value);                                     // 15
-    virtual void QueryChanged(vcl::TObject* Sender);                                 // 16
-    virtual void SetParamsList(TSolenParams* Value);                                 // 17
+    virtual void CreateHandle();                                                               // 4
+    virtual void PrepareSQL(const std::string& Text);                                          // 5
+    virtual void CreateCursor(bool IsQuery);                                                   // 6
+    virtual void CreateParamDesc() {}                                                          // 7
+    virtual void SetServerParams() {}                                                          // 8
+    virtual TSolenValues GetParamValues();                                                     // 9
+    virtual void Disconnect();                                                                 // 10
+    virtual bool SetDBFlag(int Flag, bool Value);                                              // 11
+    virtual void GetCursor(bool IsQuery);                                                      // 12
+    virtual void CheckUnPrepared();                                                            // 13
+    virtual std::string QueryUniqueFields() { return std::string(); }                          // 14
+    virtual void SetQuery(vcl::TStrings* Value);                                               // 15
+    virtual void QueryChanged(vcl::TObject* Sender);                                           // 16
+    virtual void SetParamsList(TSolenParams* Value);                                           // 17
 
     // --- framework overrides ----------------------------------------------
     vcl::TDataSource* GetDataSource() override { return FDataLink->DataSource(); }

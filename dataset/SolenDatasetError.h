@@ -23,7 +23,8 @@ void SolenCheckError(const std::string& Msg, int32_t Code);
 
 // Messages of the dataset layer, raised through vcl::DatabaseError.
 inline constexpr char SSlxNoFieldAccess[] = "Cannot access field '%s' in a filter";
-inline constexpr char SSlxNoMissingOrderBy[] = "Missing or unsupported ORDER BY clause to build index";
+inline constexpr char SSlxNoMissingOrderBy[] =
+    "Missing or unsupported ORDER BY clause to build index";
 inline constexpr char SSlxNoReadOnly[] = "Not a read-only dataset";
 inline constexpr char SSlxEmptySQLStatement[] = "No SQL statement available";
 inline constexpr char SSlxDataSetPrepared[] =
@@ -35,7 +36,8 @@ inline constexpr char SSlxNoStoredProcName[] = "Empty or missing Stored Procedur
 inline constexpr char SSlxTooManyResultProcParams[] = "Too many Stored Function result parameters";
 inline constexpr char SSlxStoredProcCompleted[] = "The Stored Procedure has completed";
 inline constexpr char SSlxNoParameterType[] = "No parameter type for parameter '%s'";
-inline constexpr char SSlxStoredProcRefresh[] = "Cannot perform this operation on a Stored Procedure";
+inline constexpr char SSlxStoredProcRefresh[] =
+    "Cannot perform this operation on a Stored Procedure";
 // Refusals of this build: a form stream that does not fit its format, a row
 // wider than a record buffer can describe.
 inline constexpr char SSlxBadParamData[] = "Invalid parameter data for '%s': %s";
@@ -50,12 +52,18 @@ struct TSlxDSMessageId {
     int Id;
 };
 inline constexpr TSlxDSMessageId SlxDSMessageIds[] = {
-    {SSlxNoFieldAccess, 65488},       {SSlxNoMissingOrderBy, 65489},
-    {SSlxNoReadOnly, 65490},          {SSlxEmptySQLStatement, 65511},
-    {SSlxDataSetPrepared, 65512},     {SSlxRowChanged, 65513},
-    {SSlxFieldUndefinedType, 65514},  {SSlxNoStoredProcName, 65515},
-    {SSlxTooManyResultProcParams, 65516}, {SSlxStoredProcCompleted, 65517},
-    {SSlxNoParameterType, 65518},     {SSlxStoredProcRefresh, 65519},
+    {SSlxNoFieldAccess, 65488},
+    {SSlxNoMissingOrderBy, 65489},
+    {SSlxNoReadOnly, 65490},
+    {SSlxEmptySQLStatement, 65511},
+    {SSlxDataSetPrepared, 65512},
+    {SSlxRowChanged, 65513},
+    {SSlxFieldUndefinedType, 65514},
+    {SSlxNoStoredProcName, 65515},
+    {SSlxTooManyResultProcParams, 65516},
+    {SSlxStoredProcCompleted, 65517},
+    {SSlxNoParameterType, 65518},
+    {SSlxStoredProcRefresh, 65519},
 };
 
 }  // namespace slx

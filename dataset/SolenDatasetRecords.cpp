@@ -73,7 +73,9 @@ void TSolenDataset::ClearCalcFields(vcl::TRecordBuffer Buffer) {
     std::memset(Buffer + GetRecordSize(), 0, size_t(CalcFieldsSize()));
 }
 
-int TSolenDataset::GetRecordSize() { return FSolenSQL->RecordSize(); }
+int TSolenDataset::GetRecordSize() {
+    return FSolenSQL->RecordSize();
+}
 
 // ---------------------------------------------------------------------------
 // Bookmarks
@@ -163,7 +165,7 @@ void TSolenDataset::CopyStatementRow(vcl::TRecordBuffer Buffer, bool WithRow) {
 }
 
 vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMode GetMode,
-                                        bool DoCheck) {
+                                         bool DoCheck) {
     using vcl::TGetResult;
     TGetResult Result;
     bool Accepted;
@@ -181,11 +183,13 @@ vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMod
                 break;
             case vcl::gmNext:
                 if (!FSolenSQL->Next())
-                    E = FSolenSQL->Eof() ? TSolenFetchError::EOFError : TSolenFetchError::FetchError;
+                    E = FSolenSQL->Eof() ? TSolenFetchError::EOFError
+                                         : TSolenFetchError::FetchError;
                 break;
             case vcl::gmPrior:
                 if (!FSolenSQL->Prev())
-                    E = FSolenSQL->Bof() ? TSolenFetchError::BOFError : TSolenFetchError::FetchError;
+                    E = FSolenSQL->Bof() ? TSolenFetchError::BOFError
+                                         : TSolenFetchError::FetchError;
                 break;
         }
         switch (E) {
@@ -270,14 +274,26 @@ vcl::TRecordBuffer TSolenDataset::GetOldRecord() {
 bool TSolenDataset::GetActiveRecBuf(vcl::TRecordBuffer& RecBuf) {
     switch (State()) {
         case vcl::dsBrowse:
-        case vcl::dsBlockRead: RecBuf = IsEmpty() ? nullptr : ActiveBuffer(); break;
+        case vcl::dsBlockRead:
+            RecBuf = IsEmpty() ? nullptr : ActiveBuffer();
+            break;
         case vcl::dsEdit:
         case vcl::dsInsert:
-        case vcl::dsNewValue: RecBuf = ActiveBuffer(); break;
-        case vcl::dsCalcFields: RecBuf = CalcBuffer(); break;
-        case vcl::dsFilter: RecBuf = FFilterBuffer; break;
-        case vcl::dsOldValue: RecBuf = GetOldRecord(); break;
-        default: RecBuf = nullptr; break;
+        case vcl::dsNewValue:
+            RecBuf = ActiveBuffer();
+            break;
+        case vcl::dsCalcFields:
+            RecBuf = CalcBuffer();
+            break;
+        case vcl::dsFilter:
+            RecBuf = FFilterBuffer;
+            break;
+        case vcl::dsOldValue:
+            RecBuf = GetOldRecord();
+            break;
+        default:
+            RecBuf = nullptr;
+            break;
     }
     return RecBuf != nullptr;
 }
@@ -307,8 +323,10 @@ bool TSolenDataset::GetFieldData(vcl::TField* Field, void* Buffer) {
         case vcl::dsBrowse:
         case vcl::dsEdit:
         case vcl::dsInsert:
-        case vcl::dsCalcFields: break;
-        default: return false;
+        case vcl::dsCalcFields:
+            break;
+        default:
+            return false;
     }
     const uint8_t* P = RecBuf + GetRecordSize() + Field->Offset();
     const bool HasValue = P[0] == 1;
@@ -326,8 +344,10 @@ void TSolenDataset::SetFieldData(vcl::TField* Field, const void* Buffer) {
         case vcl::dsCalcFields:
         case vcl::dsFilter:
         case vcl::dsNewValue:
-        case vcl::dsInternalCalc: break;
-        default: vcl::DatabaseError(vcl::SNotEditing, this);
+        case vcl::dsInternalCalc:
+            break;
+        default:
+            vcl::DatabaseError(vcl::SNotEditing, this);
     }
     vcl::TRecordBuffer RecBuf = nullptr;
     // States with no record buffer of their own refuse the write.

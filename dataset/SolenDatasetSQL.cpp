@@ -10,7 +10,9 @@ bool IsNameTerminator(char C) {
     return C == '\n' || C == '\r' || C == ' ' || C == ')' || C == ',' || C == ';';
 }
 
-bool IsQuote(char C) { return C == '\'' || C == '"'; }
+bool IsQuote(char C) {
+    return C == '\'' || C == '"';
+}
 
 // The name of a reference with its quotes taken off: one single quote at
 // each end, then one double quote at each end, each only when present.

@@ -19,7 +19,9 @@ void SolenCheckError(const std::string& Msg, int32_t Code) {
 
 namespace {
 
-vcl::TDateTime DateOnly(vcl::TDateTime T) { return vcl::TDateTime(std::trunc(T.Val)); }
+vcl::TDateTime DateOnly(vcl::TDateTime T) {
+    return vcl::TDateTime(std::trunc(T.Val));
+}
 
 // The time of day; for dates before day zero the fraction still counts
 // forward from midnight.
@@ -42,7 +44,8 @@ void WriteLE(uint8_t* P, T V) {
 // Text of Buffer up to its first zero byte, at most Size bytes.
 std::string CString(const uint8_t* Buffer, int32_t Size) {
     const void* Z = Size > 0 ? std::memchr(Buffer, 0, size_t(Size)) : nullptr;
-    const size_t N = Z ? size_t(static_cast<const uint8_t*>(Z) - Buffer) : size_t(std::max(Size, 0));
+    const size_t N =
+        Z ? size_t(static_cast<const uint8_t*>(Z) - Buffer) : size_t(std::max(Size, 0));
     return std::string(reinterpret_cast<const char*>(Buffer), N);
 }
 
@@ -140,8 +143,8 @@ void TSolenParam::AssignFieldValue(vcl::TField* Field, const vcl::Variant& Value
 bool TSolenParam::IsEqual(const TSolenParam* Other) const {
     return Other && vcl::VarType(FValue) == vcl::VarType(Other->FValue) &&
            FValue == Other->FValue && FName == Other->FName && FAlias == Other->FAlias &&
-           FDataType == Other->FDataType && FIsNull == Other->FIsNull &&
-           FBound == Other->FBound && FParamType == Other->FParamType;
+           FDataType == Other->FDataType && FIsNull == Other->FIsNull && FBound == Other->FBound &&
+           FParamType == Other->FParamType;
 }
 
 // ---------------------------------------------------------------------------
@@ -199,7 +202,9 @@ void TSolenParam::SetAsInteger(int32_t I) {
     FValue = vcl::Variant(I);
 }
 
-int32_t TSolenParam::GetAsInteger() const { return FValue.AsInteger(); }
+int32_t TSolenParam::GetAsInteger() const {
+    return FValue.AsInteger();
+}
 
 void TSolenParam::SetAsLargeInt(int64_t I) {
     InitValue();
@@ -207,7 +212,9 @@ void TSolenParam::SetAsLargeInt(int64_t I) {
     FValue = vcl::Variant(static_cast<long long>(I));
 }
 
-int64_t TSolenParam::GetAsLargeInt() const { return FValue.AsInt64(); }
+int64_t TSolenParam::GetAsLargeInt() const {
+    return FValue.AsInt64();
+}
 
 void TSolenParam::SetAsFloat(double D) {
     InitValue();
@@ -215,7 +222,9 @@ void TSolenParam::SetAsFloat(double D) {
     FValue = vcl::Variant(D);
 }
 
-double TSolenParam::GetAsFloat() const { return FValue.AsDouble(); }
+double TSolenParam::GetAsFloat() const {
+    return FValue.AsDouble();
+}
 
 void TSolenParam::SetAsCurrency(double D) {
     SetAsFloat(D);
@@ -250,7 +259,9 @@ void TSolenParam::SetAsBoolean(bool B) {
     FValue = vcl::Variant(B);
 }
 
-bool TSolenParam::GetAsBoolean() const { return FValue.AsBoolean(); }
+bool TSolenParam::GetAsBoolean() const {
+    return FValue.AsBoolean();
+}
 
 void TSolenParam::SetAsMemo(const std::string& S) {
     InitValue();
@@ -258,7 +269,9 @@ void TSolenParam::SetAsMemo(const std::string& S) {
     FValue = vcl::Variant(S);
 }
 
-std::string TSolenParam::GetAsMemo() const { return FValue.AsString(); }
+std::string TSolenParam::GetAsMemo() const {
+    return FValue.AsString();
+}
 
 void TSolenParam::SetAsBinary(const std::string& Bytes) {
     InitValue();
@@ -289,12 +302,22 @@ void TSolenParam::SetAsVariant(const vcl::Variant& V) {
             case vcl::varLongWord:
                 SetDataType(stFloat);
                 break;
-            case vcl::varCurrency: SetDataType(stCurrency); break;
-            case vcl::varDate: SetDataType(stDateTime); break;
+            case vcl::varCurrency:
+                SetDataType(stCurrency);
+                break;
+            case vcl::varDate:
+                SetDataType(stDateTime);
+                break;
             case vcl::varOleStr:
-            case vcl::varString: SetDataType(stString); break;
-            case vcl::varBoolean: SetDataType(stBoolean); break;
-            case vcl::varInt64: SetDataType(stInt64); break;
+            case vcl::varString:
+                SetDataType(stString);
+                break;
+            case vcl::varBoolean:
+                SetDataType(stBoolean);
+                break;
+            case vcl::varInt64:
+                SetDataType(stInt64);
+                break;
             default:
                 Clear();
                 SetDataType(stUnknown);
@@ -348,15 +371,27 @@ void TSolenParam::SetText(const std::string& S) {
     vcl::Variant V;
     switch (T) {
         // Whole numbers only: a fraction is no integer value.
-        case stInteger: V = vcl::Variant(vcl::StrToInt(S)); break;
-        case stInt64: V = vcl::Variant(static_cast<long long>(vcl::StrToInt64(S))); break;
+        case stInteger:
+            V = vcl::Variant(vcl::StrToInt(S));
+            break;
+        case stInt64:
+            V = vcl::Variant(static_cast<long long>(vcl::StrToInt64(S)));
+            break;
         case stFloat:
-        case stCurrency: V = vcl::VarAsType(Text, vcl::varDouble); break;
+        case stCurrency:
+            V = vcl::VarAsType(Text, vcl::varDouble);
+            break;
         case stDate:
         case stTime:
-        case stDateTime: V = vcl::VarAsType(Text, vcl::varDate); break;
-        case stBoolean: V = vcl::VarAsType(Text, vcl::varBoolean); break;
-        default: V = Text; break;
+        case stDateTime:
+            V = vcl::VarAsType(Text, vcl::varDate);
+            break;
+        case stBoolean:
+            V = vcl::VarAsType(Text, vcl::varBoolean);
+            break;
+        default:
+            V = Text;
+            break;
     }
     // Converted before anything changes: a failure leaves the parameter as it was.
     InitValue();
@@ -398,18 +433,24 @@ int32_t TSolenParam::GetDataSize() const {
     const vcl::Variant& V = DataValue();
     switch (FDataType) {
         case stString:
-        case stMemo: return int32_t(V.AsString().size()) + 1;
+        case stMemo:
+            return int32_t(V.AsString().size()) + 1;
         case stInteger:
         case stDate:
-        case stTime: return 4;
+        case stTime:
+            return 4;
         case stInt64:
         case stFloat:
         case stCurrency:
-        case stDateTime: return 8;
-        case stBoolean: return 2;
+        case stDateTime:
+            return 8;
+        case stBoolean:
+            return 2;
         case stBinary:
-        case stBlob: return int32_t(ValueBytes().size());
-        default: UndefinedType();
+        case stBlob:
+            return int32_t(ValueBytes().size());
+        default:
+            UndefinedType();
     }
 }
 
@@ -423,25 +464,38 @@ void TSolenParam::GetData(uint8_t* Buffer) const {
             Buffer[S.size()] = 0;
             break;
         }
-        case stInteger: WriteLE<int32_t>(Buffer, V.AsInteger()); break;
+        case stInteger:
+            WriteLE<int32_t>(Buffer, V.AsInteger());
+            break;
         // The exact 64-bit value: a double would lose everything above 2^53.
-        case stInt64: WriteLE<int64_t>(Buffer, V.AsInt64()); break;
+        case stInt64:
+            WriteLE<int64_t>(Buffer, V.AsInt64());
+            break;
         case stFloat:
-        case stCurrency: WriteLE<double>(Buffer, V.AsDouble()); break;
-        case stDate: WriteLE<int32_t>(Buffer, vcl::DateTimeToTimeStamp(GetAsDateTime()).Date); break;
-        case stTime: WriteLE<int32_t>(Buffer, vcl::DateTimeToTimeStamp(GetAsDateTime()).Time); break;
+        case stCurrency:
+            WriteLE<double>(Buffer, V.AsDouble());
+            break;
+        case stDate:
+            WriteLE<int32_t>(Buffer, vcl::DateTimeToTimeStamp(GetAsDateTime()).Date);
+            break;
+        case stTime:
+            WriteLE<int32_t>(Buffer, vcl::DateTimeToTimeStamp(GetAsDateTime()).Time);
+            break;
         case stDateTime:
             WriteLE<double>(Buffer,
                             vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(GetAsDateTime())));
             break;
-        case stBoolean: WriteLE<int16_t>(Buffer, V.AsBoolean() ? 1 : 0); break;
+        case stBoolean:
+            WriteLE<int16_t>(Buffer, V.AsBoolean() ? 1 : 0);
+            break;
         case stBinary:
         case stBlob: {
             const std::string S = ValueBytes();
             std::memcpy(Buffer, S.data(), S.size());
             break;
         }
-        default: UndefinedType();
+        default:
+            UndefinedType();
     }
 }
 
@@ -451,12 +505,28 @@ void TSolenParam::SetData(const uint8_t* Buffer, int32_t Size) {
             throw vcl::EReadError("Stream read error");
     };
     switch (FDataType) {
-        case stString: SetAsString(CString(Buffer, Size)); break;
-        case stMemo: SetAsMemo(CString(Buffer, Size)); break;
-        case stInteger: Need(4); SetAsInteger(ReadLE<int32_t>(Buffer)); break;
-        case stInt64: Need(8); SetAsLargeInt(ReadLE<int64_t>(Buffer)); break;
-        case stFloat: Need(8); SetAsFloat(ReadLE<double>(Buffer)); break;
-        case stCurrency: Need(8); SetAsCurrency(ReadLE<double>(Buffer)); break;
+        case stString:
+            SetAsString(CString(Buffer, Size));
+            break;
+        case stMemo:
+            SetAsMemo(CString(Buffer, Size));
+            break;
+        case stInteger:
+            Need(4);
+            SetAsInteger(ReadLE<int32_t>(Buffer));
+            break;
+        case stInt64:
+            Need(8);
+            SetAsLargeInt(ReadLE<int64_t>(Buffer));
+            break;
+        case stFloat:
+            Need(8);
+            SetAsFloat(ReadLE<double>(Buffer));
+            break;
+        case stCurrency:
+            Need(8);
+            SetAsCurrency(ReadLE<double>(Buffer));
+            break;
         case stDate:
             Need(4);
             SetAsDate(vcl::TimeStampToDateTime({0, ReadLE<int32_t>(Buffer)}));
@@ -471,14 +541,18 @@ void TSolenParam::SetData(const uint8_t* Buffer, int32_t Size) {
             SetAsDateTime(vcl::TimeStampToDateTime(vcl::MSecsToTimeStamp(MSecs)));
             break;
         }
-        case stBoolean: Need(2); SetAsBoolean(ReadLE<int16_t>(Buffer) != 0); break;
+        case stBoolean:
+            Need(2);
+            SetAsBoolean(ReadLE<int16_t>(Buffer) != 0);
+            break;
         case stBinary:
         case stBlob: {
             const std::string S = CString(Buffer, Size);
             SetBlobData(S.data(), int32_t(S.size()));
             break;
         }
-        default: UndefinedType();
+        default:
+            UndefinedType();
     }
 }
 

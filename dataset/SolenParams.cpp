@@ -1,9 +1,10 @@
 // TSolenParams: the owned parameter list, its lookups, copies and the form
 // stream "Data" (written and read with every length checked).
+#include "dataset/SolenParams.h"
+
 #include <cstring>
 
 #include "dataset/SolenDatasetError.h"
-#include "dataset/SolenParams.h"
 #include "platform/db/Params.h"
 #include "platform/vcl/Filer.h"
 
@@ -11,7 +12,9 @@ namespace slx {
 
 TSolenParams::TSolenParams(vcl::TComponent* Owner) : FOwner(Owner) {}
 
-TSolenParams::~TSolenParams() { Clear(); }
+TSolenParams::~TSolenParams() {
+    Clear();
+}
 
 void TSolenParams::AddParam(TSolenParam* Param) {
     FItems.push_back(Param);
@@ -102,11 +105,21 @@ void TSolenParams::AssignFromParams(vcl::TParams* Source) {
         TSolenParam* P = CreateParam(Item->Name());
         P->SetAlias(Item->Name());
         switch (Item->ParamType()) {
-            case vcl::ptInput: P->SetParamType(sptInput); break;
-            case vcl::ptOutput: P->SetParamType(sptOutput); break;
-            case vcl::ptInputOutput: P->SetParamType(sptInputOutput); break;
-            case vcl::ptResult: P->SetParamType(sptResult); break;
-            default: P->SetParamType(sptUnknown); break;
+            case vcl::ptInput:
+                P->SetParamType(sptInput);
+                break;
+            case vcl::ptOutput:
+                P->SetParamType(sptOutput);
+                break;
+            case vcl::ptInputOutput:
+                P->SetParamType(sptInputOutput);
+                break;
+            case vcl::ptResult:
+                P->SetParamType(sptResult);
+                break;
+            default:
+                P->SetParamType(sptUnknown);
+                break;
         }
         P->SetAsVariant(Item->Value());
     }
@@ -149,8 +162,12 @@ void TSolenParams::DefineProperties(vcl::TFiler* Filer) {
 
 namespace {
 
-void WriteInt32(vcl::TStream* S, int32_t V) { S->WriteBuffer(&V, 4); }
-void WriteByte(vcl::TStream* S, uint8_t V) { S->WriteBuffer(&V, 1); }
+void WriteInt32(vcl::TStream* S, int32_t V) {
+    S->WriteBuffer(&V, 4);
+}
+void WriteByte(vcl::TStream* S, uint8_t V) {
+    S->WriteBuffer(&V, 1);
+}
 
 void WriteText(vcl::TStream* S, const std::string& Text) {
     WriteInt32(S, int32_t(Text.size()));

@@ -25,7 +25,9 @@ void Store(void* P, T V) {
     std::memcpy(P, &V, sizeof V);
 }
 
-Tsqldatetime LoadRecord(const uint8_t* RecBuf) { return Load<Tsqldatetime>(RecBuf); }
+Tsqldatetime LoadRecord(const uint8_t* RecBuf) {
+    return Load<Tsqldatetime>(RecBuf);
+}
 
 }  // namespace
 
@@ -204,8 +206,8 @@ int TAsaCustomDataset::PSExecuteStatement(const std::string& ASQL, vcl::TParams*
 // TAsaDataset
 
 const TSolenPublishedProperties& TAsaDataset::PublishedProperties() {
-    static const TSolenPublishedProperties Table =
-        SlxExtendPublished(TSolenDataset::PublishedProperties(), {{"CursorType", "actDefault", true}});
+    static const TSolenPublishedProperties Table = SlxExtendPublished(
+        TSolenDataset::PublishedProperties(), {{"CursorType", "actDefault", true}});
     return Table;
 }
 

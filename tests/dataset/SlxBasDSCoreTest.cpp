@@ -2,10 +2,9 @@
 // open, close, prepare and execute, the session flags, parameter values, the
 // error check and the field definitions.
 #include <gtest/gtest.h>
-
 #include <sstream>
 
-#include "support/RecordingDataset.h"
+#include "support/dataset/RecordingDataset.h"
 
 namespace {
 
@@ -56,10 +55,14 @@ TEST_F(SlxBasDSCoreTest, FlagsJoinAndLeaveTheSession) {
         uint8_t Flags;
     };
     const Case Cases[] = {
-        {"open", true, 1},         {"open close", false, 0},
-        {"prepare", true, 2},      {"prepare open close", true, 2},
-        {"prepare open", true, 3}, {"prepare unprepare", false, 0},
-        {"exec", false, 0},        {"prepare exec", true, 2},
+        {"open", true, 1},
+        {"open close", false, 0},
+        {"prepare", true, 2},
+        {"prepare open close", true, 2},
+        {"prepare open", true, 3},
+        {"prepare unprepare", false, 0},
+        {"exec", false, 0},
+        {"prepare exec", true, 2},
         {"open close open", true, 1},
     };
     for (const Case& C : Cases) {
@@ -68,11 +71,16 @@ TEST_F(SlxBasDSCoreTest, FlagsJoinAndLeaveTheSession) {
         R.Dataset->SQL()->SetText("select a from t");
         std::istringstream In(C.Steps);
         for (std::string Step; In >> Step;) {
-            if (Step == "open") R.Dataset->Open();
-            if (Step == "close") R.Dataset->Close();
-            if (Step == "prepare") R.Dataset->Prepare();
-            if (Step == "unprepare") R.Dataset->UnPrepare();
-            if (Step == "exec") R.Dataset->ExecSQL();
+            if (Step == "open")
+                R.Dataset->Open();
+            if (Step == "close")
+                R.Dataset->Close();
+            if (Step == "prepare")
+                R.Dataset->Prepare();
+            if (Step == "unprepare")
+                R.Dataset->UnPrepare();
+            if (Step == "exec")
+                R.Dataset->ExecSQL();
         }
         EXPECT_EQ(R.Dataset->Prepared(), C.Prepared) << C.Steps;
         EXPECT_EQ(R.Dataset->DBFlags(), C.Flags) << C.Steps;
@@ -184,8 +192,8 @@ TEST_F(SlxBasDSCoreTest, LoadingAndDesigningDecideTheRebuild) {
 }
 
 TEST_F(SlxBasDSCoreTest, FieldDefinitionsByColumn) {
-    S().Columns = {{"n", stInteger, 4},  {"n", stString, 11}, {"n", stBinary, 258},
-                   {"b", stBoolean, 1},  {"x", stInt64, 8},   {"m", stMemo, 0}};
+    S().Columns = {{"n", stInteger, 4}, {"n", stString, 11}, {"n", stBinary, 258},
+                   {"b", stBoolean, 1}, {"x", stInt64, 8},   {"m", stMemo, 0}};
     S().Rows = {};
     D().Open();
     const vcl::TFieldDefs* F = D().FieldDefs();

@@ -1,8 +1,7 @@
 // The parameter list's form stream "Data": its exact bytes, round trips,
 // the older form, refused values and streams that are damaged or hostile.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "dataset/SlxBasDS.h"
 #include "platform/vcl/Filer.h"
@@ -38,9 +37,9 @@ TEST(SlxBasDSFormStreamTest, WritesTheDocumentedBytes) {
     P->SetAlias("p");
     P->SetAsInteger(7);
     P->SetParamType(sptInput);
-    const Bytes Expected = {0x01, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
-                            0x00, 0x70, 0x01, 0x00, 0x00, 0x00, 0x70, 0x02, 0x04, 0x00, 0x00,
-                            0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01};
+    const Bytes Expected = {0x01, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00,
+                            0x00, 0x00, 0x70, 0x01, 0x00, 0x00, 0x00, 0x70, 0x02, 0x04,
+                            0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01};
     EXPECT_EQ(Write(L), Expected);
     TSolenParams Back(nullptr);
     Read(Back, Expected);
@@ -160,8 +159,18 @@ TEST(SlxBasDSFormStreamTest, DamagedStreamsAreRefused) {
         Append32(B, Count);
     };
     const Case Cases[] = {
-        {"negative name length", [&](Bytes& B) { Head(B, 1); Append32(B, -4); }, "parameter 0"},
-        {"huge name length", [&](Bytes& B) { Head(B, 1); Append32(B, 0x7FFFFFFF); }, "parameter 0"},
+        {"negative name length",
+         [&](Bytes& B) {
+             Head(B, 1);
+             Append32(B, -4);
+         },
+         "parameter 0"},
+        {"huge name length",
+         [&](Bytes& B) {
+             Head(B, 1);
+             Append32(B, 0x7FFFFFFF);
+         },
+         "parameter 0"},
         {"huge count",
          [&](Bytes& B) {
              Head(B, 0x7FFFFFFF);
@@ -229,7 +238,8 @@ TEST(SlxBasDSFormStreamTest, DamagedStreamsAreRefused) {
             Read(Back, B);
             ADD_FAILURE() << C.What;
         } catch (const vcl::EReadError& E) {
-            EXPECT_NE(E.Message().find(C.Names), std::string::npos) << C.What << ": " << E.Message();
+            EXPECT_NE(E.Message().find(C.Names), std::string::npos)
+                << C.What << ": " << E.Message();
         }
     }
 }

@@ -1,7 +1,6 @@
 // TSolenParam values, conversions and copies; TSolenParams lookups and copies.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "dataset/SlxBasDS.h"
 #include "platform/db/Params.h"
@@ -74,8 +73,8 @@ TEST(SlxBasDSParamsTest, SetTextConvertsByType) {
 
 TEST(SlxBasDSParamsTest, SetTextThatDoesNotConvertRaisesAndKeepsTheParam) {
     const std::pair<TSolenFieldTypes, const char*> Cases[] = {
-        {stInteger, "12.5"}, {stInteger, "x"}, {stFloat, "abc"}, {stDate, "not a date"},
-        {stInt64, "1e"},
+        {stInteger, "12.5"},    {stInteger, "x"}, {stFloat, "abc"},
+        {stDate, "not a date"}, {stInt64, "1e"},
     };
     for (const auto& [Type, Text] : Cases) {
         TSolenParam P(nullptr, "p");
@@ -89,10 +88,14 @@ TEST(SlxBasDSParamsTest, SetTextThatDoesNotConvertRaisesAndKeepsTheParam) {
 
 TEST(SlxBasDSParamsTest, SetAsVariantTypesAnUnknownParam) {
     const std::pair<vcl::Variant, TSolenFieldTypes> Cases[] = {
-        {vcl::Variant(short(1)), stInteger},      {vcl::Variant(7), stInteger},
-        {vcl::Variant(1.5), stFloat},             {vcl::Variant(unsigned(4000000000u)), stFloat},
-        {vcl::Variant(vcl::TDateTime(3.5)), stDateTime}, {vcl::Variant("s"), stString},
-        {vcl::Variant(true), stBoolean},          {vcl::Variant(1LL << 60), stInt64},
+        {vcl::Variant(short(1)), stInteger},
+        {vcl::Variant(7), stInteger},
+        {vcl::Variant(1.5), stFloat},
+        {vcl::Variant(unsigned(4000000000u)), stFloat},
+        {vcl::Variant(vcl::TDateTime(3.5)), stDateTime},
+        {vcl::Variant("s"), stString},
+        {vcl::Variant(true), stBoolean},
+        {vcl::Variant(1LL << 60), stInt64},
         {vcl::Null(), stUnknown},
     };
     for (const auto& [V, Type] : Cases) {
@@ -115,8 +118,8 @@ TEST(SlxBasDSParamsTest, SetAsVariantTypesAnUnknownParam) {
 }
 
 TEST(SlxBasDSParamsTest, DateParamDropsTheTimeAndTimeParamTheDate) {
-    const vcl::TDateTime When = vcl::ComposeDateTime(vcl::EncodeDate(2020, 6, 5),
-                                                     vcl::EncodeTime(14, 30, 0, 0));
+    const vcl::TDateTime When =
+        vcl::ComposeDateTime(vcl::EncodeDate(2020, 6, 5), vcl::EncodeTime(14, 30, 0, 0));
     TSolenParam D(nullptr, "d");
     D.SetDataType(stDate);
     D.SetAsVariant(vcl::Variant(When));

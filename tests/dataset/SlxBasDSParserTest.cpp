@@ -40,28 +40,25 @@ TEST_P(SlxBasDSParserTest, FindsReferences) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SlxBasDSParserTest,
-    ::testing::Values(
-        ParseCase{"select * from t where a = :a and b = :b", {"a", "b"}, nullptr},
-        ParseCase{"select ':x' from t", {}, nullptr},
-        ParseCase{"select \":x\" from t", {}, nullptr},
-        ParseCase{"f(:a,:b)", {"a", "b"}, nullptr},
-        ParseCase{":a=1", {"a=1"}, nullptr},
-        ParseCase{":a\tb c", {"a\tb"}, nullptr},
-        ParseCase{"a::b", {}, "a:b"},
-        ParseCase{"'a::b'", {}, nullptr},
-        ParseCase{"x :", {""}, nullptr},
-        ParseCase{"where n = :\"first name\" and x", {"first name"}, nullptr},
-        ParseCase{"where n = :'x'", {"x"}, nullptr},
-        ParseCase{":a, :b, :a", {"a", "b", "a"}, nullptr},
-        // Each quote kind closes only its own literal.
-        ParseCase{"select 'say \"hi' , :p", {"p"}, nullptr},
-        ParseCase{"select \"it's\" , :p", {"p"}, nullptr},
-        // Comments hide references up to their end.
-        ParseCase{"select 1 -- :x\nwhere a = :a", {"a"}, nullptr},
-        ParseCase{"select /* :x, ::y */ :a, :b", {"a", "b"}, nullptr},
-        ParseCase{"select 1 -- :x", {}, nullptr},
-        ParseCase{"select /* :x", {}, nullptr},
-        ParseCase{"a - :b / :c", {"b", "c"}, nullptr}));
+    ::testing::Values(ParseCase{"select * from t where a = :a and b = :b", {"a", "b"}, nullptr},
+                      ParseCase{"select ':x' from t", {}, nullptr},
+                      ParseCase{"select \":x\" from t", {}, nullptr},
+                      ParseCase{"f(:a,:b)", {"a", "b"}, nullptr},
+                      ParseCase{":a=1", {"a=1"}, nullptr}, ParseCase{":a\tb c", {"a\tb"}, nullptr},
+                      ParseCase{"a::b", {}, "a:b"}, ParseCase{"'a::b'", {}, nullptr},
+                      ParseCase{"x :", {""}, nullptr},
+                      ParseCase{"where n = :\"first name\" and x", {"first name"}, nullptr},
+                      ParseCase{"where n = :'x'", {"x"}, nullptr},
+                      ParseCase{":a, :b, :a", {"a", "b", "a"}, nullptr},
+                      // Each quote kind closes only its own literal.
+                      ParseCase{"select 'say \"hi' , :p", {"p"}, nullptr},
+                      ParseCase{"select \"it's\" , :p", {"p"}, nullptr},
+                      // Comments hide references up to their end.
+                      ParseCase{"select 1 -- :x\nwhere a = :a", {"a"}, nullptr},
+                      ParseCase{"select /* :x, ::y */ :a, :b", {"a", "b"}, nullptr},
+                      ParseCase{"select 1 -- :x", {}, nullptr},
+                      ParseCase{"select /* :x", {}, nullptr},
+                      ParseCase{"a - :b / :c", {"b", "c"}, nullptr}));
 
 TEST(SlxBasDSParserFoldTest, NoListOnlyFolds) {
     std::string Text = "x ::y :z";

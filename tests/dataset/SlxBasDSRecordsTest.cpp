@@ -1,11 +1,10 @@
 // Record buffers over a recording statement: layout, initialisation, error
 // records, field writes by state, old values, bookmarks and the filter event.
+#include <cstring>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "platform/db/DBGrids.h"
-#include "support/RecordingDataset.h"
+#include "support/dataset/RecordingDataset.h"
 
 namespace {
 
@@ -50,8 +49,8 @@ TEST_F(SlxBasDSRecordsTest, LayoutAndFreshBuffers) {
     std::memcpy(&Row, B + L.BookmarkOffset, 4);
     EXPECT_EQ(Row, -1);
     EXPECT_EQ(B[L.BookmarkOffset + 4], vcl::bfInserted);
-    EXPECT_TRUE(std::all_of(B + L.IndicatorOffset, B + L.RecBufSize,
-                            [](uint8_t X) { return X == 0xFF; }));
+    EXPECT_TRUE(
+        std::all_of(B + L.IndicatorOffset, B + L.RecBufSize, [](uint8_t X) { return X == 0xFF; }));
     D().FreeRecordBuffer(B);
 }
 
@@ -108,7 +107,10 @@ TEST_F(SlxBasDSRecordsTest, BookmarksByRowNumber) {
     const uint8_t None[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     EXPECT_FALSE(D().BookmarkValid(None));
     EXPECT_FALSE(D().BookmarkValid(nullptr));
-    const vcl::TBookmark First = [&] { D().First(); return D().GetBookmark(); }();
+    const vcl::TBookmark First = [&] {
+        D().First();
+        return D().GetBookmark();
+    }();
     EXPECT_EQ(D().CompareBookmarks(nullptr, nullptr), 0);
     EXPECT_EQ(D().CompareBookmarks(nullptr, B.data()), 1);
     EXPECT_EQ(D().CompareBookmarks(B.data(), nullptr), -1);

@@ -1,8 +1,7 @@
 // The converters between a statement row slot and a field buffer: bytes
 // written on each side, terminators, and date-times that cannot be stored.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "sqlany/AsaTimeStamp.h"
 #include "sqlany_components/SlxAsaDS.h"
@@ -22,8 +21,8 @@ struct TDef {
 
 TEST(SlxAsaDSConvertTest, DateAndTimeFillFourBytes) {
     Tsqldatetime Rec{};
-    const vcl::TDateTime When = vcl::ComposeDateTime(vcl::EncodeDate(2020, 6, 5),
-                                                     vcl::EncodeTime(13, 45, 30, 250));
+    const vcl::TDateTime When =
+        vcl::ComposeDateTime(vcl::EncodeDate(2020, 6, 5), vcl::EncodeTime(13, 45, 30, 250));
     PutAsaTimeStamp(true, When, Rec);
     for (TSolenFieldTypes T : {stDate, stTime}) {
         TDef D(T, 14);
@@ -115,7 +114,8 @@ TEST(SlxAsaDSConvertTest, DateTimeThatFormsNoTimeStampIsRefused) {
         }
         EXPECT_EQ(+Rec.Year, 1999);  // the slot is left as it was
     }
-    const double Good = vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(vcl::EncodeDate(2001, 2, 3)));
+    const double Good =
+        vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(vcl::EncodeDate(2001, 2, 3)));
     Tsqldatetime Rec{};
     ConvertFieldToRecBuf(D.Def, reinterpret_cast<uint8_t*>(&Rec), &Good);
     EXPECT_EQ(+Rec.Year, 2001);

@@ -1,10 +1,9 @@
 // Field definitions, field classes and values of a TAsaDataset for one
 // column of every type (and a row of nulls), against SQLite's own values.
+#include <cmath>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-#include "support/AsaDatasetFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
 
@@ -14,11 +13,13 @@ using slxtest::AsaDatasetFixture;
 class SlxAsaDSFieldsTest : public AsaDatasetFixture {};
 
 TEST_F(SlxAsaDSFieldsTest, OneColumnOfEveryType) {
-    Exec("create table ty (k integer, c_int integer, c_big bigint, c_double double, "
-         "c_money decimal(19,4), c_vchar varchar(10), c_date date, c_time time, "
-         "c_ts timestamp, c_bit bit, c_bin binary(6), c_long long varchar, c_lbin long binary)");
-    Exec("insert into ty values (1, -5, 9007199254740993, 1.25, 12345.6789, 'varying', "
-         "'2020-02-29', '12:34:56', '2021-12-31 23:59:58', 1, 'by', 'long text', 'blob')");
+    Exec(
+        "create table ty (k integer, c_int integer, c_big bigint, c_double double, "
+        "c_money decimal(19,4), c_vchar varchar(10), c_date date, c_time time, "
+        "c_ts timestamp, c_bit bit, c_bin binary(6), c_long long varchar, c_lbin long binary)");
+    Exec(
+        "insert into ty values (1, -5, 9007199254740993, 1.25, 12345.6789, 'varying', "
+        "'2020-02-29', '12:34:56', '2021-12-31 23:59:58', 1, 'by', 'long text', 'blob')");
     Exec("insert into ty (k) values (2)");
     struct Case {
         const char* Name;
@@ -58,7 +59,9 @@ TEST_F(SlxAsaDSFieldsTest, OneColumnOfEveryType) {
         "select c_int, c_big, c_double, c_money, c_vchar, c_date, c_time, c_ts, c_bit, "
         "hex(c_bin) from ty order by k");
     ASSERT_EQ(Raw.size(), 2u);
-    EXPECT_EQ(Raw[1], "<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|");  // hex(null) is empty
+    EXPECT_EQ(
+        Raw[1],
+        "<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|");  // hex(null) is empty
     EXPECT_EQ(D->FieldByName("c_int")->AsVariant().AsInteger(), -5);
     EXPECT_EQ(D->FieldByName("c_big")->AsVariant().VarType(), vcl::varInt64);
     EXPECT_EQ(D->FieldByName("c_big")->AsLargeInt(), 9007199254740993LL);

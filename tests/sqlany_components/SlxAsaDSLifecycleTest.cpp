@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/designer/Designer.h"
-#include "support/AsaDatasetFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // Browsing a TAsaDataset over a real database both ways through grids of
 // several sizes, with row counts on and off, against the rows SQLite holds;
 // bookmarks, record numbers and the filter event.
+#include <algorithm>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "platform/db/DBGrids.h"
-#include "support/AsaDatasetFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
 
@@ -42,8 +41,7 @@ TEST_P(SlxAsaDSNavigationTest, BothWaysThroughGrids) {
             Grid.SetDataSource(Source.get());
             D->Open();
             const size_t Shown = std::min<size_t>(size_t(GridRows), Expected.size());
-            const std::vector<std::string> Window(Expected.begin(),
-                                                  Expected.begin() + long(Shown));
+            const std::vector<std::string> Window(Expected.begin(), Expected.begin() + long(Shown));
             EXPECT_EQ(Grid.Rows(), Window);
             EXPECT_EQ(DatasetRows(*D), Expected);
             EXPECT_EQ(Backward(*D), Reversed);

@@ -1,11 +1,10 @@
 // TAsaDataset statements with parameters: repeated names, 64-bit and binary
 // values, ExecSQL, master and detail, and procedures with two result sets.
+#include <cstring>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "platform/db/DBGrids.h"
-#include "support/AsaDatasetFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
 
@@ -86,8 +85,9 @@ TEST_F(SlxAsaDSStatementsTest, WarningWithNoRowIsNotSuccess) {
 
 TEST_F(SlxAsaDSStatementsTest, DetailFollowsTheMaster) {
     FillRows(3, "m");
-    SqliteExec("create table d (id integer primary key, m integer, x varchar(10));"
-               "insert into d values (1, 1, 'a'), (2, 1, 'b'), (3, 2, 'c'), (4, 3, 'd');");
+    SqliteExec(
+        "create table d (id integer primary key, m integer, x varchar(10));"
+        "insert into d values (1, 1, 'a'), (2, 1, 'b'), (3, 2, 'c'), (4, 3, 'd');");
     auto Master = NewDataset("select id, v from m order by id");
     auto Source = vcl::MakeOwned<vcl::TDataSource>(nullptr);
     Source->SetDataSet(Master.get());

@@ -1,4 +1,5 @@
-#include "RecordingDataset.h"
+// The recording dataset and its rig: a dataset over the recording statement.
+#include "support/dataset/RecordingDataset.h"
 
 #include <cstring>
 
@@ -42,8 +43,11 @@ void TRecordingDataset::RecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf
             break;
         case stMemo:
         case stBlob:
-        case stUnknown: break;
-        default: std::memcpy(Buffer, RecBuf, size_t(Def->Size())); break;
+        case stUnknown:
+            break;
+        default:
+            std::memcpy(Buffer, RecBuf, size_t(Def->Size()));
+            break;
     }
 }
 
@@ -60,8 +64,11 @@ void TRecordingDataset::FieldToRecBuf(TSolenFieldDef* Def, uint8_t* RecBuf, cons
         case stInteger:
         case stInt64:
         case stFloat:
-        case stCurrency: std::memcpy(RecBuf, Buffer, size_t(Def->Size())); break;
-        default: break;
+        case stCurrency:
+            std::memcpy(RecBuf, Buffer, size_t(Def->Size()));
+            break;
+        default:
+            break;
     }
 }
 

@@ -18,15 +18,15 @@ public:
     bool RecordConversions = false;
 
     // Test access to protected parts.
-    using slx::TSolenDataset::GetParamValues;
-    using slx::TSolenDataset::SetDBFlag;
-    using slx::TSolenDataset::GetRecord;
     using slx::TSolenDataset::AllocRecordBuffer;
     using slx::TSolenDataset::FreeRecordBuffer;
+    using slx::TSolenDataset::GetParamValues;
+    using slx::TSolenDataset::GetRecord;
     using slx::TSolenDataset::InitRecord;
-    using slx::TSolenDataset::SetTempState;
     using slx::TSolenDataset::RestoreState;
+    using slx::TSolenDataset::SetDBFlag;
     using slx::TSolenDataset::SetQuery;
+    using slx::TSolenDataset::SetTempState;
 
 protected:
     slx::TSolenSQL* CreateSolenSQL() override;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/AsaSqlFixture.h"
 #include "sqlany_components/SlxAsaDS.h"
+#include "support/sqlany/AsaSqlFixture.h"
 
 namespace slxtest {
 

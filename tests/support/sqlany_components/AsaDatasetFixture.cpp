@@ -1,4 +1,5 @@
-#include "AsaDatasetFixture.h"
+// The SQL Anywhere dataset fixture: datasets on a connected session, rows read with SQLite.
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 #include <sqlite3.h>
 
