@@ -25,8 +25,10 @@ void SlxApplicationHandleException(vcl::TObject* Sender) {
     App->HandleException(Sender);
 }
 
-// Constant-initialised, so that it exists before any package starts the unit.
-constinit vcl::Variant SlxEmptyParam;
+// Set to Null when the unit starts; nothing reads it during static
+// initialisation. Not constinit: the Variant's string member is not a
+// constant initialiser for every compiler (clang refuses it).
+vcl::Variant SlxEmptyParam;
 
 namespace SlxBase {
 

@@ -491,7 +491,8 @@ void TSolenParam::GetData(uint8_t* Buffer) const {
         case stBinary:
         case stBlob: {
             const std::string S = ValueBytes();
-            std::memcpy(Buffer, S.data(), S.size());
+            if (!S.empty())  // an empty value may come with no buffer at all
+                std::memcpy(Buffer, S.data(), S.size());
             break;
         }
         default:

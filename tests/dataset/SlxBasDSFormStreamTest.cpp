@@ -80,6 +80,22 @@ TEST(SlxBasDSFormStreamTest, RoundTripIsByteForByte) {
     EXPECT_EQ(Back.Count(), L.Count());
 }
 
+// Empty byte values have no bytes to copy: they round-trip as empty, not null
+// (found by the form-stream fuzz target: the copy was handed no buffer).
+TEST(SlxBasDSFormStreamTest, EmptyByteValuesRoundTrip) {
+    TSolenParams L(nullptr);
+    L.CreateParam("blob")->SetAsBlob(std::string());
+    L.CreateParam("memo")->SetAsMemo(std::string());
+    const Bytes First = Write(L);
+    TSolenParams Back(nullptr);
+    Read(Back, First);
+    EXPECT_EQ(Write(Back), First);
+    for (int i = 0; i < Back.Count(); ++i) {
+        EXPECT_FALSE(Back.Items(i)->IsNull()) << i;
+        EXPECT_EQ(Back.Items(i)->GetAsString(), "") << i;
+    }
+}
+
 TEST(SlxBasDSFormStreamTest, ReadsTheOlderForm) {
     Bytes B;
     Append32(B, 2);
