@@ -1,16 +1,21 @@
-// Forward scan of a five-column table (integer, text, double, date, bigint)
-// through TAsaSQL and through TAsaDataset (Open, Next to the end, every field
-// read) against the same scan with plain sqlite3_step, at 10,000 / 100,000 /
-// 1,000,000 rows.
+// Scans of a five-column table (integer, text, double, date, bigint) through
+// TAsaSQL (and a forward scan through TAsaDataset) against the same work on raw SQLite opened as the stand-in opens its
+// connections, at 10,000 / 100,000 / 1,000,000 rows: a forward scan reading
+// every field (row counts on and off), an ORDER BY scan, a backward scan and
+// inserts prepared once in one transaction.
 //
 // Build and run (the stand-in client library must be built next to it):
 //   cmake --build <build> --target dblib7 bench_asasql && <build>/bin/bench_asasql
+// Repetitions run interleaved; the medians per pass, ns per row and the
+// ratios to the raw base are printed at the end.
 //
 // Counters: rows/s, peak_heap_kB (most heap bytes live at once during the
 // scan, counted by the replaced operator new) and maxrss_growth_kB (how far
 // the scan pushed the process's peak resident size).
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -21,8 +26,11 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
+#include "StandInOpen.h"
 #include "asa/slxt.h"
+#include "platform/vcl/SysUtils.h"
 #include "platform/vcl/Variants.h"
 #include "platform/win/Windows.h"
 #include "sqlany/AsaSQL.h"
@@ -170,20 +178,34 @@ vcl::TOwned<slx::TAsaSession> Connect(const std::string& File) {
     return S;
 }
 
-// Raw SQLite opened as the stand-in opens its connections.
-sqlite3* OpenLikeTheStandIn(const std::string& File) {
-    sqlite3* Db = nullptr;
-    sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(Db, 2000);
-    sqlite3_exec(Db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-    sqlite3_extended_result_codes(Db, 1);
-    return Db;
-}
+// Seconds of every timed pass, by case ("asa_scan_rc1/100000").
+std::map<std::string, std::vector<double>> gPasses;
+
+class TPass {
+public:
+    TPass(std::string Key) : FKey(std::move(Key)), FStart(std::chrono::steady_clock::now()) {}
+    ~TPass() {
+        gPasses[FKey].push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count());
+    }
+
+private:
+    std::string FKey;
+    std::chrono::steady_clock::time_point FStart;
+};
+
+std::string Key(const char* Case, int64_t Rows) { return std::string(Case) + "/" + std::to_string(Rows); }
 
 void Report(benchmark::State& State, int64_t Rows, int64_t PeakHeap, int64_t RssBefore) {
     State.SetItemsProcessed(State.iterations() * Rows);
     State.counters["peak_heap_kB"] = double(PeakHeap) / 1024.0;
     State.counters["maxrss_growth_kB"] = double(MaxRssKb() - RssBefore);
+}
+
+bool Ready(benchmark::State& State, TEnvironment& Env) {
+    if (!Env.Ok())
+        State.SkipWithError(Env.Error().c_str());
+    return Env.Ok();
 }
 
 // How the fields are read: through GetFieldValue (what an application
@@ -192,87 +214,96 @@ void Report(benchmark::State& State, int64_t Rows, int64_t PeakHeap, int64_t Rss
 // rmNone reads no field at all: what the fetch path alone costs.
 enum TReadMode { rmFieldValue, rmSlots, rmNone };
 
-// Runs the scan that Make builds (it answers the rows it read) once per
-// iteration over the table of State.range(0) rows, on a session whose row
-// counts State.range(1) sets.
-template <class MakeScan>
-void ScanOnSession(benchmark::State& State, MakeScan&& Make) {
-    TEnvironment& Env = TEnvironment::Get();
-    if (!Env.Ok()) {
-        State.SkipWithError(Env.Error().c_str());
-        return;
+void ReadFields(slx::TAsaSQL* SQL, TReadMode Mode, double& Sum) {
+    if (Mode == rmFieldValue) {
+        for (int c = 0; c < 5; ++c) {
+            vcl::Variant V = SQL->GetFieldValue(vcl::Variant(c));
+            benchmark::DoNotOptimize(V);
+        }
+    } else if (Mode == rmSlots) {
+        slx::TSolenFieldDefs* Defs = SQL->FieldDefs();
+        for (int c = 0; c < 5; ++c) {
+            const slx::TSolenFieldDef* D = Defs->GetItem(c);
+            vcl::Variant V = SQL->GetFieldData(SQL->RecordBuffer(), D->Offset(), D->Size(),
+                                               D->FieldType(), nullptr);
+            benchmark::DoNotOptimize(V);
+        }
     }
-    const int64_t Rows = State.range(0);
-    const std::string Text = "select i, t, d, dt, b from " + Env.Table(Rows);
-    auto Session = Connect(Env.File());
-    Session->SetWantRowCounts(State.range(1) != 0);
-    auto Scan = Make(Session.get(), Text);
-
-    const int64_t RssBefore = MaxRssKb();
-    const int64_t HeapBase = gLive.load();
-    gPeak.store(HeapBase);
-    int64_t Seen = 0;
-    for (auto _ : State)
-        Seen = Scan();
-    if (Seen != Rows)
-        State.SkipWithError("row count differs");
-    Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
+    if (Mode != rmNone)
+        Sum += SQL->GetFieldValue(vcl::Variant(2)).AsDouble();
 }
 
-void AsaSqlScan(benchmark::State& State, TReadMode Mode) {
-    ScanOnSession(State, [Mode](slx::TAsaSession* Session, const std::string& Text) {
-        auto SQL = vcl::MakeOwned<slx::TAsaSQL>(nullptr);
-        SQL->SetSession(Session);
-        SQL->SetWantExceptions(true);
-        return [Mode, Text, SQL = std::move(SQL)]() -> int64_t {
-            int64_t Count = 0;
-            double Sum = 0;
-            for (bool Row = SQL->OpenRead(Text); Row; Row = SQL->Next()) {
-                if (Mode == rmFieldValue) {
-                    for (int c = 0; c < 5; ++c) {
-                        vcl::Variant V = SQL->GetFieldValue(vcl::Variant(c));
-                        benchmark::DoNotOptimize(V);
-                    }
-                } else if (Mode == rmSlots) {
-                    slx::TSolenFieldDefs* Defs = SQL->FieldDefs();
-                    for (int c = 0; c < 5; ++c) {
-                        const slx::TSolenFieldDef* D = Defs->GetItem(c);
-                        vcl::Variant V = SQL->GetFieldData(SQL->RecordBuffer(), D->Offset(),
-                                                           D->Size(), D->FieldType(), nullptr);
-                        benchmark::DoNotOptimize(V);
-                    }
-                }
-                if (Mode != rmNone)
-                    Sum += SQL->GetFieldValue(vcl::Variant(2)).AsDouble();
-                ++Count;
-            }
-            SQL->Close();
-            benchmark::DoNotOptimize(Sum);
-            return Count;
-        };
-    });
+const char* ScanCase(TReadMode Mode, bool RowCounts, bool Ordered) {
+    if (Ordered)
+        return RowCounts ? "asa_ordered_rc1" : "asa_ordered_rc0";
+    switch (Mode) {
+        case rmFieldValue: return RowCounts ? "asa_scan_rc1" : "asa_scan_rc0";
+        case rmSlots: return RowCounts ? "asa_slots_rc1" : "asa_slots_rc0";
+        default: return RowCounts ? "asa_fetch_rc1" : "asa_fetch_rc0";
+    }
 }
 
-void BM_AsaSqlScan(benchmark::State& State) { AsaSqlScan(State, rmFieldValue); }
-void BM_AsaSqlScanSlots(benchmark::State& State) { AsaSqlScan(State, rmSlots); }
-void BM_AsaSqlFetchOnly(benchmark::State& State) { AsaSqlScan(State, rmNone); }
+std::string ScanText(const std::string& Table, bool Ordered) {
+    return "select i, t, d, dt, b from " + Table + (Ordered ? " order by t" : "");
+}
 
-void BM_SqliteScan(benchmark::State& State) {
+void AsaSqlScan(benchmark::State& State, TReadMode Mode, bool Ordered) {
     TEnvironment& Env = TEnvironment::Get();
-    if (!Env.Ok()) {
-        State.SkipWithError(Env.Error().c_str());
+    if (!Ready(State, Env))
         return;
-    }
     const int64_t Rows = State.range(0);
     const std::string Table = Env.Table(Rows);
-    sqlite3* Db = OpenLikeTheStandIn(Env.File());
-    const std::string Text = "select i, t, d, dt, b from " + Table;
+    auto Session = Connect(Env.File());
+    const bool RowCounts = State.range(1) != 0;
+    Session->SetWantRowCounts(RowCounts);
+    auto SQL = vcl::MakeOwned<slx::TAsaSQL>(nullptr);
+    SQL->SetSession(Session.get());
+    SQL->SetWantExceptions(true);
+    const std::string Text = ScanText(Table, Ordered);
+    const std::string Case = Key(ScanCase(Mode, RowCounts, Ordered), Rows);
 
     const int64_t RssBefore = MaxRssKb();
     const int64_t HeapBase = gLive.load();
     gPeak.store(HeapBase);
     int64_t Seen = 0;
     for (auto _ : State) {
+        TPass Pass(Case);
+        int64_t Count = 0;
+        double Sum = 0;
+        for (bool Row = SQL->OpenRead(Text); Row; Row = SQL->Next()) {
+            ReadFields(SQL.get(), Mode, Sum);
+            ++Count;
+        }
+        SQL->Close();
+        benchmark::DoNotOptimize(Sum);
+        Seen = Count;
+    }
+    if (Seen != Rows)
+        State.SkipWithError("row count differs");
+    Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
+}
+
+void BM_AsaSqlScan(benchmark::State& State) { AsaSqlScan(State, rmFieldValue, false); }
+void BM_AsaSqlScanSlots(benchmark::State& State) { AsaSqlScan(State, rmSlots, false); }
+void BM_AsaSqlFetchOnly(benchmark::State& State) { AsaSqlScan(State, rmNone, false); }
+void BM_AsaSqlOrderedScan(benchmark::State& State) { AsaSqlScan(State, rmFieldValue, true); }
+
+void SqliteScan(benchmark::State& State, bool Ordered) {
+    TEnvironment& Env = TEnvironment::Get();
+    if (!Ready(State, Env))
+        return;
+    const int64_t Rows = State.range(0);
+    const std::string Table = Env.Table(Rows);
+    sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
+    const std::string Text = ScanText(Table, Ordered);
+    const std::string Case = Key(Ordered ? "raw_ordered" : "raw_scan", Rows);
+
+    const int64_t RssBefore = MaxRssKb();
+    const int64_t HeapBase = gLive.load();
+    gPeak.store(HeapBase);
+    int64_t Seen = 0;
+    for (auto _ : State) {
+        TPass Pass(Case);
         sqlite3_stmt* St = nullptr;
         sqlite3_prepare_v2(Db, Text.c_str(), -1, &St, nullptr);
         int64_t Count = 0;
@@ -295,60 +326,256 @@ void BM_SqliteScan(benchmark::State& State) {
     Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
 }
 
-// The same scan through a TAsaDataset: Next to the end, every field read
+// The forward scan through a TAsaDataset: Next to the end, every field read
 // through Fields[i]->AsVariant, as an application reads a dataset.
 void BM_AsaDatasetScan(benchmark::State& State) {
-    ScanOnSession(State, [](slx::TAsaSession* Session, const std::string& Text) {
-        auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
-        D->SetSession(Session);
-        D->SQL()->SetText(Text);
-        return [D = std::move(D)]() -> int64_t {
-            int64_t Count = 0;
-            double Sum = 0;
-            D->Open();
-            vcl::TFields* F = D->Fields();
-            for (; !D->Eof(); D->Next()) {
-                for (int c = 0; c < 5; ++c) {
-                    vcl::Variant V = F->Fields(c)->AsVariant();
-                    benchmark::DoNotOptimize(V);
-                }
-                Sum += F->Fields(2)->AsFloat();
-                ++Count;
+    TEnvironment& Env = TEnvironment::Get();
+    if (!Ready(State, Env))
+        return;
+    const int64_t Rows = State.range(0);
+    const std::string Text = ScanText(Env.Table(Rows), false);
+    auto Session = Connect(Env.File());
+    const bool RowCounts = State.range(1) != 0;
+    Session->SetWantRowCounts(RowCounts);
+    auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
+    D->SetSession(Session.get());
+    D->SQL()->SetText(Text);
+    const std::string Case = Key(RowCounts ? "asa_dataset_rc1" : "asa_dataset_rc0", Rows);
+
+    const int64_t RssBefore = MaxRssKb();
+    const int64_t HeapBase = gLive.load();
+    gPeak.store(HeapBase);
+    int64_t Seen = 0;
+    for (auto _ : State) {
+        TPass Pass(Case);
+        int64_t Count = 0;
+        double Sum = 0;
+        D->Open();
+        vcl::TFields* F = D->Fields();
+        for (; !D->Eof(); D->Next()) {
+            for (int c = 0; c < 5; ++c) {
+                vcl::Variant V = F->Fields(c)->AsVariant();
+                benchmark::DoNotOptimize(V);
             }
-            D->Close();
-            benchmark::DoNotOptimize(Sum);
-            return Count;
-        };
-    });
+            Sum += F->Fields(2)->AsFloat();
+            ++Count;
+        }
+        D->Close();
+        benchmark::DoNotOptimize(Sum);
+        Seen = Count;
+    }
+    if (Seen != Rows)
+        State.SkipWithError("row count differs");
+    Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
+}
+
+void BM_SqliteScan(benchmark::State& State) { SqliteScan(State, false); }
+void BM_SqliteOrderedScan(benchmark::State& State) { SqliteScan(State, true); }
+
+// A scroll cursor walked from its last row back to its first, every field
+// read; against the forward walk of the same cursor type.
+void BM_AsaSqlBackwardScan(benchmark::State& State) {
+    TEnvironment& Env = TEnvironment::Get();
+    if (!Ready(State, Env))
+        return;
+    const int64_t Rows = State.range(0);
+    const std::string Table = Env.Table(Rows);
+    auto Session = Connect(Env.File());
+    Session->SetWantRowCounts(true);
+    auto SQL = vcl::MakeOwned<slx::TAsaSQL>(nullptr);
+    SQL->SetSession(Session.get());
+    SQL->SetWantExceptions(true);
+    const std::string Text = ScanText(Table, false);
+    const std::string Case = Key("asa_backward", Rows);
+
+    const int64_t RssBefore = MaxRssKb();
+    const int64_t HeapBase = gLive.load();
+    gPeak.store(HeapBase);
+    int64_t Seen = 0;
+    for (auto _ : State) {
+        TPass Pass(Case);
+        int64_t Count = 0;
+        double Sum = 0;
+        SQL->OpenRead(Text);
+        for (bool Row = SQL->Last(); Row && !SQL->Bof(); Row = SQL->Prev()) {
+            ReadFields(SQL.get(), rmFieldValue, Sum);
+            ++Count;
+        }
+        SQL->Close();
+        benchmark::DoNotOptimize(Sum);
+        Seen = Count;
+    }
+    if (Seen != Rows)
+        State.SkipWithError("row count differs");
+    Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
+}
+
+const char* kInsertTable = "ins (i integer, t varchar(20), d double, dt date, b bigint)";
+
+void FreshInsertTable(sqlite3* Db) {
+    sqlite3_exec(Db, "drop table if exists ins", nullptr, nullptr, nullptr);
+    sqlite3_exec(Db, (std::string("create table ") + kInsertTable).c_str(), nullptr, nullptr,
+                 nullptr);
+}
+
+// Rows inserted with parameters, the statement prepared once, in one
+// transaction.
+void BM_AsaSqlInsert(benchmark::State& State) {
+    TEnvironment& Env = TEnvironment::Get();
+    if (!Ready(State, Env))
+        return;
+    const int64_t Rows = State.range(0);
+    auto Session = Connect(Env.File());
+    Session->SetAutoCommit(false);
+    auto SQL = vcl::MakeOwned<slx::TAsaSQL>(nullptr);
+    SQL->SetSession(Session.get());
+    SQL->SetWantExceptions(true);
+    const std::string Case = Key("asa_insert", Rows);
+    char Text[32];
+    for (auto _ : State) {
+        State.PauseTiming();
+        SQL->ExecuteImmediate("drop table if exists ins");
+        SQL->ExecuteImmediate(std::string("create table ") + kInsertTable);
+        Session->Commit();
+        SQL->PrepareExecute("insert into ins values (?, ?, ?, ?, ?)");
+        State.ResumeTiming();
+        TPass Pass(Case);
+        Session->StartTransaction();
+        for (int64_t r = 0; r < Rows; ++r) {
+            std::snprintf(Text, sizeof Text, "row %lld", static_cast<long long>(r));
+            SQL->ExecutePrepared({vcl::Variant(int(r)), vcl::Variant(std::string_view(Text)),
+                                  vcl::Variant(double(r) * 0.5),
+                                  vcl::Variant(vcl::EncodeDate(1990 + int(r % 30), 1 + int(r % 12),
+                                                               1 + int(r % 28))),
+                                  vcl::Variant(static_cast<long long>(r) * 1000003LL)});
+        }
+        Session->Commit();
+    }
+    SQL->UnprepareExecute();
+    State.SetItemsProcessed(State.iterations() * Rows);
+}
+
+void BM_SqliteInsert(benchmark::State& State) {
+    TEnvironment& Env = TEnvironment::Get();
+    if (!Ready(State, Env))
+        return;
+    const int64_t Rows = State.range(0);
+    sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
+    const std::string Case = Key("raw_insert", Rows);
+    char Text[32], Date[16];
+    for (auto _ : State) {
+        State.PauseTiming();
+        FreshInsertTable(Db);
+        State.ResumeTiming();
+        TPass Pass(Case);
+        sqlite3_stmt* Ins = nullptr;
+        sqlite3_prepare_v2(Db, "insert into ins values (?, ?, ?, ?, ?)", -1, &Ins, nullptr);
+        sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
+        for (int64_t r = 0; r < Rows; ++r) {
+            std::snprintf(Text, sizeof Text, "row %lld", static_cast<long long>(r));
+            std::snprintf(Date, sizeof Date, "%04d-%02d-%02d", 1990 + int(r % 30), 1 + int(r % 12),
+                          1 + int(r % 28));
+            sqlite3_bind_int(Ins, 1, static_cast<int>(r));
+            sqlite3_bind_text(Ins, 2, Text, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(Ins, 3, double(r) * 0.5);
+            sqlite3_bind_text(Ins, 4, Date, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(Ins, 5, r * 1000003LL);
+            sqlite3_step(Ins);
+            sqlite3_reset(Ins);
+        }
+        sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_finalize(Ins);
+    }
+    sqlite3_close(Db);
+    State.SetItemsProcessed(State.iterations() * Rows);
+}
+
+double Median(std::vector<double> V) {
+    if (V.empty())
+        return 0;
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2];
+}
+
+// Median ns per row of a case; 0 when it did not run.
+double NsPerRow(const char* Case, int64_t Rows) {
+    auto It = gPasses.find(Key(Case, Rows));
+    return It == gPasses.end() ? 0 : Median(It->second) * 1e9 / double(Rows);
+}
+
+void PrintSummary() {
+    struct TRatio {
+        const char* Name;
+        const char* Case;
+        const char* Base;
+        double Target;
+    };
+    const TRatio Ratios[] = {
+        {"scan, every field, row counts on", "asa_scan_rc1", "raw_scan", 1.40},
+        {"scan, every field, row counts off", "asa_scan_rc0", "raw_scan", 1.35},
+        {"scan through the slots, row counts on", "asa_slots_rc1", "raw_scan", 0},
+        {"scan through the slots, row counts off", "asa_slots_rc0", "raw_scan", 0},
+        {"fetch only, row counts off", "asa_fetch_rc0", "raw_scan", 0},
+        {"dataset scan, row counts on", "asa_dataset_rc1", "raw_scan", 0},
+        {"dataset scan, row counts off", "asa_dataset_rc0", "raw_scan", 0},
+        {"ORDER BY scan, row counts on", "asa_ordered_rc1", "raw_ordered", 1.50},
+        {"insert, prepared once, one transaction", "asa_insert", "raw_insert", 1.50},
+        {"backward scan against the forward scan", "asa_backward", "asa_scan_rc1", 3.0},
+    };
+    std::printf("\n%-42s %9s %12s %12s %7s %7s\n", "median of the passes", "rows", "ns/row",
+                "base ns/row", "ratio", "target");
+    for (const TRatio& R : Ratios)
+        for (int64_t Rows : {10000, 100000, 1000000}) {
+            const double Ns = NsPerRow(R.Case, Rows), Base = NsPerRow(R.Base, Rows);
+            if (Ns <= 0 || Base <= 0)
+                continue;
+            char Target[16] = "-";
+            if (R.Target > 0)
+                std::snprintf(Target, sizeof Target, "%.2f", R.Target);
+            std::printf("%-42s %9lld %12.1f %12.1f %7.2f %7s\n", R.Name,
+                        static_cast<long long>(Rows), Ns, Base, Ns / Base, Target);
+        }
 }
 
 }  // namespace
 
-BENCHMARK(BM_AsaDatasetScan)
-    ->ArgNames({"rows", "row_counts"})
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
-    ->Args({1000000, 0})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteScan)->ArgName("rows")->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-// Second argument: the session's WantRowCounts (1 is the default).
-BENCHMARK(BM_AsaSqlScan)
-    ->ArgNames({"rows", "row_counts"})
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
-    ->Args({1000000, 0})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AsaSqlFetchOnly)
-    ->ArgNames({"rows", "row_counts"})
-    ->Args({1000000, 0})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AsaSqlScanSlots)
-    ->ArgNames({"rows", "row_counts"})
-    ->Args({10000, 1})
-    ->Args({1000000, 1})
-    ->Args({1000000, 0})
-    ->Unit(benchmark::kMillisecond);
+// Second argument: the session's WantRowCounts (1 is the default). The
+// 1M-row cases run several passes so that their medians mean something.
+#define SLX_SIZES(b) b->ArgName("rows")->Arg(10000)->Arg(100000)->Arg(1000000)
+#define SLX_REPEAT(b) b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)
 
-BENCHMARK_MAIN();
+SLX_REPEAT(SLX_SIZES(BENCHMARK(BM_SqliteScan)));
+SLX_REPEAT(SLX_SIZES(BENCHMARK(BM_SqliteOrderedScan)));
+SLX_REPEAT(BENCHMARK(BM_AsaSqlScan)
+               ->ArgNames({"rows", "row_counts"})
+               ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}}));
+SLX_REPEAT(BENCHMARK(BM_AsaSqlOrderedScan)
+               ->ArgNames({"rows", "row_counts"})
+               ->ArgsProduct({{10000, 100000, 1000000}, {1}}));
+SLX_REPEAT(BENCHMARK(BM_AsaSqlFetchOnly)
+               ->ArgNames({"rows", "row_counts"})
+               ->Args({1000000, 0}));
+SLX_REPEAT(BENCHMARK(BM_AsaSqlScanSlots)
+               ->ArgNames({"rows", "row_counts"})
+               ->Args({1000000, 1})
+               ->Args({1000000, 0}));
+SLX_REPEAT(BENCHMARK(BM_AsaDatasetScan)
+               ->ArgNames({"rows", "row_counts"})
+               ->ArgsProduct({{10000, 100000, 1000000}, {1}})
+               ->Args({1000000, 0}));
+SLX_REPEAT(SLX_SIZES(BENCHMARK(BM_AsaSqlBackwardScan)));
+SLX_REPEAT(SLX_SIZES(BENCHMARK(BM_SqliteInsert)));
+SLX_REPEAT(SLX_SIZES(BENCHMARK(BM_AsaSqlInsert)));
+
+int main(int argc, char** argv) {
+    // Interleaved repetitions unless the caller says otherwise.
+    std::vector<char*> Args(argv, argv + argc);
+    static char Interleave[] = "--benchmark_enable_random_interleaving=true";
+    Args.insert(Args.begin() + 1, Interleave);
+    int N = static_cast<int>(Args.size());
+    benchmark::Initialize(&N, Args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}

@@ -1,7 +1,11 @@
 // Forward array fetch through the stand-in client library's entry points
 // against plain sqlite3_step on the same file: 1,000,000 rows of five
 // columns (integer, text, double, date, bigint), 100 rows per fetch call.
+// The two run interleaved; the medians per pass and their ratio are printed
+// at the end.
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "StandInOpen.h"
 #include "asa/slxt.h"
 #include "platform/win/Windows.h"
 #include "sqlany/dblib.h"
@@ -92,6 +97,21 @@ Fixture& Fx() {
     return f;
 }
 
+// Seconds of each timed pass, by benchmark.
+std::vector<double> FetchTimes, RawTimes;
+
+struct Pass {
+    std::vector<double>& into;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ~Pass() { into.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()); }
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void BM_ClientLibFetchArray(benchmark::State& state) {
     Fixture& f = Fx();
     if (!f.ok) {
@@ -122,6 +142,7 @@ void BM_ClientLibFetchArray(benchmark::State& state) {
     }
     int64_t total = 0;
     for (auto _ : state) {
+        Pass pass{FetchTimes};
         f.declare(&f.ca, "bench", nullptr, "SLX", &n, asa::CUR_READONLY);
         f.open(&f.ca, "bench", nullptr, "SLX", &n, nullptr, nullptr, 0, asa::CUR_READONLY);
         int64_t sum = 0, count = 0;
@@ -151,13 +172,12 @@ void BM_RawSqliteStep(benchmark::State& state) {
         state.SkipWithError("setup failed");
         return;
     }
-    sqlite3* h = nullptr;
-    // Same connection mode as the library uses.
-    sqlite3_open_v2(f.file.c_str(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3* h = OpenLikeStandIn(f.file.c_str());
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, "select i, s, d, dt, big from b", -1, &st, nullptr);
     int64_t total = 0;
     for (auto _ : state) {
+        Pass pass{RawTimes};
         sqlite3_reset(st);
         int64_t sum = 0, count = 0;
         size_t bytes = 0;
@@ -184,7 +204,22 @@ void BM_RawSqliteStep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ClientLibFetchArray)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7);
+BENCHMARK(BM_ClientLibFetchArray)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Interleaved repetitions unless the caller says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double fetch = Median(FetchTimes), raw = Median(RawTimes);
+    if (raw > 0 && fetch > 0)
+        std::printf("median per scan: fetch_array %.1f ms (%.1f ns/row), raw SQLite %.1f ms (%.1f ns/row), "
+                    "ratio %.2fx (target <= 1.10x)\n",
+                    fetch * 1e3, fetch * 1e9 / kRows, raw * 1e3, raw * 1e9 / kRows, fetch / raw);
+    return 0;
+}

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "StandInOpen.h"
 #include "asa/slxt.h"
 #include "platform/dbx/DbxIntf.h"
 #include "platform/win/Windows.h"
@@ -146,9 +147,7 @@ void BM_RawSqliteScan(benchmark::State& State) {
         State.SkipWithError("setup failed");
         return;
     }
-    sqlite3* H = nullptr;
-    // The stand-in's connection mode.
-    sqlite3_open_v2(F.File.c_str(), &H, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3* H = OpenLikeStandIn(F.File.c_str());
     sqlite3_stmt* St = nullptr;
     sqlite3_prepare_v2(H, kQuery, -1, &St, nullptr);
     for (auto _ : State) {
