@@ -136,6 +136,26 @@ bool Cursor::EnsureTotal(bool& error) {
     return true;
 }
 
+namespace {
+
+// The query whose rows an open counts: the order of the rows does not change
+// their number, so a top-level ORDER BY goes (unless a LIMIT picks rows by
+// it) and SQLite need not sort the whole result a second time.
+std::string CountedQuery(const std::vector<Token>& t) {
+    size_t order = t.size();
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == Tok::LParen) ++depth;
+        else if (t[i].kind == Tok::RParen) --depth;
+        else if (depth > 0) continue;
+        else if (t[i].Is("limit") || t[i].Is("offset")) return Emit(t);
+        else if (t[i].Is("order") && i + 1 < t.size() && t[i + 1].Is("by")) order = i;
+    }
+    return Emit(t, 0, order);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 void Connection::Declare(const char* cursor, const int16_t* number, unsigned opts) {
     if (!cursor || !*cursor) {
@@ -233,7 +253,7 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
     auto rc = options.find("row_counts");
     if (rc != options.end() && IEquals(rc->second, "on")) {
         RequestScope request(*this);
-        std::string sql = "SELECT count(*) FROM (" + plain + ")";
+        std::string sql = "SELECT count(*) FROM (" + CountedQuery(tk) + ")";
         sqlite3_stmt* st = nullptr;
         int r = sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
         if (r == SQLITE_OK) {

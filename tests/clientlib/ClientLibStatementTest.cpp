@@ -444,6 +444,31 @@ TEST_F(ClientLibStatementTest, RowCountsDecideWhetherOpenReportsTheCount) {
     }
 }
 
+// The count leaves the order out, but not where a limit picks rows by it or
+// where the order sits inside a subquery, a window or a compound part.
+TEST_F(ClientLibStatementTest, RowCountsOfOrderedQueries) {
+    ASSERT_EQ(conn->Exec("create table t(a integer, b integer)"), 0);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(conn->Exec("insert into t values(" + std::to_string(i) + ", " + std::to_string(i % 3) + ")"), 0);
+    OptionIo o{*lib, &conn->ca};
+    ASSERT_EQ(o.Set("row_counts", "ON"), 0);
+    const std::pair<const char*, int> cases[] = {
+        {"select a from t order by b desc, a", 7},
+        {"select a from t where a > 1 order by a", 5},
+        {"select a from t order by a limit 3", 3},
+        {"select a from t order by a limit 2 offset 6", 1},
+        {"select a from (select a from t order by a limit 2) order by a desc", 2},
+        {"select a, row_number() over (order by a) from t order by 2", 7},
+        {"select a from t where b = 0 union select a from t where b = 1 order by 1", 5},
+        {"select b, count(*) from t group by b order by 2", 3},
+    };
+    for (const auto& [sql, count] : cases) {
+        ASSERT_NE(conn->OpenCursor("rc", sql, asa::CUR_READONLY), 0) << sql << ": " << conn->Message();
+        EXPECT_EQ(conn->ca.sqlerrd[2], count) << sql;
+        lib->dbpp_close(&conn->ca, "rc");
+    }
+}
+
 TEST_F(ClientLibStatementTest, NeedsQuotesAnswers200ForNamesThatNeedThem) {
     const std::pair<const char*, int> cases[] = {
         {"plain_name", 0}, {"needs quotes", 200}, {"select", 200}, {"1abc", 200}, {"Abc$1", 0}};
