@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-// Read-write, no mutex, the same busy time-out and pragmas. (The stand-in's
+// Read-write, no mutex, the same busy time-out, pragmas and memory map. (The stand-in's
 // authorizer and defensive settings act only when statements are prepared.)
 inline sqlite3* OpenLikeStandIn(const char* File) {
     sqlite3* Db = nullptr;
@@ -12,5 +12,7 @@ inline sqlite3* OpenLikeStandIn(const char* File) {
     sqlite3_busy_timeout(Db, 2000);
     sqlite3_exec(Db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(Db, 1);
+    sqlite3_int64 Mapped = 256LL << 20;
+    sqlite3_file_control(Db, "main", SQLITE_FCNTL_MMAP_SIZE, &Mapped);
     return Db;
 }

@@ -170,6 +170,9 @@ sqlite3* OpenDatabaseFile(const std::string& file, int& status, std::string& mes
     }
     sqlite3_exec(h, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(h, 1);
+    // Reads straight from the mapped file instead of a copy per page.
+    sqlite3_int64 mapped = kMmapBytes;
+    sqlite3_file_control(h, "main", SQLITE_FCNTL_MMAP_SIZE, &mapped);
     Confine(h);
     return h;
 }

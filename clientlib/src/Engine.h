@@ -228,6 +228,8 @@ int EngineCount();
 
 // How long a connection waits for another one's lock before it gives up.
 constexpr int kBusyTimeoutMs = 2000;
+// Bytes of a database file that a connection reads through a memory map.
+constexpr long long kMmapBytes = 256LL << 20;
 
 // Database files (Database.cpp).
 int CreateDatabaseFile(const std::string& path, const std::string& user, const std::string& password,
