@@ -2,8 +2,10 @@
 // in chunks, and positioned update, insert and delete.
 //
 // A cursor reads its statement forward as SQLite steps it and keeps only a
-// window of the most recent rows; scrolling back past the window runs the
-// statement again up to the wanted row.
+// window of the most recent rows. The first time a fetch goes back past the
+// window, the statement runs again up to the wanted row, from then on noting
+// the rowid of every row, so that later fetches behind the window read their
+// rows by key; results without rowids run the statement again each time.
 #include <algorithm>
 
 #include "CodePage.h"
@@ -18,6 +20,13 @@ namespace slxlib {
 void Cursor::Close() {
     if (st) sqlite3_finalize(st);
     st = nullptr;
+    sqlite3_finalize(byKey_);
+    sqlite3_finalize(byRange_);
+    byKey_ = byRange_ = nullptr;
+    keyed_ = false;
+    keys_.clear();
+    keys_.shrink_to_fit();
+    keyedSql.clear();
     run.reset();
     open = false;
     noResult = false;
@@ -64,7 +73,8 @@ bool Cursor::Resume(bool& error) {
     const int64_t want = stRow_;
     stRow_ = -1;
     int rc = SQLITE_ROW;
-    while (stRow_ < want && (rc = sqlite3_step(st)) == SQLITE_ROW) ++stRow_;
+    while (stRow_ < want && (rc = StepRaw()) == SQLITE_ROW) {
+    }
     if (stRow_ == want) return true;
     if (rc != SQLITE_DONE) {
         SetSqliteError(conn->ca, conn->h, rc);
@@ -73,28 +83,50 @@ bool Cursor::Resume(bool& error) {
     }
     stDone_ = true;
     total = stRow_ + 1;
+    if (keyed_) keys_.resize(size_t(total));
     if (ringStart_ > total) ringStart_ = total;
     if (ringStart_ + ringLen_ > total) ringLen_ = total - ringStart_;
     return false;
 }
 
+// One step of the statement; a row counts and has its key noted.
+int Cursor::StepRaw() {
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        ++stRow_;
+        if (keyed_) {
+            int64_t id = sqlite3_column_int64(st, ncols);
+            if (size_t(stRow_) < keys_.size())
+                keys_[size_t(stRow_)] = id;
+            else
+                keys_.push_back(id);
+        }
+    }
+    return rc;
+}
+
 bool Cursor::Step(bool& error) {
     if (parked_ && !Resume(error)) return false;
-    int rc = sqlite3_step(st);
+    int rc = StepRaw();
     if ((rc & 0xff) == SQLITE_ABORT) {
         // A rollback ended the statement: run it again up to where it was.
         int64_t want = stRow_ + 1;
         Restart();
         while (stRow_ + 1 < want) {
-            rc = sqlite3_step(st);
+            rc = StepRaw();
             if (rc != SQLITE_ROW) break;
-            ++stRow_;
         }
         ringStart_ = stRow_ + 1;
-        if (stRow_ + 1 == want) rc = sqlite3_step(st);
+        ringLen_ = 0;
+        if (stRow_ + 1 == want) rc = StepRaw();
     }
     if (rc == SQLITE_ROW) {
-        int64_t r = ++stRow_;
+        int64_t r = stRow_;
+        // The window may stand elsewhere after reads by key: it restarts here.
+        if (ringStart_ + ringLen_ != r) {
+            ringStart_ = r;
+            ringLen_ = 0;
+        }
         if (ringLen_ < int64_t(cap_))
             ++ringLen_;
         else
@@ -115,11 +147,124 @@ bool Cursor::Step(bool& error) {
     return false;
 }
 
+// Switches to the query with the rowid last and prepares the read by key;
+// false (nothing changed) where the result has no rowids.
+bool Cursor::BeginKeys() {
+    if (keyed_) return true;
+    if (readback.empty() || (!hasRowid && keyedSql.empty())) return false;
+    sqlite3* h = conn->h;
+    sqlite3_stmt* keyedSt = nullptr;
+    if (!hasRowid) {
+        if (sqlite3_prepare_v2(h, keyedSql.c_str(), -1, &keyedSt, nullptr) != SQLITE_OK || !keyedSt ||
+            sqlite3_column_count(keyedSt) != ncols + 1) {
+            sqlite3_finalize(keyedSt);
+            keyedSql.clear();
+            return false;
+        }
+        for (size_t i = 0; i < params.size(); ++i) params[i].Bind(keyedSt, int(i + 1));
+    }
+    if (sqlite3_prepare_v2(h, readback.c_str(), -1, &byKey_, nullptr) != SQLITE_OK || !byKey_) {
+        sqlite3_finalize(byKey_);
+        sqlite3_finalize(keyedSt);
+        byKey_ = nullptr;
+        keyedSql.clear();
+        return false;
+    }
+    int np = sqlite3_bind_parameter_count(byKey_);
+    for (size_t i = 0; i < params.size() && int(i) < np; ++i) params[i].Bind(byKey_, int(i + 1));
+    if (!rangeback.empty() && sqlite3_prepare_v2(h, rangeback.c_str(), -1, &byRange_, nullptr) == SQLITE_OK) {
+        np = sqlite3_bind_parameter_count(byRange_);
+        for (size_t i = 0; i < params.size() && int(i) < np; ++i) params[i].Bind(byRange_, int(i + 1));
+    }
+    if (keyedSt) {
+        sqlite3_finalize(st);
+        st = keyedSt;
+        hasRowid = true;
+    }
+    keyed_ = true;
+    return true;
+}
+
+// Reads the rows of the window around row r by their keys: the rows the
+// fetch at hand wants and those before them. nullptr when a row is gone
+// (the rows after it have moved up: the caller runs the statement again)
+// or on an error.
+Row* Cursor::LoadByKey(int64_t r, bool& error) {
+    const int64_t hi = std::min(stRow_, r + std::max<int64_t>(want_, 1) - 1);
+    const int64_t lo = std::max<int64_t>(0, std::min(r, hi - int64_t(cap_) + 1));
+    ringStart_ = lo;
+    ringLen_ = 0;
+    if (LoadRange(lo, hi, error)) return &ring_[size_t(r) & (cap_ - 1)];
+    if (error) return nullptr;
+    const int key = sqlite3_bind_parameter_index(byKey_, ":slx_rowid");
+    for (int64_t p = lo; p <= hi; ++p) {
+        sqlite3_bind_int64(byKey_, key, keys_[size_t(p)]);
+        int rc = sqlite3_step(byKey_);
+        if (rc == SQLITE_ROW) {
+            Row& row = ring_[size_t(p) & (cap_ - 1)];
+            if (row.v.size() != size_t(ncols) + 1) row.v.resize(size_t(ncols) + 1);
+            for (int c = 0; c <= ncols; ++c) row.v[size_t(c)].FromColumn(byKey_, c);
+        }
+        sqlite3_reset(byKey_);
+        if (rc == SQLITE_ROW) {
+            ++ringLen_;
+            continue;
+        }
+        if (rc != SQLITE_DONE) {
+            SetSqliteError(conn->ca, conn->h, rc);
+            error = true;
+        }
+        ringLen_ = 0;  // a row is gone: positions have moved
+        break;
+    }
+    if (ringLen_ == 0) return nullptr;
+    return &ring_[size_t(r) & (cap_ - 1)];
+}
+
+// Rows lo..hi in one pass over their range of rowids, where their keys rise
+// and lie close together (a scan in table order); false when they do not or
+// a row is gone.
+bool Cursor::LoadRange(int64_t lo, int64_t hi, bool& error) {
+    if (!byRange_) return false;
+    const int64_t first = keys_[size_t(lo)], last = keys_[size_t(hi)];
+    if (last < first || (last - first) / 4 > hi - lo) return false;
+    for (int64_t p = lo; p < hi; ++p)
+        if (keys_[size_t(p)] >= keys_[size_t(p) + 1]) return false;
+    sqlite3_bind_int64(byRange_, sqlite3_bind_parameter_index(byRange_, ":slx_lo"), first);
+    sqlite3_bind_int64(byRange_, sqlite3_bind_parameter_index(byRange_, ":slx_hi"), last);
+    int64_t p = lo;
+    int rc = SQLITE_DONE;
+    while (p <= hi && (rc = sqlite3_step(byRange_)) == SQLITE_ROW) {
+        const int64_t id = sqlite3_column_int64(byRange_, ncols);
+        if (id < keys_[size_t(p)]) continue;  // a row the query's condition leaves out
+        if (id > keys_[size_t(p)]) break;     // row p is gone
+        Row& row = ring_[size_t(p) & (cap_ - 1)];
+        if (row.v.size() != size_t(ncols) + 1) row.v.resize(size_t(ncols) + 1);
+        for (int c = 0; c <= ncols; ++c) row.v[size_t(c)].FromColumn(byRange_, c);
+        ++p;
+    }
+    if (p <= hi && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        SetSqliteError(conn->ca, conn->h, rc);
+        error = true;
+    }
+    sqlite3_reset(byRange_);
+    if (p <= hi) return false;
+    ringLen_ = hi - lo + 1;
+    return true;
+}
+
 Row* Cursor::GetRow(int64_t r, bool& error) {
     if (r < 0) return nullptr;
     if (r >= ringStart_ && r < ringStart_ + ringLen_) return &ring_[size_t(r) & (cap_ - 1)];
-    if (r <= stRow_) Restart();
-    if (ringLen_ == 0) ringStart_ = stRow_ + 1;
+    if (r <= stRow_) {
+        if (keyed_ && size_t(r) < keys_.size()) {
+            if (Row* row = LoadByKey(r, error)) return row;
+            if (error) return nullptr;
+        }
+        // Back past the window: run the statement again (noting keys).
+        BeginKeys();
+        Restart();
+    }
     while (stRow_ < r) {
         if (stDone_) return nullptr;
         if (!Step(error)) return nullptr;
@@ -217,18 +362,30 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
     c->updatable = false;
     c->hasRowid = false;
     c->table.clear();
+    c->readback.clear();
+    c->rangeback.clear();
     c->ncols = int(p.cols.size());
-    if (wantUpdate && p.shape.simple) {
+    // One table behind the rows: the query with the rowid last, and one row
+    // read by its rowid.
+    std::string keyed, byKey, byRange;
+    if (p.shape.simple) {
         const QueryShape& q = p.shape;
         std::string rowid = q.ref + ".rowid";
-        std::string sql = Emit(tk, 0, q.fromIndex) + ", " + rowid + " " + Emit(tk, q.fromIndex);
-        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &c->st, nullptr) == SQLITE_OK && c->st &&
+        keyed = Emit(tk, 0, q.fromIndex) + ", " + rowid + " " + Emit(tk, q.fromIndex);
+        byKey = Emit(tk, 0, q.fromIndex) + ", " + rowid + " FROM " + Emit(tk, q.fromIndex + 1, q.tableEnd) +
+                " WHERE " + rowid;
+        byRange = byKey + " BETWEEN :slx_lo AND :slx_hi ORDER BY " + rowid;
+        byKey += " = :slx_rowid";
+    }
+    if (wantUpdate && p.shape.simple) {
+        const QueryShape& q = p.shape;
+        if (sqlite3_prepare_v2(h, keyed.c_str(), -1, &c->st, nullptr) == SQLITE_OK && c->st &&
             sqlite3_column_count(c->st) == c->ncols + 1) {
             c->updatable = true;
             c->hasRowid = true;
             c->table = q.table;
-            c->readback = Emit(tk, 0, q.fromIndex) + ", " + rowid + " FROM " + Emit(tk, q.fromIndex + 1, q.tableEnd) +
-                          " WHERE " + rowid + " = :slx_rowid";
+            c->readback = byKey;
+            c->rangeback = byRange;
             c->origins.assign(size_t(c->ncols), std::string());
             for (int i = 0; i < c->ncols; ++i) {
                 const char* t = sqlite3_column_table_name(c->st, i);
@@ -245,6 +402,14 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
         if (rc != SQLITE_OK) {
             SetSqliteError(ca, h, rc);
             return;
+        }
+        // A window function's value depends on the rows around: no reads by key.
+        bool windowed = false;
+        for (size_t i = p.shape.listStart; i < p.shape.fromIndex && !windowed; ++i) windowed = tk[i].Is("over");
+        if (!keyed.empty() && !windowed) {
+            c->keyedSql = keyed;
+            c->readback = byKey;
+            c->rangeback = byRange;
         }
     }
     if (!BindParams(c->st, p, in, &c->params)) return;
@@ -293,6 +458,9 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
         if (offset > 0) {
             target = offset - 1;
         } else if (offset < 0) {
+            // A fetch from the end: the cursor scrolls. Noting keys from the
+            // start costs the rows of the window stepped again at most.
+            if (!c->keyed_ && !c->stDone_ && c->stRow_ < int64_t(c->cap_) && c->BeginKeys()) c->Restart();
             if (!c->EnsureTotal(error)) return;
             target = c->total + offset;
         } else {
@@ -303,10 +471,11 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
     }
     if (count == 0) count = 1;
     if (!positionOnly) c->ReserveRing(size_t(count) * 2 + 2);
+    c->want_ = positionOnly ? 1 : int64_t(count);
     // Rows served again from the window (a refetch, a step back) are read
     // anew by rowid unless the cursor is insensitive; rows stepped now are
     // current already, so a forward scan costs no extra query.
-    bool reread = !positionOnly && out && c->hasRowid && !(c->options & asa::CUR_INSENSITIVE) &&
+    bool reread = !positionOnly && out && c->updatable && !(c->options & asa::CUR_INSENSITIVE) &&
                   target >= c->ringStart_ && target < c->ringStart_ + c->ringLen_;
     Row* row = target < 0 ? nullptr : c->GetRow(target, error);
     if (error) return;

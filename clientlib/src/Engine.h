@@ -99,6 +99,8 @@ public:
     std::string table;
     std::vector<std::string> origins;  // table column per result column ("" for expressions)
     std::string readback;              // select list of one row by rowid
+    std::string keyedSql;              // the query with the rowid last, for a key list
+    std::string rangeback;             // rows by a range of rowids, in rowid order
     std::shared_ptr<ProcRun> run;      // a procedure call behind the cursor
 
     ~Cursor() { Close(); }
@@ -113,8 +115,14 @@ public:
     // it again up to where it was.
     void Park();
 
+    int64_t want_ = 1;  // rows the fetch at hand delivers from the row it asks for
+
 private:
     bool Step(bool& error);
+    int StepRaw();
+    bool BeginKeys();
+    Row* LoadByKey(int64_t r, bool& error);
+    bool LoadRange(int64_t lo, int64_t hi, bool& error);
     std::vector<Row> ring_;
     size_t cap_ = 0;
     int64_t ringStart_ = 0, ringLen_ = 0;
@@ -122,6 +130,12 @@ private:
     bool stDone_ = false;
     bool parked_ = false;
     bool Resume(bool& error);
+    // Once a fetch goes back past the window, the rowid of every row stepped,
+    // so that rows behind the window are read again by key.
+    bool keyed_ = false;
+    std::vector<int64_t> keys_;
+    sqlite3_stmt* byKey_ = nullptr;
+    sqlite3_stmt* byRange_ = nullptr;
     friend class Connection;
 };
 

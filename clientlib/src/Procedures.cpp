@@ -611,6 +611,7 @@ bool Install(Connection& c, Cursor& cur, ProcRun& r) {
     cur.table.clear();
     cur.origins.clear();
     cur.readback.clear();
+    cur.rangeback.clear();
     cur.params = r.rsValues;
     cur.noResult = false;
     cur.open = true;

@@ -2,6 +2,7 @@
 // through connection variables.
 #include "support/clientlib/ClientLibFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace slxtest;
@@ -123,6 +124,97 @@ TEST_F(ClientLibCursorTest, LongForwardReadThenScrollBackPastTheWindow) {
     EXPECT_EQ(Values(d, 1), (std::vector<int>{2007})) << "relative to the last row delivered";
     lib->dbpp_fetch_array(&conn->ca, "cur", 1, -1, d.da, 0, 0, 1);
     EXPECT_EQ(Values(d, 1), (std::vector<int>{4999}));
+}
+
+// Walking back block by block, by absolute and by relative fetches, gives the
+// rows of the forward walk: over one table (rows read again by key, also in
+// another order than the table's and with host variables), and over results
+// without rowids (a join, a window function, a view).
+TEST_F(ClientLibCursorTest, BackwardWalksGiveTheRowsOfTheForwardWalk) {
+    FillNumbers(3000);
+    ASSERT_EQ(conn->Exec("create table m(k integer, w integer)"), 0);
+    ASSERT_EQ(conn->Exec("insert into m select i, i % 7 from n"), 0);
+    ASSERT_EQ(conn->Exec("create view v as select i from n where i % 3 = 0"), 0);
+    const char* queries[] = {
+        "select i from n",
+        "select i from n where i % 5 <> 0 order by i desc",
+        "select k + :add from m x where x.w <> :skip order by w, k",
+        "select k from m join n on n.i = m.k where m.w < 3",
+        "select i - row_number() over (order by i) + i from n",
+        "select i from v",
+    };
+    const int block = 7;
+    for (const char* sql : queries) {
+        SCOPED_TRACE(sql);
+        Descriptor in(*lib, 2);
+        for (int i = 0; i < 2; ++i) {
+            in.Bind(i, asa::DT_INT, 4);
+            int32_t x = i == 0 ? 10 : 4;
+            std::memcpy(in[i].sqldata, &x, 4);
+        }
+        ASSERT_NE(conn->OpenCursor("cur", sql, asa::CUR_READONLY, std::strchr(sql, ':') ? in.da : nullptr), 0)
+            << conn->Message();
+        Descriptor d(*lib, block, false);
+        for (int i = 0; i < block; ++i) d.Bind(i, asa::DT_INT, 4);
+        std::vector<int> forward;
+        while (true) {
+            lib->dbpp_fetch_array(&conn->ca, "cur", 2, 1, d.da, 0, 0, block);
+            if (conn->Code() == 100) break;
+            ASSERT_EQ(conn->Code(), 0) << conn->Message();
+            for (int v : Values(d, conn->ca.sqlerrd[2])) forward.push_back(v);
+        }
+        ASSERT_GE(forward.size(), size_t(1000));
+        const int total = int(forward.size());
+        for (bool relative : {false, true}) {
+            SCOPED_TRACE(relative ? "relative" : "absolute");
+            // From the end: the last block, then one block before the other.
+            lib->dbpp_fetch_array(&conn->ca, "cur", 1, -block, d.da, 0, 0, block);
+            ASSERT_EQ(conn->Code(), 0) << conn->Message();
+            for (int start = total - block; start > -block; start -= block) {
+                const int from = std::max(start, 0), count = start < 0 ? start + block : block;
+                if (start != total - block) {
+                    if (relative)
+                        lib->dbpp_fetch_array(&conn->ca, "cur", 2, from - (start + 2 * block - 1), d.da, 0, 0, count);
+                    else
+                        lib->dbpp_fetch_array(&conn->ca, "cur", 1, from + 1, d.da, 0, 0, count);
+                }
+                ASSERT_EQ(conn->Code(), 0) << conn->Message() << " at " << from;
+                ASSERT_EQ(conn->ca.sqlerrd[2], count);
+                ASSERT_EQ(Values(d, count), std::vector<int>(forward.begin() + from, forward.begin() + from + count))
+                    << "at " << from;
+                if (start < 0) break;
+            }
+        }
+        lib->dbpp_close(&conn->ca, "cur");
+    }
+}
+
+// Rows read again behind the window show what is stored now; a row deleted
+// meanwhile gives way to the rows after it, as when the query runs again.
+TEST_F(ClientLibCursorTest, RowsBehindTheWindowAreReadAsStoredNow) {
+    FillNumbers(2000);
+    ASSERT_EQ(conn->Exec("create table m(k integer)"), 0);
+    ASSERT_EQ(conn->Exec("insert into m select i from n"), 0);
+    ASSERT_NE(conn->OpenCursor("cur", "select k from m"), 0) << conn->Message();
+    Descriptor d(*lib, 2, false);
+    for (int i = 0; i < 2; ++i) d.Bind(i, asa::DT_INT, 4);
+    lib->dbpp_fetch_array(&conn->ca, "cur", 1, -2, d.da, 0, 0, 2);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
+    lib->dbpp_fetch_array(&conn->ca, "cur", 1, 10, d.da, 0, 0, 2);
+    ASSERT_EQ(Values(d, 2), (std::vector<int>{10, 11}));
+    ASSERT_EQ(conn->Exec("update m set k = -k where k = 20"), 0) << conn->Message();
+    lib->dbpp_fetch_array(&conn->ca, "cur", 1, 1500, d.da, 0, 0, 2);
+    ASSERT_EQ(Values(d, 2), (std::vector<int>{1500, 1501}));
+    lib->dbpp_fetch_array(&conn->ca, "cur", 1, 19, d.da, 0, 0, 2);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
+    EXPECT_EQ(Values(d, 2), (std::vector<int>{19, -20}));
+    ASSERT_EQ(conn->Exec("delete from m where k = 5"), 0) << conn->Message();
+    lib->dbpp_fetch_array(&conn->ca, "cur", 1, 1500, d.da, 0, 0, 2);
+    lib->dbpp_fetch_array(&conn->ca, "cur", 1, 4, d.da, 0, 0, 2);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
+    EXPECT_EQ(Values(d, 2), (std::vector<int>{4, 6}));
+    lib->dbpp_fetch_array(&conn->ca, "cur", 1, -1, d.da, 0, 0, 1);
+    EXPECT_EQ(Values(d, 1), (std::vector<int>{2000}));
 }
 
 TEST_F(ClientLibCursorTest, OpenCursorSurvivesACommitAndChanges) {
