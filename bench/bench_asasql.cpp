@@ -541,8 +541,21 @@ void PrintSummary() {
 
 // Second argument: the session's WantRowCounts (1 is the default). The
 // 1M-row cases run several passes so that their medians mean something.
+// SLX_BENCH_PASSES=n runs every case exactly n passes (for instruction
+// counts under callgrind, where timing runs would add unknown passes).
 #define SLX_SIZES(b) b->ArgName("rows")->Arg(10000)->Arg(100000)->Arg(1000000)
-#define SLX_REPEAT(b) b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)
+#define SLX_REPEAT(b) b->Unit(benchmark::kMillisecond)->Apply(Repeat)
+
+namespace {
+
+void Repeat(benchmark::internal::Benchmark* B) {
+    if (const char* Passes = std::getenv("SLX_BENCH_PASSES"))
+        B->Iterations(std::max(1, std::atoi(Passes)))->Repetitions(1);
+    else
+        B->MinTime(0.5)->Repetitions(5);
+}
+
+}  // namespace
 
 SLX_REPEAT(SLX_SIZES(BENCHMARK(BM_SqliteScan)));
 SLX_REPEAT(SLX_SIZES(BENCHMARK(BM_SqliteOrderedScan)));

@@ -5,6 +5,10 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "CodePage.h"
 #include "Common.h"
@@ -117,18 +121,30 @@ void StoreBinary(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     }
 }
 
+// Declared types already mapped on a connection. SQLite drops a function's
+// auxiliary data at every reset, so an insert run once per row would map its
+// types again on every row; this outlives the resets and goes with the
+// connection.
+class TypeCache {
+public:
+    const TypeInfo& Get(std::string_view decl) {
+        for (const auto& [text, info] : entries_)
+            if (text == decl) return info;
+        if (entries_.size() >= 64) entries_.clear();  // a bound for connections that run many shapes
+        entries_.emplace_back(std::string(decl), MapDeclaredType(decl));
+        return entries_.back().second;
+    }
+
+private:
+    std::vector<std::pair<std::string, TypeInfo>> entries_;
+};
+
 void StoreFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
     if (sqlite3_value_type(v) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    // The declared type is a constant of the statement: parsed once.
-    TypeInfo ti;
-    if (auto* kept = static_cast<TypeInfo*>(sqlite3_get_auxdata(ctx, 1))) {
-        ti = *kept;
-    } else {
-        const unsigned char* decl = sqlite3_value_text(argv[1]);
-        ti = MapDeclaredType(decl ? reinterpret_cast<const char*>(decl) : "");
-        sqlite3_set_auxdata(ctx, 1, new TypeInfo(ti), [](void* p) { delete static_cast<TypeInfo*>(p); });
-    }
+    const char* decl = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const TypeInfo ti = static_cast<TypeCache*>(sqlite3_user_data(ctx))
+                            ->Get(decl ? std::string_view(decl, size_t(sqlite3_value_bytes(argv[1]))) : "");
     switch (ti.described) {
         case asa::DT_INT:
         case asa::DT_SMALLINT:
@@ -359,8 +375,8 @@ void RouteUpdate(sqlite3* h, std::vector<Token>& t) {
 }  // namespace
 
 void RegisterColumnStore(sqlite3* h) {
-    sqlite3_create_function_v2(h, "slx_store", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, StoreFunction, nullptr,
-                               nullptr, nullptr);
+    sqlite3_create_function_v2(h, "slx_store", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TypeCache, StoreFunction,
+                               nullptr, nullptr, [](void* p) { delete static_cast<TypeCache*>(p); });
 }
 
 void RouteAssignedValues(sqlite3* h, std::vector<Token>& t) {
