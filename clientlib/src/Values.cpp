@@ -170,21 +170,41 @@ bool ParseDateTime(std::string_view text, asa::Tsqldatetime& r) {
     return ParseTime(v, p, r) && p == v.size();
 }
 
+namespace {
+
+// Writes v as `width` digits (v below 10^width) and returns the end.
+char* PutDigits(char* p, unsigned v, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = char('0' + v % 10);
+        v /= 10;
+    }
+    return p + width;
+}
+
+}  // namespace
+
+// Values are written on every inserted row: digits by hand, not snprintf.
 std::string FormatDateTime(const asa::Tsqldatetime& r, int described) {
     char date[16], time[32];
-    std::snprintf(date, sizeof date, "%04u-%02u-%02u", unsigned(r.Year) % 10000u, unsigned(r.Month + 1) % 100u,
-                  unsigned(r.Day) % 100u);
+    char* e = PutDigits(date, unsigned(r.Year) % 10000u, 4);
+    *e++ = '-';
+    e = PutDigits(e, unsigned(r.Month + 1) % 100u, 2);
+    *e++ = '-';
+    e = PutDigits(e, unsigned(r.Day) % 100u, 2);
+    *e = 0;
     int micro = r.Microsecond;
     if (micro < 0 || micro > 999999) micro = 0;
+    e = PutDigits(time, unsigned(r.Hour) % 100u, 2);
+    *e++ = ':';
+    e = PutDigits(e, unsigned(r.Minute) % 100u, 2);
+    *e++ = ':';
+    e = PutDigits(e, unsigned(r.Second) % 100u, 2);
     if (micro) {
-        std::snprintf(time, sizeof time, "%02u:%02u:%02u.%06d", unsigned(r.Hour) % 100u, unsigned(r.Minute) % 100u,
-                      unsigned(r.Second) % 100u, micro);
-        size_t n = std::strlen(time);
-        while (n > 12 && time[n - 1] == '0') time[--n] = 0;  // keep at least milliseconds
-    } else {
-        std::snprintf(time, sizeof time, "%02u:%02u:%02u", unsigned(r.Hour) % 100u, unsigned(r.Minute) % 100u,
-                      unsigned(r.Second) % 100u);
+        *e++ = '.';
+        e = PutDigits(e, unsigned(micro), 6);
+        while (e - time > 12 && e[-1] == '0') --e;  // keep at least milliseconds
     }
+    *e = 0;
     bool noDate = r.Year == 0 && r.Month == 0 && r.Day == 0;
     bool midnight = r.Hour == 0 && r.Minute == 0 && r.Second == 0 && micro == 0;
     switch (described) {

@@ -136,6 +136,39 @@ TEST_F(ClientLibStatementTest, MarkersInsideQuotesAndCommentsAreText) {
     EXPECT_EQ(rows[0], (std::vector<std::string>{":a", "?", "1"}));
 }
 
+// Time stamps from a record are stored with their fraction cut after the
+// last digit that is not zero, but never shorter than milliseconds.
+TEST_F(ClientLibStatementTest, TimeStampRecordsAreStoredInTheirTextForm) {
+    ASSERT_EQ(conn->Exec("create table w(k integer, ts timestamp, t time)"), 0);
+    int16_t ins = conn->Prepare("insert into w values(?, ?, ?)");
+    ASSERT_NE(ins, 0) << conn->Message();
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "0987-06-05 04:03:02"}, {120000, "0987-06-05 04:03:02.120"}, {123456, "0987-06-05 04:03:02.123456"},
+        {1, "0987-06-05 04:03:02.000001"}, {100, "0987-06-05 04:03:02.0001"}};
+    int32_t k = 0;
+    for (const auto& [micro, text] : cases) {
+        Descriptor in(*lib, 3);
+        in.Bind(0, asa::DT_INT, 4);
+        std::memcpy(in[0].sqldata, &++k, 4);
+        asa::Tsqldatetime ts{};
+        ts.Year = 987; ts.Month = 5; ts.Day = 5; ts.Hour = 4; ts.Minute = 3; ts.Second = 2; ts.Microsecond = micro;
+        for (int i = 1; i < 3; ++i) {
+            in.Bind(i, asa::DT_TIMESTAMP_STRUCT, 14);
+            std::memcpy(in[i].sqldata, &ts, 14);
+        }
+        lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &ins, in.da, nullptr);
+        ASSERT_EQ(conn->Code(), 0) << conn->Message();
+    }
+    ASSERT_EQ(conn->Exec("commit"), 0);
+    DirectDb direct(db);
+    auto stored = direct.Rows("select ts, t from w order by k");
+    ASSERT_EQ(stored.size(), std::size(cases));
+    for (size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i][0], cases[i].second);
+        EXPECT_EQ(stored[i][1], std::string(cases[i].second).substr(11));
+    }
+}
+
 // A value written through one bound type and read back through the same.
 TEST_F(ClientLibStatementTest, ValuesTravelInEveryBoundType) {
     ASSERT_EQ(conn->Exec("create table v(k integer, i integer, b bigint, u unsigned int, d double, s varchar(50),"
