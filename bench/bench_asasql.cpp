@@ -81,6 +81,30 @@ int64_t MaxRssKb() {
 }
 
 
+// Rows 0 .. Rows-1 of the benchmark's table shape, bound and stepped one by
+// one in one transaction: the fill, and the raw base of the insert case.
+void InsertRows(sqlite3* Db, const std::string& Table, int64_t Rows) {
+    sqlite3_stmt* Ins = nullptr;
+    sqlite3_prepare_v2(Db, ("insert into " + Table + " values (?, ?, ?, ?, ?)").c_str(), -1, &Ins,
+                       nullptr);
+    sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
+    char Text[32], Date[16];
+    for (int64_t r = 0; r < Rows; ++r) {
+        std::snprintf(Text, sizeof Text, "row %lld", static_cast<long long>(r));
+        std::snprintf(Date, sizeof Date, "%04d-%02d-%02d", 1990 + int(r % 30), 1 + int(r % 12),
+                      1 + int(r % 28));
+        sqlite3_bind_int(Ins, 1, static_cast<int>(r));
+        sqlite3_bind_text(Ins, 2, Text, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(Ins, 3, double(r) * 0.5);
+        sqlite3_bind_text(Ins, 4, Date, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(Ins, 5, r * 1000003LL);
+        sqlite3_step(Ins);
+        sqlite3_reset(Ins);
+    }
+    sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+    sqlite3_finalize(Ins);
+}
+
 // A database file with one table per row count, made once per run.
 class TEnvironment {
 public:
@@ -135,25 +159,7 @@ private:
         sqlite3_exec(Db, ("create table " + Name +
                           " (i integer, t varchar(20), d double, dt date, b bigint)").c_str(),
                      nullptr, nullptr, nullptr);
-        sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
-        sqlite3_stmt* Ins = nullptr;
-        sqlite3_prepare_v2(Db, ("insert into " + Name + " values (?, ?, ?, ?, ?)").c_str(), -1, &Ins,
-                           nullptr);
-        char Text[32], Date[16];
-        for (int64_t r = 0; r < Rows; ++r) {
-            std::snprintf(Text, sizeof Text, "row %lld", static_cast<long long>(r));
-            std::snprintf(Date, sizeof Date, "%04d-%02d-%02d", 1990 + int(r % 30), 1 + int(r % 12),
-                          1 + int(r % 28));
-            sqlite3_bind_int(Ins, 1, static_cast<int>(r));
-            sqlite3_bind_text(Ins, 2, Text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(Ins, 3, double(r) * 0.5);
-            sqlite3_bind_text(Ins, 4, Date, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(Ins, 5, r * 1000003LL);
-            sqlite3_step(Ins);
-            sqlite3_reset(Ins);
-        }
-        sqlite3_finalize(Ins);
-        sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+        InsertRows(Db, Name, Rows);
         sqlite3_close(Db);
     }
 
@@ -247,7 +253,8 @@ std::string ScanText(const std::string& Table, bool Ordered) {
     return "select i, t, d, dt, b from " + Table + (Ordered ? " order by t" : "");
 }
 
-void AsaSqlScan(benchmark::State& State, TReadMode Mode, bool Ordered) {
+// Backward: the cursor walked from its last row back to its first.
+void AsaSqlScan(benchmark::State& State, TReadMode Mode, bool Ordered, bool Backward = false) {
     TEnvironment& Env = TEnvironment::Get();
     if (!Ready(State, Env))
         return;
@@ -260,7 +267,7 @@ void AsaSqlScan(benchmark::State& State, TReadMode Mode, bool Ordered) {
     SQL->SetSession(Session.get());
     SQL->SetWantExceptions(true);
     const std::string Text = ScanText(Table, Ordered);
-    const std::string Case = Key(ScanCase(Mode, RowCounts, Ordered), Rows);
+    const std::string Case = Key(Backward ? "asa_backward" : ScanCase(Mode, RowCounts, Ordered), Rows);
 
     const int64_t RssBefore = MaxRssKb();
     const int64_t HeapBase = gLive.load();
@@ -270,9 +277,17 @@ void AsaSqlScan(benchmark::State& State, TReadMode Mode, bool Ordered) {
         TPass Pass(Case);
         int64_t Count = 0;
         double Sum = 0;
-        for (bool Row = SQL->OpenRead(Text); Row; Row = SQL->Next()) {
-            ReadFields(SQL.get(), Mode, Sum);
-            ++Count;
+        if (Backward) {
+            SQL->OpenRead(Text);
+            for (bool Row = SQL->Last(); Row && !SQL->Bof(); Row = SQL->Prev()) {
+                ReadFields(SQL.get(), Mode, Sum);
+                ++Count;
+            }
+        } else {
+            for (bool Row = SQL->OpenRead(Text); Row; Row = SQL->Next()) {
+                ReadFields(SQL.get(), Mode, Sum);
+                ++Count;
+            }
         }
         SQL->Close();
         benchmark::DoNotOptimize(Sum);
@@ -287,6 +302,8 @@ void BM_AsaSqlScan(benchmark::State& State) { AsaSqlScan(State, rmFieldValue, fa
 void BM_AsaSqlScanSlots(benchmark::State& State) { AsaSqlScan(State, rmSlots, false); }
 void BM_AsaSqlFetchOnly(benchmark::State& State) { AsaSqlScan(State, rmNone, false); }
 void BM_AsaSqlOrderedScan(benchmark::State& State) { AsaSqlScan(State, rmFieldValue, true); }
+// Against the forward walk of the same cursor type.
+void BM_AsaSqlBackwardScan(benchmark::State& State) { AsaSqlScan(State, rmFieldValue, false, true); }
 
 void SqliteScan(benchmark::State& State, bool Ordered) {
     TEnvironment& Env = TEnvironment::Get();
@@ -372,44 +389,6 @@ void BM_AsaDatasetScan(benchmark::State& State) {
 void BM_SqliteScan(benchmark::State& State) { SqliteScan(State, false); }
 void BM_SqliteOrderedScan(benchmark::State& State) { SqliteScan(State, true); }
 
-// A scroll cursor walked from its last row back to its first, every field
-// read; against the forward walk of the same cursor type.
-void BM_AsaSqlBackwardScan(benchmark::State& State) {
-    TEnvironment& Env = TEnvironment::Get();
-    if (!Ready(State, Env))
-        return;
-    const int64_t Rows = State.range(0);
-    const std::string Table = Env.Table(Rows);
-    auto Session = Connect(Env.File());
-    Session->SetWantRowCounts(true);
-    auto SQL = vcl::MakeOwned<slx::TAsaSQL>(nullptr);
-    SQL->SetSession(Session.get());
-    SQL->SetWantExceptions(true);
-    const std::string Text = ScanText(Table, false);
-    const std::string Case = Key("asa_backward", Rows);
-
-    const int64_t RssBefore = MaxRssKb();
-    const int64_t HeapBase = gLive.load();
-    gPeak.store(HeapBase);
-    int64_t Seen = 0;
-    for (auto _ : State) {
-        TPass Pass(Case);
-        int64_t Count = 0;
-        double Sum = 0;
-        SQL->OpenRead(Text);
-        for (bool Row = SQL->Last(); Row && !SQL->Bof(); Row = SQL->Prev()) {
-            ReadFields(SQL.get(), rmFieldValue, Sum);
-            ++Count;
-        }
-        SQL->Close();
-        benchmark::DoNotOptimize(Sum);
-        Seen = Count;
-    }
-    if (Seen != Rows)
-        State.SkipWithError("row count differs");
-    Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
-}
-
 const char* kInsertTable = "ins (i integer, t varchar(20), d double, dt date, b bigint)";
 
 void FreshInsertTable(sqlite3* Db) {
@@ -462,29 +441,12 @@ void BM_SqliteInsert(benchmark::State& State) {
     const int64_t Rows = State.range(0);
     sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
     const std::string Case = Key("raw_insert", Rows);
-    char Text[32], Date[16];
     for (auto _ : State) {
         State.PauseTiming();
         FreshInsertTable(Db);
         State.ResumeTiming();
         TPass Pass(Case);
-        sqlite3_stmt* Ins = nullptr;
-        sqlite3_prepare_v2(Db, "insert into ins values (?, ?, ?, ?, ?)", -1, &Ins, nullptr);
-        sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
-        for (int64_t r = 0; r < Rows; ++r) {
-            std::snprintf(Text, sizeof Text, "row %lld", static_cast<long long>(r));
-            std::snprintf(Date, sizeof Date, "%04d-%02d-%02d", 1990 + int(r % 30), 1 + int(r % 12),
-                          1 + int(r % 28));
-            sqlite3_bind_int(Ins, 1, static_cast<int>(r));
-            sqlite3_bind_text(Ins, 2, Text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(Ins, 3, double(r) * 0.5);
-            sqlite3_bind_text(Ins, 4, Date, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(Ins, 5, r * 1000003LL);
-            sqlite3_step(Ins);
-            sqlite3_reset(Ins);
-        }
-        sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
-        sqlite3_finalize(Ins);
+        InsertRows(Db, "ins", Rows);
     }
     sqlite3_close(Db);
     State.SetItemsProcessed(State.iterations() * Rows);
@@ -576,7 +538,9 @@ SLX_REPEAT(BENCHMARK(BM_AsaDatasetScan)
                ->ArgNames({"rows", "row_counts"})
                ->ArgsProduct({{10000, 100000, 1000000}, {1}})
                ->Args({1000000, 0}));
-SLX_REPEAT(SLX_SIZES(BENCHMARK(BM_AsaSqlBackwardScan)));
+SLX_REPEAT(BENCHMARK(BM_AsaSqlBackwardScan)
+               ->ArgNames({"rows", "row_counts"})
+               ->ArgsProduct({{10000, 100000, 1000000}, {1}}));
 SLX_REPEAT(SLX_SIZES(BENCHMARK(BM_SqliteInsert)));
 SLX_REPEAT(SLX_SIZES(BENCHMARK(BM_AsaSqlInsert)));
 
