@@ -577,10 +577,21 @@ void Connection::GetData(const char* cursor, unsigned column, int32_t offset, SQ
 }
 
 bool Connection::ReadRowback(Cursor& c, int64_t rowid, Row& row) {
+    // Outside a transaction the running cursor statement pins an old
+    // snapshot of h; the reader sees the latest committed rows instead.
+    sqlite3* on = h;
+    if (c.st && sqlite3_stmt_busy(c.st) && sqlite3_get_autocommit(h) && db) {
+        if (!reader) {
+            int status = 0;
+            std::string message;
+            reader = OpenDatabaseFile(db->file, status, message);
+        }
+        if (reader) on = reader;
+    }
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(h, c.readback.c_str(), -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(on, c.readback.c_str(), -1, &st, nullptr);
     if (rc != SQLITE_OK) {
-        SetSqliteError(ca, h, rc);
+        SetSqliteError(ca, on, rc);
         return false;
     }
     int np = sqlite3_bind_parameter_count(st);
@@ -592,7 +603,7 @@ bool Connection::ReadRowback(Cursor& c, int64_t rowid, Row& row) {
         row.v.resize(size_t(c.ncols) + 1);
         for (int i = 0; i <= c.ncols; ++i) row.v[size_t(i)].FromColumn(st, i);
     } else if (rc != SQLITE_DONE) {
-        SetSqliteError(ca, h, rc);
+        SetSqliteError(ca, on, rc);
     } else {
         SetStatus(ca, asa::SQLE_NOTFOUND);
     }

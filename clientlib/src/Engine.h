@@ -148,6 +148,9 @@ public:
     DatabaseInst* db = nullptr;
     std::string dbFile;  // the database's file ("" for the utility database), fixed at connect
     sqlite3* h = nullptr;
+    // Reads rows back while a cursor's statement still holds h's snapshot,
+    // so a refetch sees what other connections committed since.
+    sqlite3* reader = nullptr;
     std::string user;
     int userId = 0;
     std::string engineName, dbName;  // kept for info after a drop

@@ -219,6 +219,7 @@ Connection* ConnectionOf(SQLCA* ca) {
 Connection::~Connection() {
     cursors.clear();
     stmts.clear();
+    if (reader) sqlite3_close_v2(reader);
     if (h) sqlite3_close_v2(h);
 }
 
