@@ -20,7 +20,7 @@ struct FlagScope {
 }  // namespace
 
 TSolenDataset::TSolenDataset(vcl::TComponent* AOwner)
-    : vcl::TDataSet(AOwner),
+    : vcl::TDataSet(AOwner), FIndexDefs(std::make_unique<TSolenIndexDefs>(this)),
       FSQL(std::make_unique<vcl::TStringList>()),
       FParams(vcl::Create<TSolenParams>(this)),
       FDataLink(vcl::MakeOwned<TSolenDataLink>(this)),
@@ -369,6 +369,7 @@ void TSolenDataset::InternalOpen() {
 }
 
 void TSolenDataset::InternalClose() {
+    ClearSearchState();
     FOldBuffer.reset();
     BindFields(false);
     if (DefaultFields())

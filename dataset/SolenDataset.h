@@ -12,6 +12,7 @@
 #include "core/SolenSQL.h"
 #include "core/SolenSession.h"
 #include "dataset/SolenDatasetError.h"
+#include "dataset/SolenKeySearch.h"
 #include "dataset/SolenParams.h"
 #include "platform/db/DataLink.h"
 #include "platform/db/DataSet.h"
@@ -32,6 +33,7 @@ enum TSolenDBFlag : int {
 enum class TSolenFetchError { NoError, BOFError, EOFError, FetchError };
 
 class TSolenDataset;
+class TSolenDatasetBlobStream;
 
 // Follows a master data source for a detail dataset.
 class TSolenDataLink : public vcl::TDataLink {
@@ -134,6 +136,37 @@ public:
     // Published properties declared here, with their stored defaults.
     static const TSolenPublishedProperties& PublishedProperties();
 
+    // --- long values, editing, key search --------------------------------
+    vcl::TStream* CreateBlobStream(vcl::TField* Field, vcl::TBlobStreamMode Mode) override;
+    bool EditConflict() const { return FEditConflict; }
+    const std::vector<vcl::TField*>& KeyFields() const { return FKeyFields; }
+    TSolenIndexDefs* IndexDefs() const { return FIndexDefs.get(); }
+    bool Locate(const std::string& FieldNames, const vcl::Variant& KeyValues,
+                vcl::TLocateOptions Options) override;
+    bool LocateNext(const std::string& FieldNames, const vcl::Variant& KeyValues,
+                    vcl::TLocateOptions Options);
+    vcl::Variant Lookup(const std::string& FieldNames, const vcl::Variant& KeyValues,
+                        const std::string& ResultFields) override;
+    void SetKeyFields(const std::vector<vcl::Variant>& KeyValues);
+    bool FindKey(const std::vector<vcl::Variant>& KeyValues);
+    void FindNearest(const std::vector<vcl::Variant>& KeyValues);
+    bool GotoKey();
+    void GotoNearest();
+
+    // --- provider support -------------------------------------------------
+    void PSStartTransaction() override;
+    void PSEndTransaction(bool Commit) override;
+    bool PSInTransaction() override;
+    vcl::TParams* PSGetParams() override;
+    void PSSetParams(vcl::TParams* AParams) override;
+    std::string PSGetQuoteChar() override { return "\""; }
+    bool PSIsSQLBased() override { return true; }
+    bool PSIsSQLSupported() override { return true; }
+    vcl::EUpdateError PSGetUpdateException(std::exception_ptr E,
+                                           const vcl::EUpdateError* Prev) override;
+    void PSReset() override;
+    bool PSUpdateRecord(vcl::TUpdateKind UpdateKind, vcl::TDataSet* Delta) override;
+
 protected:
     // --- driver operations, in slot order ---------------------------------
     virtual TSolenSQL* CreateSolenSQL() = 0;                                                   // 1
@@ -150,6 +183,11 @@ protected:
     virtual void GetCursor(bool IsQuery);                                                      // 12
     virtual void CheckUnPrepared();                                                            // 13
     virtual std::string QueryUniqueFields() { return std::string(); }                          // 14
+    // The key query narrowed to the table's owner; without one, QueryUniqueFields.
+    virtual std::string QueryUniqueFieldsOf(const std::string& Owner) {
+        (void)Owner;
+        return QueryUniqueFields();
+    }
     virtual void SetQuery(vcl::TStrings* Value);                                               // 15
     virtual void QueryChanged(vcl::TObject* Sender);                                           // 16
     virtual void SetParamsList(TSolenParams* Value);                                           // 17
@@ -180,6 +218,14 @@ protected:
     void InternalGotoBookmark(const void* Bookmark) override;
     void InternalSetToRecord(vcl::TRecordBuffer Buffer) override;
     bool FindRecord(bool Restart, bool GoForward) override;
+    void DoBeforeEdit() override;
+    void InternalEdit() override;
+    void InternalPost() override;
+    void InternalAddRecord(vcl::TRecordBuffer Buffer, bool Append) override;
+    void InternalDelete() override;
+    void InternalCancel() override;
+    void InternalRefresh() override;
+    void InternalHandleException() override;
 
     // --- own services -----------------------------------------------------
     void SetPrepared(bool Value);
@@ -190,9 +236,35 @@ protected:
     void ClearBlobCache(vcl::TRecordBuffer Buffer);
     void DoAfterCloseStatement();
     void DoAfterUnPrepareStatement();
-    // Hooks that editing and key search fill.
-    virtual void UpdateKeyFields() {}
-    virtual void UpdateIndexFields() {}
+    // Built at open: the fields that find an inserted row again, and the
+    // index of the ORDER BY fields; both cleared at close with the key buffer.
+    virtual void UpdateKeyFields();
+    virtual void UpdateIndexFields();
+    void ClearSearchState();
+
+    // A record reached from the end without row counts gets its row number
+    // from a scan for its content (SSlxRowChanged when no row matches).
+    void NumberRecord(vcl::TRecordBuffer Buffer);
+    bool SameAsStatementRow(vcl::TRecordBuffer Buffer);
+    // Requery after a change and stand on the right row again.
+    void SynchronizeCursor(bool Append);
+    void RefreshCursor(const std::vector<vcl::TField*>* Keys, vcl::TRecordBuffer KeyBuffer,
+                       vcl::TBookmarkFlag Mode);
+    // Key search over the statement's rows.
+    bool MapsToIndex(const std::vector<vcl::TField*>& Fields);
+    int CompareNulls(const uint8_t* P, const uint8_t* Q, TSolenFieldDef* Def, bool& PHasValue,
+                     bool& QHasValue);
+    int CompareStringValue(const char* S1, const char* S2, int Len, bool CaseInsensitive);
+    int CompareValues(const uint8_t* P, const uint8_t* Q, int Len, TSolenFieldDef* Def,
+                      vcl::TFieldType DataType, bool CaseInsensitive);
+    bool LocateRecordForKey(const std::vector<vcl::TField*>& Fields, vcl::TRecordBuffer KeyBuffer,
+                            bool CaseInsensitive, bool Partial, bool Nearest, bool SyncCursor,
+                            bool CheckIndex, bool TryCurrentFirst, bool FromCurrent);
+    bool LocateRecord(const std::string& FieldNames, const vcl::Variant& KeyValues,
+                      vcl::TLocateOptions Options, bool SyncCursor, bool SearchNext);
+    // Fills Buffer's fields from Values in the temporary dsFilter state.
+    void FillKeyBuffer(vcl::TRecordBuffer Buffer, const std::vector<vcl::TField*>& Fields,
+                       const std::vector<vcl::Variant>& Values);
 
     int32_t RowOf(vcl::TRecordBuffer Buffer) const;
     void SetBookmark(vcl::TRecordBuffer Buffer, int32_t Row, vcl::TBookmarkFlag Flag);
@@ -207,6 +279,11 @@ protected:
 
 private:
     friend class TSolenDataLink;
+    friend class TSolenDatasetBlobStream;
+    bool FEditConflict = false;
+    std::vector<vcl::TField*> FKeyFields;
+    std::unique_ptr<TSolenIndexDefs> FIndexDefs;
+    vcl::TRecordBuffer FKeyBuffer = nullptr;
     void SQLChanged();
     void ReplaceParams(TSolenParams* Value);
 
@@ -234,6 +311,11 @@ class TSolenCustomDataset : public TSolenDataset {
 public:
     using TSolenDataset::TSolenDataset;
     void ExecSQL();
+
+    void PSExecute() override { ExecSQL(); }
+    vcl::TIndexDef* PSGetDefaultOrder() override;
+    std::string PSGetTableName() override;
+    void PSSetCommandText(const std::string& CommandText) override;
 };
 
 }  // namespace slx

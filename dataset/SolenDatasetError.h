@@ -43,6 +43,9 @@ inline constexpr char SSlxStoredProcRefresh[] =
 inline constexpr char SSlxBadParamData[] = "Invalid parameter data for '%s': %s";
 inline constexpr char SSlxParamTooLarge[] =
     "The value of parameter '%s' is too large to be stored (%d bytes, at most %d)";
+inline constexpr char SSlxBlobReadOnlyStream[] =
+    "Cannot write to field '%s' through a stream opened for reading";
+inline constexpr char SSlxBadProcName[] = "Invalid Stored Procedure or parameter name '%s'";
 inline constexpr char SSlxRecordTooLarge[] =
     "A row of %d bytes is too large for a dataset record (at most %d)";
 

@@ -162,6 +162,25 @@ std::string TAsaCustomDataset::QueryUniqueFields() {
            "(sys.systable.table_name=:table_name) and (pkey='Y')";
 }
 
+std::string AsaQuotedLiteral(const std::string& Owner) {
+    std::string Text = "'";
+    for (char C : Owner) {
+        Text += C;
+        if (C == '\'')
+            Text += '\'';
+    }
+    return Text + "'";
+}
+
+std::string TAsaCustomDataset::QueryUniqueFieldsOf(const std::string& Owner) {
+    if (Owner.empty())
+        return QueryUniqueFields();
+    // Same-named tables of other owners do not lend their keys.
+    return QueryUniqueFields() +
+           " and (sys.systable.creator=(select user_id from sys.sysuserperms where user_name=" +
+           AsaQuotedLiteral(Owner) + "))";
+}
+
 TAsaCursorType TAsaCustomDataset::GetCursorType() const {
     return static_cast<TAsaSQL*>(SolenSQL())->CursorType();
 }

@@ -32,7 +32,11 @@ protected:
     void RecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buffer) override;
     void FieldToRecBuf(TSolenFieldDef* Def, uint8_t* RecBuf, const void* Buffer) override;
     std::string QueryUniqueFields() override;
+    std::string QueryUniqueFieldsOf(const std::string& Owner) override;
 };
+
+// Owner as a SQL string literal: in single quotes, each quote doubled.
+std::string AsaQuotedLiteral(const std::string& Owner);
 
 class TAsaDataset : public TAsaCustomDataset {
 public:

@@ -1,0 +1,189 @@
+// TSolenDataset: the optimistic check when an edit begins, posting, inserting
+// and deleting through the statement's cursor, and the requery after every
+// change that finds the dataset's place again.
+#include <cstring>
+
+#include "core/SlxUtil.h"
+#include "core/SolenBlob.h"
+#include "dataset/SolenDataset.h"
+
+namespace slx {
+
+void TSolenDataset::DoBeforeEdit() {
+    FEditConflict = false;
+    vcl::TDataSet::DoBeforeEdit();
+}
+
+bool TSolenDataset::SameAsStatementRow(vcl::TRecordBuffer Buffer) {
+    return std::memcmp(FSolenSQL->RecordBuffer(), Buffer, size_t(FLayout.RecordSize)) == 0 &&
+           (FLayout.IndicatorSize == 0 ||
+            std::memcmp(FSolenSQL->Indicators(), Buffer + FLayout.IndicatorOffset,
+                        size_t(FLayout.IndicatorSize)) == 0);
+}
+
+void TSolenDataset::NumberRecord(vcl::TRecordBuffer Buffer) {
+    if (RowOf(Buffer) != -1 || GetBookmarkFlag(Buffer) != vcl::bfCurrent)
+        return;
+    Check(FSolenSQL->MoveToFirst());
+    while (FSolenSQL->Next()) {
+        if (SameAsStatementRow(Buffer)) {
+            SetBookmark(Buffer, FSolenSQL->RowNo(), vcl::bfCurrent);
+            CursorPosChanged();
+            return;
+        }
+    }
+    FEditConflict = true;
+    vcl::DatabaseError(SSlxRowChanged, this);
+}
+
+void TSolenDataset::InternalEdit() {
+    vcl::TRecordBuffer Active = ActiveBuffer();
+    if (FEditConflict || !Active)
+        return;
+    NumberRecord(Active);
+    const int32_t Row = RowOf(Active);
+    if (Row == -1) {
+        ClearBlobCache(Active);
+        return;
+    }
+    // Fetched again, so the comparison sees what the database holds now.
+    if (FSolenSQL->RowNo() < 0)
+        FSolenSQL->MoveToFirst();
+    Check(FSolenSQL->MoveTo(Row));
+    Check(FSolenSQL->Curr());
+    if (!SameAsStatementRow(Active)) {
+        FEditConflict = true;
+        vcl::DatabaseError(SSlxRowChanged, this);
+    }
+    ClearBlobCache(Active);
+}
+
+void TSolenDataset::InternalPost() {
+    vcl::TRecordBuffer Active = ActiveBuffer();
+    // An edit writes the row under the cursor: that must be the record's row.
+    if (State() == vcl::dsEdit)
+        UpdateCursorPos();
+    std::memcpy(FSolenSQL->RecordBuffer(), Active, size_t(FLayout.RecordSize));
+    if (FLayout.IndicatorSize > 0)
+        std::memcpy(FSolenSQL->Indicators(), Active + FLayout.IndicatorOffset,
+                    size_t(FLayout.IndicatorSize));
+    if (State() == vcl::dsEdit) {
+        try {
+            Check(FSolenSQL->Modify());
+        } catch (const ESolenDatasetError&) {
+            // The dataset shows the database's rows again when the error is handled.
+            RefreshCursor(nullptr, nullptr, vcl::bfCurrent);
+            throw;
+        }
+        RefreshCursor(nullptr, nullptr, vcl::bfCurrent);
+        return;
+    }
+    Check(FSolenSQL->Append());
+    SynchronizeCursor(GetBookmarkFlag(Active) == vcl::bfEOF);
+}
+
+void TSolenDataset::InternalAddRecord(vcl::TRecordBuffer Buffer, bool Append) {
+    std::memcpy(FSolenSQL->RecordBuffer(), Buffer, size_t(FLayout.RecordSize));
+    if (FLayout.IndicatorSize > 0)
+        std::memcpy(FSolenSQL->Indicators(), Buffer + FLayout.IndicatorOffset,
+                    size_t(FLayout.IndicatorSize));
+    Check(FSolenSQL->Append());
+    SynchronizeCursor(Append);
+}
+
+void TSolenDataset::InternalDelete() {
+    NumberRecord(ActiveBuffer());
+    UpdateCursorPos();
+    Check(FSolenSQL->Delete());
+    RefreshCursor(nullptr, nullptr, vcl::bfCurrent);
+}
+
+void TSolenDataset::InternalCancel() {
+    // Long values written during the edit are dropped.
+    FSolenSQL->BlobManager()->ClearBlobs();
+}
+
+void TSolenDataset::InternalRefresh() {
+    if (FSolenSQL->GetStillInProc())
+        vcl::DatabaseError(SSlxStoredProcRefresh, this);
+    RefreshCursor(nullptr, nullptr, vcl::bfCurrent);
+}
+
+void TSolenDataset::InternalHandleException() { SlxApplicationHandleException(this); }
+
+void TSolenDataset::SynchronizeCursor(bool Append) {
+    const vcl::TBookmarkFlag Mode = Append ? vcl::bfEOF : vcl::bfCurrent;
+    if (!FSyncInserts) {
+        RefreshCursor(nullptr, nullptr, Mode);
+        return;
+    }
+    // The row as it was sent is the key to find it again.
+    vcl::TRecordBuffer Key = TempBuffer();
+    std::memcpy(Key, FSolenSQL->RecordBuffer(), size_t(FLayout.RecordSize));
+    if (FLayout.IndicatorSize > 0)
+        std::memcpy(Key + FLayout.IndicatorOffset, FSolenSQL->Indicators(),
+                    size_t(FLayout.IndicatorSize));
+    RefreshCursor(&FKeyFields, Key, Mode);
+}
+
+void TSolenDataset::RefreshCursor(const std::vector<vcl::TField*>* Keys,
+                                  vcl::TRecordBuffer KeyBuffer, vcl::TBookmarkFlag Mode) {
+    const int32_t Row = Mode == vcl::bfCurrent ? GetRecNo() - 1 : 0;
+    FSolenSQL->SetAfterClose(nullptr);
+    FSolenSQL->Close();
+    FSolenSQL->SetAfterClose([this](vcl::TObject*) { DoAfterCloseStatement(); });
+    FRowsSeen = 0;
+    GetCursor(true);
+    if (Keys) {
+        FSolenSQL->MoveToLast();
+        if (FSolenSQL->Prev() && LocateRecordForKey(*Keys, KeyBuffer, false, false, false, true,
+                                                    true, true, false))
+            return;
+    }
+    if (Mode != vcl::bfCurrent) {
+        if (Mode == vcl::bfBOF)
+            FSolenSQL->MoveToFirst();
+        else
+            FSolenSQL->MoveToLast();
+        return;
+    }
+    FSolenSQL->MoveToFirst();
+    if (FAtEnd || (IsSequenced() && FSolenSQL->RowCount() / 2 < Row))
+        FSolenSQL->MoveToLast();
+    FSolenSQL->MoveTo(Row);
+}
+
+void TSolenDataset::UpdateKeyFields() {
+    FKeyFields.clear();
+    if (ComponentState().Contains(vcl::csDesigning) || !FSyncInserts || !GetCanModify())
+        return;
+    TSolenSQL* Temp = CreateSolenSQL();
+    struct FreeTemp {
+        TSolenSQL* S;
+        ~FreeTemp() { S->Free(); }
+    } Guard{Temp};
+    Temp->SetSession(GetSession());
+    std::string Table = FSolenSQL->GetTableName();
+    // An owner named in the SQL text narrows the catalog query to that owner.
+    std::string Owner;
+    const std::string Named = SlxGetTableNameFromSQL(TrimSQL(FSQLText));
+    if (const size_t Dot = Table.find('.'); Dot != std::string::npos) {
+        Owner = vcl::Trim(Table.substr(0, Dot));
+        Table = Table.substr(Dot + 1);
+    } else if (const size_t D = Named.find('.'); D != std::string::npos) {
+        Owner = vcl::Trim(Named.substr(0, D));
+    }
+    if (!Table.empty() && Temp->Open(QueryUniqueFieldsOf(Owner), {vcl::Variant(Table)}, true)) {
+        while (Temp->Next()) {
+            const std::string Name = vcl::TrimRight(Temp->GetFieldValue("column_name").AsString());
+            if (vcl::TField* F = FindField(Name))
+                FKeyFields.push_back(F);
+        }
+        Temp->Close();
+    }
+    if (FKeyFields.empty())
+        for (int i = 0; i < FieldCount(); ++i)
+            FKeyFields.push_back(Fields()->Fields(i));
+}
+
+}  // namespace slx
