@@ -245,6 +245,7 @@ protected:
     // A record reached from the end without row counts gets its row number
     // from a scan for its content (SSlxRowChanged when no row matches).
     void NumberRecord(vcl::TRecordBuffer Buffer);
+    void SetSQLText(const std::string& Value) { FSQLText = Value; }
     bool SameAsStatementRow(vcl::TRecordBuffer Buffer);
     // Requery after a change and stand on the right row again.
     void SynchronizeCursor(bool Append);

@@ -237,7 +237,9 @@ void Register() {
     Classes.push_back({"TAsaDataset", [](vcl::TComponent* Owner) -> vcl::TComponent* {
                            return vcl::Create<TAsaDataset>(Owner);
                        }});
-    // TAsaStoredProc joins this page when its unit is built.
+    Classes.push_back({"TAsaStoredProc", [](vcl::TComponent* Owner) -> vcl::TComponent* {
+                           return vcl::Create<TAsaStoredProc>(Owner);
+                       }});
     designer::RegisterComponents("Solenix", Classes);
 }
 

@@ -1,8 +1,9 @@
 // Chief header of the SQL Anywhere datasets: the query dataset and its
-// converters, and the unit's palette registration.
+// converters, the stored procedure, and the unit's palette registration.
 #pragma once
 
 #include "sqlany_components/AsaDataset.h"
+#include "sqlany_components/AsaStoredProc.h"
 
 namespace slx::SlxAsaDS {
 
