@@ -42,6 +42,10 @@ TSolenDatasetBlobStream::TSolenDatasetBlobStream(vcl::TBlobField* Field, vcl::TB
     }
     FBlobStream = FDataSet->SolenSQL()->BlobManager()->BlobByName(Field->FieldName());
     FHasBuffer = true;
+    // Taken once: the statement's stream loads its value again when asked
+    // for its size, which would move it back to the start.
+    if (Mode == vcl::bmRead && !FCached)
+        FStreamSize = GetIsNull() ? 0 : FBlobStream->GetBlobSize();
     if (Mode == vcl::bmWrite)
         Truncate();
     else
@@ -81,11 +85,6 @@ void TSolenDatasetBlobStream::Truncate() {
     FDataSet->SetBlobData(FField, FBuffer, std::string());
 }
 
-int32_t TSolenDatasetBlobStream::ValueSize() {
-    if (FCached)
-        return int32_t(CacheSlot().size());
-    return GetIsNull() ? 0 : FBlobStream->GetBlobSize();
-}
 
 int32_t TSolenDatasetBlobStream::Read(void* Data, int32_t Count) {
     if (!FHasBuffer)
@@ -112,7 +111,7 @@ int32_t TSolenDatasetBlobStream::Read(void* Data, int32_t Count) {
     if (FDataSet->FCacheBlobs && FBuffer == FDataSet->ActiveBuffer() && FMode == vcl::bmRead &&
         !FField->Modified() && FPosition == int32_t(FCacheData.size())) {
         FCacheData.append(static_cast<const char*>(Data), size_t(std::max(N, 0)));
-        if (int32_t(FCacheData.size()) == ValueSize()) {
+        if (int32_t(FCacheData.size()) == FStreamSize) {
             FDataSet->SetBlobData(FField, FBuffer, FCacheData);
             FCacheData.clear();
             FCached = true;

@@ -32,7 +32,6 @@ public:
     bool Cached() const { return FCached; }
 
 private:
-    int32_t ValueSize();
     const std::string& CacheSlot();
 
     vcl::TBlobField* FField;
@@ -44,6 +43,7 @@ private:
     std::string FCacheData;
     bool FCached = false;
     int32_t FPosition = 0;
+    int32_t FStreamSize = 0;  // the value's size, for a read stream
     TSolenBlobStream* FBlobStream = nullptr;
 };
 
