@@ -126,12 +126,30 @@ TEST_P(SlxAsaDSEditTest, AppendsAndInsertsAreFoundAgain) {
 }
 
 TEST_P(SlxAsaDSEditTest, SyncInsertsUsesThePrimaryKeyColumns) {
-    SqliteExec("create table t (id integer primary key, v varchar(20)); insert into t values (1, 'a')");
+    SqliteExec("create table t (id integer primary key, v varchar(20)); insert into t values (1, 'a');"
+               "create table nokey (a integer, b varchar(10))");
     OpenEditable(true);
     ASSERT_EQ(D->KeyFields().size(), 1u);
     EXPECT_EQ(D->KeyFields()[0]->FieldName(), "id");
+    // An owner in the SQL narrows the key query to that owner's table.
+    auto O = NewDataset("select id, v from dba.t");
+    O->SetReadOnly(false);
+    O->SetSyncInserts(true);
+    O->Open();
+    ASSERT_EQ(O->KeyFields().size(), 1u);
+    EXPECT_EQ(O->KeyFields()[0]->FieldName(), "id");
+    class Probe : public TAsaDataset {
+    public:
+        using TAsaDataset::TAsaDataset;
+        using TAsaDataset::QueryUniqueFields;
+        using TAsaDataset::QueryUniqueFieldsOf;
+    };
+    auto P = vcl::MakeOwned<Probe>(nullptr);
+    EXPECT_EQ(P->QueryUniqueFieldsOf(""), P->QueryUniqueFields());
+    EXPECT_EQ(P->QueryUniqueFieldsOf("o'x"),
+              P->QueryUniqueFields() + " and (sys.systable.creator=(select user_id from "
+                                       "sys.sysuserperms where user_name='o''x'))");
     // Without a primary key every field is a key field.
-    SqliteExec("create table nokey (a integer, b varchar(10))");
     auto N = NewDataset("select a, b from nokey");
     N->SetReadOnly(false);
     N->SetSyncInserts(true);
