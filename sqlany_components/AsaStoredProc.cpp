@@ -129,9 +129,9 @@ bool TAsaCustomStoredProc::SPNeedsLateDescribe() {
     return AsaDefinitionNeedsLateDescribe(Definition);
 }
 
-const std::vector<TSolenPublishedProperty>& TAsaStoredProc::PublishedProperties() {
-    static const std::vector<TSolenPublishedProperty> Table = [] {
-        std::vector<TSolenPublishedProperty> T = TSolenDataset::PublishedProperties();
+const TSolenPublishedProperties& TAsaStoredProc::PublishedProperties() {
+    static const TSolenPublishedProperties Table = [] {
+        TSolenPublishedProperties T = TSolenDataset::PublishedProperties();
         // A stored procedure takes its text from the driver, not from SQL.
         T.erase(std::remove_if(T.begin(), T.end(),
                                [](const TSolenPublishedProperty& P) {

@@ -34,7 +34,7 @@ public:
     std::string ClassName() const override { return "TAsaStoredProc"; }
 
     // Published properties with their stored defaults, in the form's order.
-    static const std::vector<TSolenPublishedProperty>& PublishedProperties();
+    static const TSolenPublishedProperties& PublishedProperties();
 };
 
 // The late-describe rule on a procedure definition: the word out or inout

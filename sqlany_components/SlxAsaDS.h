@@ -7,8 +7,8 @@
 
 namespace slx::SlxAsaDS {
 
-// Puts TAsaDataset on the palette page "Solenix" (TAsaStoredProc joins it
-// when its unit is built).
+// Puts TAsaDataset and TAsaStoredProc, in that order, on the palette page
+// "Solenix".
 void Register();
 
 }  // namespace slx::SlxAsaDS

@@ -63,8 +63,9 @@ TEST(SlxPackagesStartOrderTest, PackageRegistrationRunsTheUnitsRegistration) {
     designer::ClearRegisteredComponents();
     SlxAnyPackage().Register();
     const auto All = designer::RegisteredComponents();
-    ASSERT_EQ(All.size(), 5u);
-    const char* Expected[] = {"TAsaSession", "TAsaSQL", "TAsaDataset", "TAsaLogin", "TAsaAlert"};
+    ASSERT_EQ(All.size(), 6u);
+    const char* Expected[] = {"TAsaSession", "TAsaSQL",   "TAsaDataset",
+                              "TAsaStoredProc", "TAsaLogin", "TAsaAlert"};
     for (size_t i = 0; i < All.size(); ++i) {
         EXPECT_EQ(All[i].ClassName, Expected[i]);
         EXPECT_EQ(All[i].Page, "Solenix");
