@@ -5,7 +5,7 @@
 //
 // Build and run (the stand-in client library must be built next to it):
 //   cmake --build <build> --target dblib7 bench_dataset_edit
-//   <build>/bin/bench_dataset_edit --benchmark_enable_random_interleaving=true \
+//   <build>/bin/bench_dataset_edit --benchmark_enable_random_interleaving=true
 //       --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Times are per change.
 #include <benchmark/benchmark.h>
@@ -18,18 +18,12 @@
 #include <string>
 
 #include "asa/slxt.h"
+#include "bench/BenchSupport.h"
 #include "sqlany_components/SlxAsaDS.h"
 
 namespace {
 
-std::string ProgramDir() {
-    char Buf[4096];
-    const ssize_t N = readlink("/proc/self/exe", Buf, sizeof Buf - 1);
-    if (N <= 0)
-        return "./";
-    const std::string Path(Buf, static_cast<size_t>(N));
-    return Path.substr(0, Path.rfind('/') + 1);
-}
+using slxbench::OpenLikeTheStandIn;
 
 // One database file per run; one table per size, filled straight through
 // SQLite (building rows is not what is measured).
@@ -76,7 +70,7 @@ private:
             return;
         FDir = Template;
         FFile = FDir + "/edit.db";
-        void* Lib = dlopen((ProgramDir() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* Lib = dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
         auto Create = Lib ? reinterpret_cast<Tslxt_create_database>(dlsym(Lib, "slxt_create_database"))
                           : nullptr;
         char Message[256] = {};
@@ -86,30 +80,6 @@ private:
     bool FOk = false;
     std::map<int64_t, std::string> FTables;
 };
-
-vcl::TOwned<slx::TAsaSession> Connect(const std::string& File, bool RowCounts) {
-    auto S = vcl::MakeOwned<slx::TAsaSession>(nullptr);
-    S->SetLibraryFile("dblib7.dll");
-    S->SetLibraryPath(ProgramDir());
-    S->SetLoginEngineName("slxbench_edit");
-    S->SetLoginDatabase(File);
-    S->SetLoginUser("DBA");
-    S->SetLoginPassword("sql");
-    S->SetServerType(slx::stServer);
-    S->SetWantRowCounts(RowCounts);
-    S->Open();
-    return S;
-}
-
-// Raw SQLite opened as the stand-in opens its connections.
-sqlite3* OpenLikeTheStandIn(const std::string& File) {
-    sqlite3* Db = nullptr;
-    sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(Db, 2000);
-    sqlite3_exec(Db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-    sqlite3_extended_result_codes(Db, 1);
-    return Db;
-}
 
 // Arguments: rows, row counts (1 on), append (1) or edit (0).
 void BM_DatasetChange(benchmark::State& State) {
@@ -121,7 +91,8 @@ void BM_DatasetChange(benchmark::State& State) {
     const int64_t Rows = State.range(0);
     const bool Append = State.range(2) != 0;
     const std::string Table = Env.Table(Rows);
-    auto Session = Connect(Env.File(), State.range(1) != 0);
+    auto Session = slxbench::Connect(Env.File(), "slxbench_edit");
+    Session->SetWantRowCounts(State.range(1) != 0);
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
     D->SetSession(Session.get());
     D->SetReadOnly(false);
