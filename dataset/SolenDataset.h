@@ -263,6 +263,9 @@ protected:
                             bool CheckIndex, bool TryCurrentFirst, bool FromCurrent);
     bool LocateRecord(const std::string& FieldNames, const vcl::Variant& KeyValues,
                       vcl::TLocateOptions Options, bool SyncCursor, bool SearchNext);
+    // Locate and LocateNext: the search with the scroll events around it.
+    bool LocateAndScroll(const std::string& FieldNames, const vcl::Variant& KeyValues,
+                         vcl::TLocateOptions Options, bool SearchNext);
     // Fills Buffer's fields from Values in the temporary dsFilter state.
     void FillKeyBuffer(vcl::TRecordBuffer Buffer, const std::vector<vcl::TField*>& Fields,
                        const std::vector<vcl::Variant>& Values);

@@ -286,10 +286,10 @@ bool TSolenDataset::LocateRecord(const std::string& FieldNames, const vcl::Varia
                               !SearchNext, SearchNext);
 }
 
-bool TSolenDataset::Locate(const std::string& FieldNames, const vcl::Variant& KeyValues,
-                           vcl::TLocateOptions Options) {
+bool TSolenDataset::LocateAndScroll(const std::string& FieldNames, const vcl::Variant& KeyValues,
+                                    vcl::TLocateOptions Options, bool SearchNext) {
     DoBeforeScroll();
-    const bool Found = LocateRecord(FieldNames, KeyValues, Options, true, false);
+    const bool Found = LocateRecord(FieldNames, KeyValues, Options, true, SearchNext);
     if (Found) {
         Resync({vcl::rmExact, vcl::rmCenter});
         DoAfterScroll();
@@ -299,17 +299,14 @@ bool TSolenDataset::Locate(const std::string& FieldNames, const vcl::Variant& Ke
     return Found;
 }
 
+bool TSolenDataset::Locate(const std::string& FieldNames, const vcl::Variant& KeyValues,
+                           vcl::TLocateOptions Options) {
+    return LocateAndScroll(FieldNames, KeyValues, Options, false);
+}
+
 bool TSolenDataset::LocateNext(const std::string& FieldNames, const vcl::Variant& KeyValues,
                                vcl::TLocateOptions Options) {
-    DoBeforeScroll();
-    const bool Found = LocateRecord(FieldNames, KeyValues, Options, true, true);
-    if (Found) {
-        Resync({vcl::rmExact, vcl::rmCenter});
-        DoAfterScroll();
-    } else if (FAtEnd) {
-        FSolenSQL->MoveToLast();
-    }
-    return Found;
+    return LocateAndScroll(FieldNames, KeyValues, Options, true);
 }
 
 vcl::Variant TSolenDataset::Lookup(const std::string& FieldNames, const vcl::Variant& KeyValues,
