@@ -4,7 +4,7 @@
 // cancel, and the refusals of the stream.
 #include <gtest/gtest.h>
 
-#include "support/AsaDatasetFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
 

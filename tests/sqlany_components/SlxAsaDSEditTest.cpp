@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/db/DBGrids.h"
-#include "support/AsaDatasetFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // own way, OEM text, and the key buffer across close and open.
 #include <gtest/gtest.h>
 
-#include "support/AsaDatasetFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // byte and blob fields give exactly their content, zero bytes included.
 #include <gtest/gtest.h>
 
-#include "support/AsaDatasetFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
 

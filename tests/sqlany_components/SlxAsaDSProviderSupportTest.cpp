@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/DBGrids.h"
-#include "support/AsaDatasetFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
 

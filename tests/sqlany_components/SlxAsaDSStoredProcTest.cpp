@@ -4,7 +4,7 @@
 // names that could change the call statement.
 #include <gtest/gtest.h>
 
-#include "support/AsaDatasetFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
 
