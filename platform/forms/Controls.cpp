@@ -85,7 +85,7 @@ bool TWinControl::Focused() const {
 
 void TWinControl::SetFocus() {
     if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
-    if (TCustomForm* F = Form()) F->SetActiveControl(this);
+    if (TCustomForm* F = Form()) F->MoveFocus(this);
 }
 
 // ---------------------------------------------------------------- TCustomForm
@@ -107,6 +107,7 @@ void TCustomForm::AfterConstruction() {
 }
 
 void TCustomForm::BeforeDestruction() {
+    if (FOnDestroy) FOnDestroy(this);
     FActiveControl = nullptr;
     TWinControl::BeforeDestruction();
 }
@@ -123,7 +124,15 @@ TWinControl* TCustomForm::FindNextControl(TWinControl* Current, bool GoForward) 
 }
 
 void TCustomForm::SelectNext(TWinControl* Current, bool GoForward) {
-    if (TWinControl* Next = FindNextControl(Current, GoForward)) FActiveControl = Next;
+    if (TWinControl* Next = FindNextControl(Current, GoForward)) MoveFocus(Next);
+}
+
+void TCustomForm::MoveFocus(TWinControl* Control) {
+    TWinControl* Old = FActiveControl;
+    if (Old == Control) return;
+    FActiveControl = Control;
+    if (Old && Old->OnExit()) Old->OnExit()(Old);
+    if (Control && Control->OnEnter()) Control->OnEnter()(Control);
 }
 
 TModalResult TCustomForm::ShowModal() {
@@ -148,6 +157,10 @@ TModalResult TCustomForm::ShowModal() {
     if (FOnShow) FOnShow(this);
     Script(*this);
     if (FModalResult == mrNone) FModalResult = mrCancel;
+    // Closing leaves the focused control first, as a click on a button does.
+    MoveFocus(nullptr);
+    TCloseAction Action = caHide;
+    if (FOnClose) FOnClose(this, Action);
     return FModalResult;
 }
 
@@ -162,6 +175,17 @@ int PendingModalScripts() {
 }
 
 void ClearModalScripts() { Scripts().clear(); }
+
+// ---------------------------------------------------------------- TDataModule
+
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {
+    Screen()->FDataModules.push_back(this);
+}
+
+TDataModule::~TDataModule() {
+    auto& D = Screen()->FDataModules;
+    D.erase(std::remove(D.begin(), D.end(), this), D.end());
+}
 
 TScreen* Screen() {
     static TScreen* S = new TScreen;  // lives for the whole process

@@ -18,6 +18,20 @@ class TCustomForm;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+using TColor = int32_t;
+constexpr TColor clBlack = 0x000000, clNavy = 0x800000, clWhite = 0xFFFFFF,
+                 clBtnFace = -16777201, clWindowText = -16777208;
+enum TCursor : int { crDefault = 0, crHandPoint = -21 };
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = EnumSet<TFontStyle>;
+
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int Height = -11;
+    TColor Color = clWindowText;
+    TFontStyles Style;
+};
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
@@ -43,6 +57,12 @@ public:
     void SetCaption(const std::string& V) { FCaption = V; }
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign V) { FAlign = V; }
+    TColor Color() const { return FColor; }
+    void SetColor(TColor V) { FColor = V; }
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor V) { FCursor = V; }
+    TFont& Font() { return FFont; }
+    const TFont& Font() const { return FFont; }
     // The form the control sits on, or none.
     TCustomForm* Form() const;
 
@@ -54,6 +74,9 @@ private:
     bool FEnabled = true;
     std::string FCaption;
     TAlign FAlign = alNone;
+    TColor FColor = clBtnFace;
+    TCursor FCursor = crDefault;
+    TFont FFont;
 };
 
 // A control that holds others and can take the focus.
@@ -70,24 +93,29 @@ public:
     void SetTabStop(bool V) { FTabStop = V; }
     bool CanFocus() const;
     bool Focused() const;
+    // Moves the form's focus here: OnExit of the control that had it, then
+    // this control's OnEnter.
     void SetFocus();
+    const TNotifyEvent& OnEnter() const { return FOnEnter; }
+    void SetOnEnter(TNotifyEvent V) { FOnEnter = std::move(V); }
+    const TNotifyEvent& OnExit() const { return FOnExit; }
+    void SetOnExit(TNotifyEvent V) { FOnExit = std::move(V); }
 
 private:
     friend class TControl;
     std::vector<TControl*> FControls;
     int FTabOrder = 0;
     bool FTabStop = false;
+    TNotifyEvent FOnEnter;
+    TNotifyEvent FOnExit;
 };
 
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter };
-
-struct TFont {
-    std::string Name = "MS Sans Serif";
-    int Height = -11;
-};
 
 class TCustomForm : public TWinControl {
 public:
@@ -107,7 +135,6 @@ public:
     void SetFormStyle(TFormStyle V) { FFormStyle = V; }
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition V) { FPosition = V; }
-    TFont& Font() { return FFont; }
 
     TWinControl* ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl* Control) { FActiveControl = Control; }
@@ -119,27 +146,36 @@ public:
     TModalResult ModalResult() const { return FModalResult; }
     void SetModalResult(TModalResult V) { FModalResult = V; }
     bool Modal() const { return FModal; }
-    // Shows the form, runs the script queued for its name and returns the
-    // modal result the script left (mrCancel when it left none).
-    // EInvalidOperation when no script was queued.
+    // Shows the form, runs the script queued for its name, closes the form
+    // (OnClose) and returns the modal result the script left (mrCancel when
+    // it left none, as the window's close box does). EInvalidOperation when
+    // no script was queued.
     TModalResult ShowModal();
 
     const TNotifyEvent& OnCreate() const { return FOnCreate; }
     void SetOnCreate(TNotifyEvent V) { FOnCreate = std::move(V); }
     const TNotifyEvent& OnShow() const { return FOnShow; }
     void SetOnShow(TNotifyEvent V) { FOnShow = std::move(V); }
+    const TCloseEvent& OnClose() const { return FOnClose; }
+    void SetOnClose(TCloseEvent V) { FOnClose = std::move(V); }
+    // Runs when the form is freed, before its controls go.
+    const TNotifyEvent& OnDestroy() const { return FOnDestroy; }
+    void SetOnDestroy(TNotifyEvent V) { FOnDestroy = std::move(V); }
 
 private:
+    friend class TWinControl;
+    void MoveFocus(TWinControl* Control);
     int FClientWidth = 0, FClientHeight = 0;
     TFormBorderStyle FBorderStyle = bsSizeable;
     TFormStyle FFormStyle = fsNormal;
     TPosition FPosition = poDesigned;
-    TFont FFont;
     TWinControl* FActiveControl = nullptr;
     TModalResult FModalResult = mrNone;
     bool FModal = false;
     TNotifyEvent FOnCreate;
     TNotifyEvent FOnShow;
+    TCloseEvent FOnClose;
+    TNotifyEvent FOnDestroy;
 };
 
 class TForm : public TCustomForm {
@@ -155,16 +191,27 @@ void QueueModalScript(const std::string& FormName, TModalScript Script);
 int PendingModalScripts();
 void ClearModalScripts();
 
-// The forms that exist, in creation order.
+// A non-visual container of components; the screen lists it.
+class TDataModule : public TComponent {
+public:
+    explicit TDataModule(TComponent* AOwner);
+    ~TDataModule() override;
+};
+
+// The forms and data modules that exist, in creation order.
 class TScreen : public TObject {
 public:
     int FormCount() const { return int(FForms.size()); }
     TCustomForm* Forms(int Index) const { return FForms.at(size_t(Index)); }
+    int DataModuleCount() const { return int(FDataModules.size()); }
+    TDataModule* DataModules(int Index) const { return FDataModules.at(size_t(Index)); }
     TCustomForm* ActiveForm() const { return FActiveForm; }
 
 private:
     friend class TCustomForm;
+    friend class TDataModule;
     std::vector<TCustomForm*> FForms;
+    std::vector<TDataModule*> FDataModules;
     TCustomForm* FActiveForm = nullptr;
 };
 TScreen* Screen();

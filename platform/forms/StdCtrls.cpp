@@ -47,6 +47,27 @@ void TComboBox::Select(int Index) {
     if (FOnChange) FOnChange(this);
 }
 
+void TLabel::Click() {
+    for (const TControl* C = this; C && !dynamic_cast<const TCustomForm*>(C); C = C->Parent())
+        if (!C->Visible() || !C->Enabled()) return;
+    if (FOnClick) FOnClick(this);
+}
+
+TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FItems(Create<TStringList>()) {
+    SetTabStop(true);
+}
+
+TListBox::~TListBox() = default;
+
+void TListBox::SetItemIndex(int Value) {
+    FItemIndex = Value >= 0 && Value < FItems->Count() ? Value : -1;
+}
+
+void TListBox::Select(int Index) {
+    SetItemIndex(Index);
+    if (FOnClick) FOnClick(this);
+}
+
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
 
 void TButton::Click() {

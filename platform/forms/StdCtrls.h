@@ -22,9 +22,19 @@ public:
     using TWinControl::TWinControl;
     TPanelBevel BevelOuter() const { return FBevelOuter; }
     void SetBevelOuter(TPanelBevel V) { FBevelOuter = V; }
+    // bsNone or bsSingle.
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle V) { FBorderStyle = V; }
 
 private:
     TPanelBevel FBevelOuter = bvRaised;
+    TFormBorderStyle FBorderStyle = bsNone;
+};
+
+// A picture on a form; here it only keeps its bounds.
+class TImage : public TControl {
+public:
+    using TControl::TControl;
 };
 
 enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
@@ -44,9 +54,34 @@ public:
     using TControl::TControl;
     TWinControl* FocusControl() const { return FFocusControl; }
     void SetFocusControl(TWinControl* V) { FFocusControl = V; }
+    const TNotifyEvent& OnClick() const { return FOnClick; }
+    void SetOnClick(TNotifyEvent V) { FOnClick = std::move(V); }
+    // A user's click; nothing while the label is hidden or disabled.
+    void Click();
 
 private:
     TWinControl* FFocusControl = nullptr;
+    TNotifyEvent FOnClick;
+};
+
+// A list of lines; as in the framework, ItemIndex set from code fires no
+// event, a user's choice (Select) fires OnClick.
+class TListBox : public TWinControl {
+public:
+    explicit TListBox(TComponent* AOwner);
+    ~TListBox() override;
+    TStringList* Items() const { return FItems.get(); }
+    int ItemIndex() const { return FItemIndex; }
+    // An index out of range selects nothing (-1).
+    void SetItemIndex(int Value);
+    void Select(int Index);
+    const TNotifyEvent& OnClick() const { return FOnClick; }
+    void SetOnClick(TNotifyEvent V) { FOnClick = std::move(V); }
+
+private:
+    TOwned<TStringList> FItems;
+    int FItemIndex = -1;
+    TNotifyEvent FOnClick;
 };
 
 class TEdit : public TWinControl {

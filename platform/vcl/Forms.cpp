@@ -43,6 +43,8 @@ void TApplication::ShowException(const Exception& E) {
     std::fflush(stderr);
 }
 
+bool TApplication::HelpJump(const std::string& Topic) { return FOnHelp && FOnHelp(Topic); }
+
 std::string TApplication::ExeName() const {
     char Buf[4096];
     ssize_t N = ::readlink("/proc/self/exe", Buf, sizeof Buf - 1);

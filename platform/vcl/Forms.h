@@ -28,12 +28,18 @@ public:
     // Writes the message to stderr.
     void ShowException(const Exception& E);
 
+    // Shows the help topic Topic through OnHelp; false when there is none.
+    bool HelpJump(const std::string& Topic);
+    const std::function<bool(const std::string& Topic)>& OnHelp() const { return FOnHelp; }
+    void SetOnHelp(std::function<bool(const std::string& Topic)> V) { FOnHelp = std::move(V); }
+
     const std::string& Title() const { return FTitle; }
     void SetTitle(std::string Value) { FTitle = std::move(Value); }
     std::string ExeName() const;  // full path of the running program
 
 private:
     TExceptionEvent FOnException;
+    std::function<bool(const std::string& Topic)> FOnHelp;
     std::string FTitle;
 };
 

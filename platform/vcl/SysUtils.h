@@ -36,6 +36,7 @@ class EWriteError : public EStreamError { public: using EStreamError::EStreamErr
 class EFOpenError : public EStreamError { public: using EStreamError::EStreamError; };
 class EFCreateError : public EStreamError { public: using EStreamError::EStreamError; };
 class EInvalidOperation : public Exception { public: using Exception::Exception; };
+class EInOutError : public Exception { public: using Exception::Exception; };
 class EInvalidCast : public Exception { public: using Exception::Exception; };
 // The silent exception: application hooks do not report it.
 class EAbort : public Exception { public: using Exception::Exception; };

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -345,6 +348,56 @@ void Sleep(DWORD Milliseconds) { std::this_thread::sleep_for(std::chrono::millis
 DWORD GetTickCount() {
     using namespace std::chrono;
     return DWORD(uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()));
+}
+
+}  // namespace win
+
+// ---------------------------------------------------------------- shell
+
+extern "C" char** environ;
+
+namespace win {
+
+namespace {
+
+std::mutex& ShellLock() {
+    static std::mutex M;
+    return M;
+}
+
+TShellExecuteHook& ShellHook() {
+    static TShellExecuteHook H;
+    return H;
+}
+
+}  // namespace
+
+void SetShellExecuteHook(TShellExecuteHook Hook) {
+    std::lock_guard<std::mutex> G(ShellLock());
+    ShellHook() = std::move(Hook);
+}
+
+intptr_t ShellExecuteA(HWND, const std::string& Operation, const std::string& File,
+                       const std::string& Parameters, const std::string& Directory, int ShowCmd) {
+    TShellExecuteHook Hook;
+    {
+        std::lock_guard<std::mutex> G(ShellLock());
+        Hook = ShellHook();
+    }
+    if (Hook) return Hook(TShellCall{Operation, File, Parameters, Directory, ShowCmd});
+    if (Operation != "open" || File.empty()) return 2;  // ERROR_FILE_NOT_FOUND, as Windows answers
+    // An argument vector: the file name reaches the program as it stands,
+    // never through a shell's parsing.
+    std::string Prog = "xdg-open";
+    std::vector<char*> Argv = {Prog.data(), const_cast<char*>(File.c_str()), nullptr};
+    pid_t Pid = 0;
+    if (posix_spawnp(&Pid, Prog.c_str(), nullptr, nullptr, Argv.data(), environ) != 0) return 2;
+    // The opener hands over to the desktop and ends; reap it when it does.
+    std::thread([Pid] {
+        int Status = 0;
+        ::waitpid(Pid, &Status, 0);
+    }).detach();
+    return 33;
 }
 
 }  // namespace win

@@ -1,8 +1,10 @@
 // The Windows calls the system makes, over POSIX: library loading and search,
-// last-error text, current folder, OEM/ANSI code pages, locale compare, Sleep.
+// last-error text, current folder, OEM/ANSI code pages, locale compare, Sleep,
+// the shell's open.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace win {
@@ -109,5 +111,26 @@ int CompareStringA(DWORD Locale, DWORD Flags, const char* S1, int Len1, const ch
 void Sleep(DWORD Milliseconds);
 // Milliseconds since an arbitrary start (monotonic), wrapping at 2^32.
 DWORD GetTickCount();
+
+// ---------------------------------------------------------------- shell
+
+constexpr int SW_SHOWNORMAL = 1;
+using HWND = void*;
+
+// Asks the desktop to run Operation ("open") on File: the program
+// "xdg-open" with File as its one argument, started without a shell and not
+// waited for. Greater than 32 when it started; Parameters and Directory are
+// passed on to the hook only.
+intptr_t ShellExecuteA(HWND Owner, const std::string& Operation, const std::string& File,
+                       const std::string& Parameters, const std::string& Directory, int ShowCmd);
+
+struct TShellCall {
+    std::string Operation, File, Parameters, Directory;
+    int ShowCmd;
+};
+// Replaces the start of the program (tests record the call); an empty hook
+// puts the real start back. The hook's result is ShellExecuteA's.
+using TShellExecuteHook = std::function<intptr_t(const TShellCall& Call)>;
+void SetShellExecuteHook(TShellExecuteHook Hook);
 
 }  // namespace win
