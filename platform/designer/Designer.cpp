@@ -125,10 +125,12 @@ std::vector<TPropInfo> ClassProperties(const std::string& ClassName) {
         for (const TPropInfo& P : (*It)->Properties) {
             auto Same = std::find_if(Props.begin(), Props.end(),
                                      [&](const TPropInfo& Q) { return vcl::SameText(Q.Name, P.Name); });
-            if (Same != Props.end())
-                *Same = P;
-            else
+            // A row that knows less than its ancestor's (a table that repeats
+            // its base's names) keeps the ancestor's type and accessors.
+            if (Same == Props.end())
                 Props.push_back(P);
+            else if (P.Kind != tkUnknown || P.GetStr || P.GetObject)
+                *Same = P;
         }
     return Props;
 }

@@ -8,8 +8,10 @@ namespace vcl {
 
 namespace {
 
-std::map<std::string, std::deque<std::optional<std::string>>>& Answers() {
-    static std::map<std::string, std::deque<std::optional<std::string>>> A;
+using TAnswer = std::function<std::optional<std::string>(TOpenDialog&)>;
+
+std::map<std::string, std::deque<TAnswer>>& Answers() {
+    static std::map<std::string, std::deque<TAnswer>> A;
     return A;
 }
 
@@ -19,8 +21,9 @@ bool TOpenDialog::Execute() {
     auto It = Answers().find(Name());
     if (It == Answers().end() || It->second.empty())
         throw EInvalidOperation("No answer queued for the file dialog \"" + Name() + "\"");
-    std::optional<std::string> Answer = std::move(It->second.front());
+    TAnswer Script = std::move(It->second.front());
     It->second.pop_front();
+    std::optional<std::string> Answer = Script(*this);
     if (!Answer) return false;
     std::string Full = ExpandFileName(*Answer);
     if (FOptions.Contains(ofFileMustExist) && !FileExists(Full)) return false;
@@ -30,7 +33,12 @@ bool TOpenDialog::Execute() {
 }
 
 void QueueFileDialogAnswer(const std::string& DialogName, std::optional<std::string> FileName) {
-    Answers()[DialogName].push_back(std::move(FileName));
+    Answers()[DialogName].push_back([FileName](TOpenDialog&) { return FileName; });
+}
+
+void QueueFileDialogScript(const std::string& DialogName,
+                           std::function<std::optional<std::string>(TOpenDialog&)> Script) {
+    Answers()[DialogName].push_back(std::move(Script));
 }
 
 void ClearFileDialogAnswers() { Answers().clear(); }

@@ -2,6 +2,7 @@
 // dialog's name (a file chosen, or cancel).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,9 @@ private:
 // Queues the answer of the next Execute of the dialog named DialogName:
 // a file name (chosen) or nullopt (cancelled).
 void QueueFileDialogAnswer(const std::string& DialogName, std::optional<std::string> FileName);
+// The same, with the answer given by Script, which sees the dialog as it runs.
+void QueueFileDialogScript(const std::string& DialogName,
+                           std::function<std::optional<std::string>(TOpenDialog&)> Script);
 void ClearFileDialogAnswers();
 
 }  // namespace vcl
