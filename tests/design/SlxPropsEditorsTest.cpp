@@ -11,8 +11,8 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "sqlany/SlxAsa.h"
-#include "support/AsaFixture.h"
-#include "support/DesignFixture.h"
+#include "support/sqlany/AsaFixture.h"
+#include "support/design/DesignFixture.h"
 
 namespace {
 

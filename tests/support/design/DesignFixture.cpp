@@ -1,5 +1,5 @@
 // The packages' registrations and the shell recorder.
-#include "support/DesignFixture.h"
+#include "support/design/DesignFixture.h"
 
 #include "design/SlxPrmEd.h"
 #include "sqlany/SlxAsa.h"
