@@ -128,7 +128,7 @@ void TSolenParamsDlgBase::cbDataTypeChange(TObject*) {
     // the reset value, bound and not null.
     try {
         P->SetText("");
-    } catch (const EConvertError&) {
+    } catch (const Exception&) {
         P->InitValue();
     }
     SetNull(P->IsNull());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <map>
 
 namespace vcl {
@@ -155,13 +156,29 @@ TModalResult TCustomForm::ShowModal() {
     SetVisible(true);
     Screen()->FActiveForm = this;
     if (FOnShow) FOnShow(this);
-    Script(*this);
+    // An error that leaves the script is what the user saw reported before
+    // closing the window: the form still closes, then the first error passes on.
+    std::exception_ptr Failure;
+    try {
+        Script(*this);
+    } catch (...) {
+        Failure = std::current_exception();
+    }
     if (FModalResult == mrNone) FModalResult = mrCancel;
     // Closing leaves the focused control first, as a click on a button does.
-    MoveFocus(nullptr);
     TCloseAction Action = caHide;
-    if (FOnClose) FOnClose(this, Action);
-    return FModalResult;
+    if (!Failure) {
+        MoveFocus(nullptr);
+        if (FOnClose) FOnClose(this, Action);
+        return FModalResult;
+    }
+    try {
+        MoveFocus(nullptr);
+        if (FOnClose) FOnClose(this, Action);
+    } catch (...) {
+    }
+    std::rethrow_exception(Failure);
+
 }
 
 void QueueModalScript(const std::string& FormName, TModalScript Script) {
