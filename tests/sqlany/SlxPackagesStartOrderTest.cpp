@@ -42,10 +42,12 @@ TEST(SlxPackagesStartOrderTest, StartsInOrderRegistersInOrderStopsInReverse) {
 }
 
 TEST(SlxPackagesStartOrderTest, PackagesListTheirUnitsInTheSystemsOrder) {
-    EXPECT_EQ(Names(SlxCorePackage()), (std::vector<std::string>{"SlxUtil", "SlxBase", "SlxBasDS"}));
+    EXPECT_EQ(Names(SlxCorePackage()),
+              (std::vector<std::string>{"SlxUtil", "SlxBase", "SlxBasDS", "SlxDirEd", "SlxProps",
+                                        "SlxPrmEd", "SlxPrcEd", "SlxAbout", "SlxApp"}));
     EXPECT_STREQ(SlxCorePackage().Name(), "slxcore");
-    EXPECT_EQ(Names(SlxAnyPackage()),
-              (std::vector<std::string>{"SlxAsa", "SlxAsaDS", "SlxAsaLg", "SlxAlert"}));
+    EXPECT_EQ(Names(SlxAnyPackage()), (std::vector<std::string>{"SlxAsa", "SlxAsaDS", "SlxAsaLg",
+                                                                "SlxAlert", "SlxAsaEd"}));
     EXPECT_STREQ(SlxAnyPackage().Name(), "slxany");
 }
 

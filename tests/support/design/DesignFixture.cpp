@@ -1,12 +1,7 @@
 // The packages' registrations and the shell recorder.
 #include "support/design/DesignFixture.h"
 
-#include "design/SlxPrmEd.h"
-#include "sqlany/SlxAsa.h"
-#include "sqlany_components/SlxAlert.h"
-#include "sqlany_components/SlxAsaDS.h"
-#include "sqlany_components/SlxAsaLg.h"
-#include "sqlany_design/SlxAsaEd.h"
+#include "packages/SlxPackages.h"
 
 namespace slxtest {
 
@@ -19,15 +14,9 @@ void ClearDesigner() {
 
 void RegisterPackages() {
     ClearDesigner();
-    // slxcore: SlxUtil, SlxBase, SlxBasDS, SlxDirEd, SlxProps register
-    // nothing; then SlxPrmEd, SlxPrcEd; SlxAbout and SlxApp nothing.
-    slx::SlxPrmEd::Register();
-    // slxany: SlxAsa, SlxAsaDS, SlxAsaLg, SlxAlert, SlxAsaEd.
-    slx::Register();
-    slx::SlxAsaDS::Register();
-    slx::RegisterLogin();
-    slx::RegisterAlert();
-    slx::SlxAsaEd::Register();
+    // As the IDE loads them: slxcore, then slxany, which needs it.
+    slx::SlxCorePackage().Register();
+    slx::SlxAnyPackage().Register();
 }
 
 TShellRecorder::TShellRecorder() {
