@@ -2,6 +2,7 @@
 #include "design/SlxDesignInfo.h"
 
 #include "dataset/SlxBasDS.h"
+#include "dataset/SolenStoredProc.h"
 
 namespace slx {
 
@@ -66,6 +67,10 @@ void SlxRegisterCoreDesignInfo() {
                               Session,
                           })});
     RegisterClassInfo({"TSolenCustomDataset", "TSolenDataset", {}});
+    RegisterClassInfo({"TSolenCustomStoredProc", "TSolenDataset",
+                       {SlxStringProperty<TSolenCustomStoredProc>(
+                           "StoredProcName", &TSolenCustomStoredProc::StoredProcName,
+                           &TSolenCustomStoredProc::SetStoredProcName)}});
 }
 
 }  // namespace slx

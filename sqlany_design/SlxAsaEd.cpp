@@ -91,6 +91,9 @@ void SlxRegisterAsaDesignInfo() {
     RegisterClassInfo({"TAsaCustomDataset", "TSolenCustomDataset", {}});
     RegisterClassInfo({"TAsaDataset", "TAsaCustomDataset",
                        SlxPublishedInfo(TAsaDataset::PublishedProperties(), {})});
+    RegisterClassInfo({"TAsaCustomStoredProc", "TSolenCustomStoredProc", {}});
+    RegisterClassInfo({"TAsaStoredProc", "TAsaCustomStoredProc",
+                       SlxPublishedInfo(TAsaStoredProc::PublishedProperties(), {})});
 }
 
 namespace SlxAsaEd {
