@@ -4,6 +4,7 @@
 // the packages fill.
 #include <gtest/gtest.h>
 
+#include "design/SlxPrcEd.h"
 #include "design/SlxPrmEd.h"
 #include "platform/vcl/Classes.h"
 #include "sqlany_components/SlxAsaDS.h"
@@ -39,20 +40,31 @@ TEST_F(SlxAsaEdRegisterTest, EveryRowInOrder) {
                      }));
     EXPECT_EQ(Comps, (std::vector<std::string>{"TAsaSession TAsaAboutComponentEditor",
                                                "TAsaLogin TAsaLoginComponentEditor"}));
-    // The parameter editor's own unit.
-    slxtest::ClearDesigner();
-    SlxPrmEd::Register();
-    auto Regs = designer::RegisteredPropertyEditors();
-    ASSERT_EQ(Regs.size(), 1u);
-    EXPECT_EQ(Regs[0].PropertyType + " " + Regs[0].ComponentClass + "." + Regs[0].PropertyName +
-                  " " + Regs[0].EditorClass,
-              "TSolenParams TSolenCustomDataset.Params TSolenParamsProperty");
+    // The parameter editors' own units.
+    struct Unit {
+        void (*Register)();
+        const char* Row;
+    } Units[] = {
+        {SlxPrmEd::Register, "TSolenParams TSolenCustomDataset.Params TSolenParamsProperty"},
+        {SlxPrcEd::Register,
+         "TSolenParams TSolenCustomStoredProc.Params TSolenProcParamsProperty"},
+    };
+    for (const Unit& U : Units) {
+        slxtest::ClearDesigner();
+        U.Register();
+        auto Regs = designer::RegisteredPropertyEditors();
+        ASSERT_EQ(Regs.size(), 1u);
+        EXPECT_EQ(Regs[0].PropertyType + " " + Regs[0].ComponentClass + "." +
+                      Regs[0].PropertyName + " " + Regs[0].EditorClass,
+                  U.Row);
+    }
 }
 
 TEST_F(SlxAsaEdRegisterTest, TheInspectorPicksEachEditorWithItsAttributes) {
     auto Session = vcl::MakeOwned<TAsaSession>(nullptr);
     auto Dataset = vcl::MakeOwned<TAsaDataset>(nullptr);
     auto Login = vcl::MakeOwned<TAsaLogin>(nullptr);
+    auto Proc = vcl::MakeOwned<TAsaStoredProc>(nullptr);
     designer::TDesigner Designer(nullptr);
     designer::TObjectInspector Inspector(Designer);
     using designer::paDialog;
@@ -74,6 +86,11 @@ TEST_F(SlxAsaEdRegisterTest, TheInspectorPicksEachEditorWithItsAttributes) {
         {Session.get(), "LoginEngineName", "TStringProperty", {paMultiSelect, paRevertable}},
         {Dataset.get(), "Params", "TSolenParamsProperty", {paDialog}},
         {Dataset.get(), "SQL", "TClassProperty", {paMultiSelect, paSubProperties, paReadOnly}},
+        // The more derived registration wins for a stored procedure.
+        {Proc.get(), "Params", "TSolenProcParamsProperty", {paDialog}},
+        {Proc.get(), "StoredProcName", "TAsaStoredProcNameProperty",
+         {designer::paValueList, paMultiSelect, designer::paSortList}},
+        {Dataset.get(), "Session", "TClassProperty", {paMultiSelect, paSubProperties, paReadOnly}},
     };
     for (const Case& C : Cases) {
         Inspector.Select({C.Component});
@@ -110,7 +127,7 @@ TEST_F(SlxAsaEdRegisterTest, ThePackagesFillTheSolenixPage) {
         Palette.push_back(C.ClassName);
     }
     EXPECT_EQ(Palette, (std::vector<std::string>{"TAsaSession", "TAsaSQL", "TAsaDataset",
-                                                 "TAsaLogin", "TAsaAlert"}));
+                                                 "TAsaStoredProc", "TAsaLogin", "TAsaAlert"}));
 }
 
 }  // namespace

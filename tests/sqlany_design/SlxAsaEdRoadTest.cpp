@@ -3,6 +3,8 @@
 // of a connected session; bad input reported without a list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "design/SlxAbout.h"
 #include "platform/forms/Controls.h"
 #include "platform/vcl/Forms.h"
@@ -122,6 +124,31 @@ TEST_F(SlxAsaEdRoadTest, StoredProcedureNamesAsOwnerDotNameFromTheCatalog) {
     for (const char* Own : {"DBA.sp_customer_list", "DBA.sp_zeta"})
         EXPECT_NE(std::find(Names.begin(), Names.end(), Own), Names.end()) << Own;
     EXPECT_TRUE(Session().Connected()) << "the session's own connection stays";
+}
+
+TEST_F(SlxAsaEdRoadTest, TheDropDownOfAStoredProcedureListsAndSetsItsName) {
+    Connect();
+    auto Sql = vcl::MakeOwned<TAsaSQL>(nullptr);
+    Sql->SetSession(&Session());
+    Sql->SetWantExceptions(true);
+    ASSERT_TRUE(Sql->ExecuteImmediate("create procedure sp_customer_list() begin select 2 as a; end"));
+    auto Proc = vcl::MakeOwned<TAsaStoredProc>(nullptr);
+    Proc->SetSession(&Session());
+    Inspector.Select({Proc.get()});
+    auto Names = Inspector.DropDown("StoredProcName");
+    EXPECT_TRUE(std::is_sorted(Names.begin(), Names.end(), [](const std::string& A, const std::string& B) {
+        return vcl::AnsiCompareText(A, B) < 0;
+    }));
+    ASSERT_NE(std::find(Names.begin(), Names.end(), "DBA.sp_customer_list"), Names.end());
+    Inspector.SetValue("StoredProcName", "DBA.sp_customer_list");
+    EXPECT_EQ(Proc->StoredProcName(), "DBA.sp_customer_list");
+    EXPECT_EQ(Designer.ModifiedCount(), 1);
+    // Without a session: the missing session is reported and nothing offered.
+    auto Alone = vcl::MakeOwned<TAsaStoredProc>(nullptr);
+    Inspector.Select({Alone.get()});
+    EXPECT_TRUE(Inspector.DropDown("StoredProcName").empty());
+    ASSERT_EQ(Reported.size(), 1u);
+    EXPECT_NE(Reported[0].find("ession"), std::string::npos) << Reported[0];
 }
 
 TEST_F(SlxAsaEdRoadTest, NoSessionOrNoConnectionRaisesAndLeavesNothingBehind) {
