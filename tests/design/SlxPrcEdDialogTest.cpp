@@ -15,16 +15,6 @@ namespace {
 using namespace slx;
 using Dlg = TSolenProcParamsDlg;
 
-std::vector<std::string> Snapshot(const TSolenParams& L) {
-    std::vector<std::string> Out;
-    for (int I = 0; I < L.Count(); ++I) {
-        TSolenParam* P = L.Items(I);
-        Out.push_back(P->Name() + "|" + P->Alias() + "|" + std::to_string(int(P->DataType())) +
-                      "|" + std::to_string(int(P->ParamType())) + "|" +
-                      (P->IsNull() ? "null" : P->GetAsString()));
-    }
-    return Out;
-}
 
 class SlxPrcEdDialogTest : public slxtest::AsaSqlFixture {
 protected:
@@ -53,12 +43,7 @@ protected:
                               [User](vcl::TCustomForm& F) { User(static_cast<Dlg&>(F)); });
         return Inspector.PressDialog("Params");
     }
-    static std::vector<std::string> Lines(Dlg& G) {
-        std::vector<std::string> L;
-        for (int I = 0; I < G.lbParamNames->Items()->Count(); ++I)
-            L.push_back(G.lbParamNames->Items()->Get(I));
-        return L;
-    }
+    static std::vector<std::string> Lines(Dlg& G) { return slxtest::ListLines(G.lbParamNames); }
 
     vcl::TOwned<TAsaStoredProc> Proc;
     designer::TDesigner Designer{nullptr};
@@ -109,7 +94,7 @@ TEST_F(SlxPrcEdDialogTest, OnlyOkHandsTheEditedCopyBack) {
     Proc->SetStoredProcName("p_io");
     vcl::TOwned<TSolenParams> Probe(vcl::Create<TSolenParams>(nullptr));
     Proc->CopyParams(Probe.get());
-    const auto Before = Snapshot(*Proc->Params());
+    const auto Before = slxtest::ParamsSnapshot(*Proc->Params());
     auto Change = [](Dlg& G) {
         G.lbParamNames->Select(0);
         G.edParamName->SetText("amount");
@@ -123,13 +108,13 @@ TEST_F(SlxPrcEdDialogTest, OnlyOkHandsTheEditedCopyBack) {
         Change(G);
         G.btnCancel->Click();
     }));
-    EXPECT_EQ(Snapshot(*Proc->Params()), Before);
+    EXPECT_EQ(slxtest::ParamsSnapshot(*Proc->Params()), Before);
     EXPECT_EQ(Designer.ModifiedCount(), 0);
     ASSERT_TRUE(Edit([&](Dlg& G) {
         Change(G);
         G.btnOK->Click();
     }));
-    auto After = Snapshot(*Proc->Params());
+    auto After = slxtest::ParamsSnapshot(*Proc->Params());
     ASSERT_EQ(After.size(), 3u);
     EXPECT_EQ(After[0].substr(0, After[0].find('|', 2) + 1), "a|amount|");
     EXPECT_EQ(Proc->Params()->Items(0)->GetAsInteger(), 5);

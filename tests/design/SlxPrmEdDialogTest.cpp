@@ -16,17 +16,6 @@ namespace {
 using namespace slx;
 using Dlg = TSolenParamsDlg;
 
-// Name, alias, type, kind, null and value text of every item of a list.
-std::vector<std::string> Snapshot(const TSolenParams& L) {
-    std::vector<std::string> Out;
-    for (int I = 0; I < L.Count(); ++I) {
-        TSolenParam* P = L.Items(I);
-        Out.push_back(P->Name() + "|" + P->Alias() + "|" + std::to_string(int(P->DataType())) +
-                      "|" + std::to_string(int(P->ParamType())) + "|" +
-                      (P->IsNull() ? "null" : P->GetAsString()) + "|" + (P->Bound() ? "b" : "u"));
-    }
-    return Out;
-}
 
 class SlxPrmEdDialogTest : public slxtest::AsaDatasetFixture {
 protected:
@@ -66,12 +55,7 @@ protected:
         G.edParamValue->SetText(Text);
         G.edParamName->SetFocus();
     }
-    static std::vector<std::string> Lines(Dlg& G) {
-        std::vector<std::string> L;
-        for (int I = 0; I < G.lbParamNames->Items()->Count(); ++I)
-            L.push_back(G.lbParamNames->Items()->Get(I));
-        return L;
-    }
+    static std::vector<std::string> Lines(Dlg& G) { return slxtest::ListLines(G.lbParamNames); }
 
     vcl::TOwned<TAsaDataset> D;
     designer::TDesigner Designer{nullptr};
@@ -154,7 +138,7 @@ TEST_F(SlxPrmEdDialogTest, WithoutParametersOnlyNewAndResetWork) {
         G.btnOK->Click();
     });
     ASSERT_EQ(D->Params()->Count(), 1);
-    EXPECT_EQ(Snapshot(*D->Params()), (std::vector<std::string>{"p1|p1|0|0|0|u"}));
+    EXPECT_EQ(slxtest::ParamsSnapshot(*D->Params()), (std::vector<std::string>{"p1|p1|0|0|0|u"}));
     EXPECT_EQ(Designer.ModifiedCount(), 1);
 }
 
@@ -173,7 +157,7 @@ TEST_F(SlxPrmEdDialogTest, NewTakesTheFirstFreeNumberSoNoNameRepeats) {
         G.edParamName->SetText("fresh");
         G.btnOK->Click();
     });
-    EXPECT_EQ(Snapshot(*D->Params()),
+    EXPECT_EQ(slxtest::ParamsSnapshot(*D->Params()),
               (std::vector<std::string>{"p2|p2|0|0|0|u", "p3|p3|0|0|0|u", "p1|fresh|0|0|0|u"}));
 }
 
@@ -206,14 +190,14 @@ TEST_F(SlxPrmEdDialogTest, RenameTypeValueAndNullGoStraightIntoTheList) {
         EXPECT_EQ(G.edParamValue->Text(), "");
         G.btnOK->Click();
     });
-    EXPECT_EQ(Snapshot(*D->Params())[0], "lo|low|2|0|7|b");
+    EXPECT_EQ(slxtest::ParamsSnapshot(*D->Params())[0], "lo|low|2|0|7|b");
     EXPECT_EQ(Designer.ModifiedCount(), 1);
 }
 
 TEST_F(SlxPrmEdDialogTest, CancelPutsBackExactlyWhatWasThere) {
     D->Params()->Items(0)->SetAsString("kept");
     D->Params()->Items(1)->Clear();
-    const auto Before = Snapshot(*D->Params());
+    const auto Before = slxtest::ParamsSnapshot(*D->Params());
     using Play = std::function<void(Dlg&)>;
     const Play Plays[] = {
         [](Dlg& G) { G.edParamName->SetText("renamed"); },
@@ -235,7 +219,7 @@ TEST_F(SlxPrmEdDialogTest, CancelPutsBackExactlyWhatWasThere) {
             }
             G.btnCancel->Click();
         }, false);
-        EXPECT_EQ(Snapshot(*D->Params()), Before);
+        EXPECT_EQ(slxtest::ParamsSnapshot(*D->Params()), Before);
     }
     EXPECT_EQ(Designer.ModifiedCount(), 0);
     EXPECT_EQ(Reported.size(), 1u) << "the text that is no number";
@@ -285,7 +269,7 @@ TEST_F(SlxPrmEdDialogTest, EditedValuesRunAndSurviveTheFormStream) {
     S.SetPosition(0);
     auto Fresh = NewDataset("select id, v from t where id = :lo or id = :hi");
     vcl::TReader(&S).ReadProperties(Fresh->Params());
-    EXPECT_EQ(Snapshot(*Fresh->Params()), Snapshot(*D->Params()));
+    EXPECT_EQ(slxtest::ParamsSnapshot(*Fresh->Params()), slxtest::ParamsSnapshot(*D->Params()));
     Fresh->Open();
     EXPECT_EQ(DatasetRows(*Fresh), SqliteRows("select id, v from t where id in (2, 5) order by id"));
 }

@@ -1,7 +1,9 @@
 // The packages' registrations and the shell recorder.
 #include "support/design/DesignFixture.h"
 
+#include "dataset/SolenParams.h"
 #include "packages/SlxPackages.h"
+#include "platform/forms/StdCtrls.h"
 
 namespace slxtest {
 
@@ -17,6 +19,23 @@ void RegisterPackages() {
     // As the IDE loads them: slxcore, then slxany, which needs it.
     slx::SlxCorePackage().Register();
     slx::SlxAnyPackage().Register();
+}
+
+std::vector<std::string> ParamsSnapshot(const slx::TSolenParams& L) {
+    std::vector<std::string> Out;
+    for (int I = 0; I < L.Count(); ++I) {
+        slx::TSolenParam* P = L.Items(I);
+        Out.push_back(P->Name() + "|" + P->Alias() + "|" + std::to_string(int(P->DataType())) +
+                      "|" + std::to_string(int(P->ParamType())) + "|" +
+                      (P->IsNull() ? "null" : P->GetAsString()) + "|" + (P->Bound() ? "b" : "u"));
+    }
+    return Out;
+}
+
+std::vector<std::string> ListLines(const vcl::TListBox* Box) {
+    std::vector<std::string> L;
+    for (int I = 0; I < Box->Items()->Count(); ++I) L.push_back(Box->Items()->Get(I));
+    return L;
 }
 
 TShellRecorder::TShellRecorder() {
