@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "design/SlxAbout.h"
-#include "support/DesignFixture.h"
+#include "support/design/DesignFixture.h"
 
 namespace {
 

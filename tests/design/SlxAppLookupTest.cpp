@@ -9,7 +9,7 @@
 #include "design/SlxApp.h"
 #include "platform/forms/Controls.h"
 #include "sqlany_components/SlxAsaDS.h"
-#include "support/AsaSqlFixture.h"
+#include "support/sqlany/AsaSqlFixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "design/SlxPrcEd.h"
 #include "platform/vcl/Forms.h"
 #include "sqlany_components/SlxAsaDS.h"
-#include "support/AsaSqlFixture.h"
-#include "support/DesignFixture.h"
+#include "support/sqlany/AsaSqlFixture.h"
+#include "support/design/DesignFixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "design/SlxPrmEd.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/Forms.h"
-#include "support/AsaDatasetFixture.h"
-#include "support/DesignFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
+#include "support/design/DesignFixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "sqlany_components/SlxAsaDS.h"
 #include "sqlany_components/SlxAsaLg.h"
 #include "sqlany_design/SlxAsaEd.h"
-#include "support/DesignFixture.h"
+#include "support/design/DesignFixture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "sqlany_components/SlxAsaDS.h"
 #include "sqlany_components/SlxAsaLg.h"
 #include "sqlany_design/SlxAsaEd.h"
-#include "support/AsaFixture.h"
-#include "support/DesignFixture.h"
+#include "support/sqlany/AsaFixture.h"
+#include "support/design/DesignFixture.h"
 
 namespace {
 
