@@ -1,6 +1,6 @@
 // Scans of a five-column table (integer, text, double, date, bigint) through
-// TAsaSQL (and a forward scan through TAsaDataset) against the same work on raw SQLite opened as the stand-in opens its
-// connections, at 10,000 / 100,000 / 1,000,000 rows: a forward scan reading
+// TAsaSQL (and a forward scan through TAsaDataset) against the same work on raw SQLite opened as
+// the stand-in opens its connections, at 10,000 / 100,000 / 1,000,000 rows: a forward scan reading
 // every field (row counts on and off), an ORDER BY scan, a backward scan and
 // inserts prepared once in one transaction.
 //
@@ -65,12 +65,24 @@ void Uncounted(void* P) noexcept {
 
 }  // namespace
 
-void* operator new(std::size_t Size) { return Counted(Size); }
-void* operator new[](std::size_t Size) { return Counted(Size); }
-void operator delete(void* P) noexcept { Uncounted(P); }
-void operator delete[](void* P) noexcept { Uncounted(P); }
-void operator delete(void* P, std::size_t) noexcept { Uncounted(P); }
-void operator delete[](void* P, std::size_t) noexcept { Uncounted(P); }
+void* operator new(std::size_t Size) {
+    return Counted(Size);
+}
+void* operator new[](std::size_t Size) {
+    return Counted(Size);
+}
+void operator delete(void* P) noexcept {
+    Uncounted(P);
+}
+void operator delete[](void* P) noexcept {
+    Uncounted(P);
+}
+void operator delete(void* P, std::size_t) noexcept {
+    Uncounted(P);
+}
+void operator delete[](void* P, std::size_t) noexcept {
+    Uncounted(P);
+}
 
 namespace {
 
@@ -79,7 +91,6 @@ int64_t MaxRssKb() {
     getrusage(RUSAGE_SELF, &U);
     return U.ru_maxrss;
 }
-
 
 // Rows 0 .. Rows-1 of the benchmark's table shape, bound and stepped one by
 // one in one transaction: the fill, and the raw base of the insert case.
@@ -142,8 +153,9 @@ private:
         FDir = Template;
         FFile = FDir + "/bench.db";
         FLib = dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto Create = FLib ? reinterpret_cast<Tslxt_create_database>(dlsym(FLib, "slxt_create_database"))
-                           : nullptr;
+        auto Create =
+            FLib ? reinterpret_cast<Tslxt_create_database>(dlsym(FLib, "slxt_create_database"))
+                 : nullptr;
         char Message[256] = {};
         if (!Create || Create(FFile.c_str(), nullptr, nullptr, Message, sizeof Message) != 0) {
             FError = std::string("cannot create the database: ") + (FLib ? Message : dlerror());
@@ -156,9 +168,11 @@ private:
     void Fill(const std::string& Name, int64_t Rows) {
         sqlite3* Db = nullptr;
         sqlite3_open(FFile.c_str(), &Db);
-        sqlite3_exec(Db, ("create table " + Name +
-                          " (i integer, t varchar(20), d double, dt date, b bigint)").c_str(),
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            Db,
+            ("create table " + Name + " (i integer, t varchar(20), d double, dt date, b bigint)")
+                .c_str(),
+            nullptr, nullptr, nullptr);
         InsertRows(Db, Name, Rows);
         sqlite3_close(Db);
     }
@@ -200,7 +214,9 @@ private:
     std::chrono::steady_clock::time_point FStart;
 };
 
-std::string Key(const char* Case, int64_t Rows) { return std::string(Case) + "/" + std::to_string(Rows); }
+std::string Key(const char* Case, int64_t Rows) {
+    return std::string(Case) + "/" + std::to_string(Rows);
+}
 
 void Report(benchmark::State& State, int64_t Rows, int64_t PeakHeap, int64_t RssBefore) {
     State.SetItemsProcessed(State.iterations() * Rows);
@@ -243,9 +259,12 @@ const char* ScanCase(TReadMode Mode, bool RowCounts, bool Ordered) {
     if (Ordered)
         return RowCounts ? "asa_ordered_rc1" : "asa_ordered_rc0";
     switch (Mode) {
-        case rmFieldValue: return RowCounts ? "asa_scan_rc1" : "asa_scan_rc0";
-        case rmSlots: return RowCounts ? "asa_slots_rc1" : "asa_slots_rc0";
-        default: return RowCounts ? "asa_fetch_rc1" : "asa_fetch_rc0";
+        case rmFieldValue:
+            return RowCounts ? "asa_scan_rc1" : "asa_scan_rc0";
+        case rmSlots:
+            return RowCounts ? "asa_slots_rc1" : "asa_slots_rc0";
+        default:
+            return RowCounts ? "asa_fetch_rc1" : "asa_fetch_rc0";
     }
 }
 
@@ -267,7 +286,8 @@ void AsaSqlScan(benchmark::State& State, TReadMode Mode, bool Ordered, bool Back
     SQL->SetSession(Session.get());
     SQL->SetWantExceptions(true);
     const std::string Text = ScanText(Table, Ordered);
-    const std::string Case = Key(Backward ? "asa_backward" : ScanCase(Mode, RowCounts, Ordered), Rows);
+    const std::string Case =
+        Key(Backward ? "asa_backward" : ScanCase(Mode, RowCounts, Ordered), Rows);
 
     const int64_t RssBefore = MaxRssKb();
     const int64_t HeapBase = gLive.load();
@@ -298,12 +318,22 @@ void AsaSqlScan(benchmark::State& State, TReadMode Mode, bool Ordered, bool Back
     Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
 }
 
-void BM_AsaSqlScan(benchmark::State& State) { AsaSqlScan(State, rmFieldValue, false); }
-void BM_AsaSqlScanSlots(benchmark::State& State) { AsaSqlScan(State, rmSlots, false); }
-void BM_AsaSqlFetchOnly(benchmark::State& State) { AsaSqlScan(State, rmNone, false); }
-void BM_AsaSqlOrderedScan(benchmark::State& State) { AsaSqlScan(State, rmFieldValue, true); }
+void BM_AsaSqlScan(benchmark::State& State) {
+    AsaSqlScan(State, rmFieldValue, false);
+}
+void BM_AsaSqlScanSlots(benchmark::State& State) {
+    AsaSqlScan(State, rmSlots, false);
+}
+void BM_AsaSqlFetchOnly(benchmark::State& State) {
+    AsaSqlScan(State, rmNone, false);
+}
+void BM_AsaSqlOrderedScan(benchmark::State& State) {
+    AsaSqlScan(State, rmFieldValue, true);
+}
 // Against the forward walk of the same cursor type.
-void BM_AsaSqlBackwardScan(benchmark::State& State) { AsaSqlScan(State, rmFieldValue, false, true); }
+void BM_AsaSqlBackwardScan(benchmark::State& State) {
+    AsaSqlScan(State, rmFieldValue, false, true);
+}
 
 void SqliteScan(benchmark::State& State, bool Ordered) {
     TEnvironment& Env = TEnvironment::Get();
@@ -386,8 +416,12 @@ void BM_AsaDatasetScan(benchmark::State& State) {
     Report(State, Rows, gPeak.load() - HeapBase, RssBefore);
 }
 
-void BM_SqliteScan(benchmark::State& State) { SqliteScan(State, false); }
-void BM_SqliteOrderedScan(benchmark::State& State) { SqliteScan(State, true); }
+void BM_SqliteScan(benchmark::State& State) {
+    SqliteScan(State, false);
+}
+void BM_SqliteOrderedScan(benchmark::State& State) {
+    SqliteScan(State, true);
+}
 
 const char* kInsertTable = "ins (i integer, t varchar(20), d double, dt date, b bigint)";
 
@@ -527,9 +561,7 @@ SLX_REPEAT(BENCHMARK(BM_AsaSqlScan)
 SLX_REPEAT(BENCHMARK(BM_AsaSqlOrderedScan)
                ->ArgNames({"rows", "row_counts"})
                ->ArgsProduct({{10000, 100000, 1000000}, {1}}));
-SLX_REPEAT(BENCHMARK(BM_AsaSqlFetchOnly)
-               ->ArgNames({"rows", "row_counts"})
-               ->Args({1000000, 0}));
+SLX_REPEAT(BENCHMARK(BM_AsaSqlFetchOnly)->ArgNames({"rows", "row_counts"})->Args({1000000, 0}));
 SLX_REPEAT(BENCHMARK(BM_AsaSqlScanSlots)
                ->ArgNames({"rows", "row_counts"})
                ->Args({1000000, 1})

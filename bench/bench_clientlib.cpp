@@ -48,7 +48,8 @@ struct Fixture {
 
     Fixture() {
         char tmpl[] = "/tmp/slxbenchXXXXXX";
-        if (!mkdtemp(tmpl)) return;
+        if (!mkdtemp(tmpl))
+            return;
         dir = tmpl;
         file = dir + "/bench.db";
         lib = dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -69,16 +70,20 @@ struct Fixture {
         close = Get<asa::Tdbpp_close>("dbpp_close");
         execute_imm = Get<asa::Tdbpp_execute_imm>("dbpp_execute_imm");
         char msg[256];
-        if (create(file.c_str(), nullptr, nullptr, msg, sizeof msg) != 0) return;
+        if (create(file.c_str(), nullptr, nullptr, msg, sizeof msg) != 0)
+            return;
         init(&ca);
         connect(&ca, ("uid=DBA;pwd=sql;dbf=" + file).c_str());
-        if (ca.sqlcode) return;
-        execute_imm(&ca,
-                    "create table b(i integer, s varchar(30), d double, dt date, big bigint);"
-                    "insert into b with recursive k(x) as (select 1 union all select x + 1 from k where x < 1000000)"
-                    " select x, 'name ' || x, x * 0.5, date('2000-01-01', '+' || (x % 3650) || ' days'),"
-                    " x * 1000003 from k",
-                    2);
+        if (ca.sqlcode)
+            return;
+        execute_imm(
+            &ca,
+            "create table b(i integer, s varchar(30), d double, dt date, big bigint);"
+            "insert into b with recursive k(x) as (select 1 union all select x + 1 from k where x "
+            "< 1000000)"
+            " select x, 'name ' || x, x * 0.5, date('2000-01-01', '+' || (x % 3650) || ' days'),"
+            " x * 1000003 from k",
+            2);
         commit(&ca, 0);
         ok = ca.sqlcode == 0;
     }
@@ -88,7 +93,8 @@ struct Fixture {
             dlclose(lib);
         }
         std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ec);
     }
 };
 
@@ -103,11 +109,15 @@ std::vector<double> FetchTimes, RawTimes;
 struct Pass {
     std::vector<double>& into;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    ~Pass() { into.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()); }
+    ~Pass() {
+        into.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
 };
 
 double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
@@ -148,7 +158,8 @@ void BM_ClientLibFetchArray(benchmark::State& state) {
         int64_t sum = 0, count = 0;
         while (true) {
             f.fetch_array(&f.ca, "bench", asa::CUR_RELATIVE, 1, da, 0, 0, kFetch);
-            if (f.ca.sqlcode != 0) break;
+            if (f.ca.sqlcode != 0)
+                break;
             int got = f.ca.sqlerrd[2];
             for (int r = 0; r < got; ++r) {
                 int32_t i;
@@ -158,7 +169,8 @@ void BM_ClientLibFetchArray(benchmark::State& state) {
             count += got;
         }
         f.close(&f.ca, "bench");
-        if (count != kRows) state.SkipWithError("wrong row count");
+        if (count != kRows)
+            state.SkipWithError("wrong row count");
         total += count;
         benchmark::DoNotOptimize(sum);
     }
@@ -218,8 +230,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double fetch = Median(FetchTimes), raw = Median(RawTimes);
     if (raw > 0 && fetch > 0)
-        std::printf("median per scan: fetch_array %.1f ms (%.1f ns/row), raw SQLite %.1f ms (%.1f ns/row), "
-                    "ratio %.2fx (target <= 1.10x)\n",
-                    fetch * 1e3, fetch * 1e9 / kRows, raw * 1e3, raw * 1e9 / kRows, fetch / raw);
+        std::printf(
+            "median per scan: fetch_array %.1f ms (%.1f ns/row), raw SQLite %.1f ms (%.1f ns/row), "
+            "ratio %.2fx (target <= 1.10x)\n",
+            fetch * 1e3, fetch * 1e9 / kRows, raw * 1e3, raw * 1e9 / kRows, fetch / raw);
     return 0;
 }

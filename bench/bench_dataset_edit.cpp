@@ -10,12 +10,11 @@
 // Times are per change.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
+#include <sqlite3.h>
 #include <string>
+#include <unistd.h>
 
 #include "asa/slxt.h"
 #include "bench/BenchSupport.h"
@@ -40,8 +39,9 @@ public:
         if (FTables.emplace(Rows, Name).second) {
             sqlite3* Db = nullptr;
             sqlite3_open(FFile.c_str(), &Db);
-            sqlite3_exec(Db, ("create table " + Name + " (id integer primary key, v varchar(20))").c_str(),
-                         nullptr, nullptr, nullptr);
+            sqlite3_exec(
+                Db, ("create table " + Name + " (id integer primary key, v varchar(20))").c_str(),
+                nullptr, nullptr, nullptr);
             sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
             sqlite3_stmt* Ins = nullptr;
             sqlite3_prepare_v2(Db, ("insert into " + Name + " values (?, 'row')").c_str(), -1, &Ins,
@@ -70,9 +70,11 @@ private:
             return;
         FDir = Template;
         FFile = FDir + "/edit.db";
-        void* Lib = dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto Create = Lib ? reinterpret_cast<Tslxt_create_database>(dlsym(Lib, "slxt_create_database"))
-                          : nullptr;
+        void* Lib =
+            dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto Create =
+            Lib ? reinterpret_cast<Tslxt_create_database>(dlsym(Lib, "slxt_create_database"))
+                : nullptr;
         char Message[256] = {};
         FOk = Create && Create(FFile.c_str(), nullptr, nullptr, Message, sizeof Message) == 0;
     }
@@ -167,12 +169,12 @@ void Sizes(benchmark::internal::Benchmark* B, int64_t Rows, bool WithCounts) {
     B->Iterations(Rows >= 1000000 ? 100 : 1000)->Unit(benchmark::kMicrosecond);
 }
 
-#define SLX_CHANGE_SIZES(Rows)                                                              \
-    BENCHMARK(BM_DatasetChange)->Apply([](benchmark::internal::Benchmark* B) {             \
-        Sizes(B, Rows, true);                                                               \
-    });                                                                                     \
-    BENCHMARK(BM_SqliteChange)->Apply([](benchmark::internal::Benchmark* B) {              \
-        Sizes(B, Rows, false);                                                              \
+#define SLX_CHANGE_SIZES(Rows)                                                 \
+    BENCHMARK(BM_DatasetChange)->Apply([](benchmark::internal::Benchmark* B) { \
+        Sizes(B, Rows, true);                                                  \
+    });                                                                        \
+    BENCHMARK(BM_SqliteChange)->Apply([](benchmark::internal::Benchmark* B) {  \
+        Sizes(B, Rows, false);                                                 \
     });
 
 }  // namespace

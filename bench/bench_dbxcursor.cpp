@@ -35,7 +35,8 @@ struct Fixture {
 
     Fixture() {
         char Tmpl[] = "/tmp/slxdbxbenchXXXXXX";
-        if (!mkdtemp(Tmpl)) return;
+        if (!mkdtemp(Tmpl))
+            return;
         Dir = Tmpl;
         File = Dir + "/bench.db";
         const std::string Vendor = win::ExecutableDirectory() + "dblib7.dll";
@@ -45,14 +46,17 @@ struct Fixture {
             std::fprintf(stderr, "cannot load: %s\n", dlerror());
             return;
         }
-        auto Create = reinterpret_cast<Tslxt_create_database>(dlsym(Client, "slxt_create_database"));
+        auto Create =
+            reinterpret_cast<Tslxt_create_database>(dlsym(Client, "slxt_create_database"));
         auto GetDriver = reinterpret_cast<dbx::TGetSQLDriverProc>(dlsym(Driver, "getSQLDriverSLX"));
         char Msg[256];
         if (!Create || !GetDriver || Create(File.c_str(), nullptr, nullptr, Msg, sizeof Msg) != 0)
             return;
         GetDriver(Vendor.c_str(), "", &Drv);
-        if (!Drv || Drv->getSQLConnection(&Conn) != 0) return;
-        if (Conn->connect(("eng=slxbench;dbf=" + File).c_str(), "DBA", "sql") != 0) return;
+        if (!Drv || Drv->getSQLConnection(&Conn) != 0)
+            return;
+        if (Conn->connect(("eng=slxbench;dbf=" + File).c_str(), "DBA", "sql") != 0)
+            return;
         dbx::ISQLCommand* Cmd = nullptr;
         Conn->getSQLCommand(&Cmd);
         Ok = Cmd->executeImmediate(
@@ -66,15 +70,21 @@ struct Fixture {
         Cmd->Release();
     }
     ~Fixture() {
-        if (Conn) Conn->Release();
-        if (Drv) Drv->Release();
+        if (Conn)
+            Conn->Release();
+        if (Drv)
+            Drv->Release();
         if (Client) {
-            if (auto Reset = reinterpret_cast<Tslxt_reset>(dlsym(Client, "slxt_reset"))) Reset();
+            if (auto Reset = reinterpret_cast<Tslxt_reset>(dlsym(Client, "slxt_reset")))
+                Reset();
         }
-        if (Driver) dlclose(Driver);
-        if (Client) dlclose(Client);
+        if (Driver)
+            dlclose(Driver);
+        if (Client)
+            dlclose(Client);
         std::error_code Ec;
-        if (!Dir.empty()) std::filesystem::remove_all(Dir, Ec);
+        if (!Dir.empty())
+            std::filesystem::remove_all(Dir, Ec);
     }
 };
 
@@ -132,7 +142,8 @@ void BM_DbxCursorScan(benchmark::State& State) {
         }
         Cur->Release();
         DbxTimes.push_back(Seconds(Start));
-        if (Count != kRows) State.SkipWithError("wrong row count");
+        if (Count != kRows)
+            State.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(Sum);
         benchmark::DoNotOptimize(Bytes);
         benchmark::DoNotOptimize(D);
@@ -167,7 +178,8 @@ void BM_RawSqliteScan(benchmark::State& State) {
             ++Count;
         }
         RawTimes.push_back(Seconds(Start));
-        if (Count != kRows) State.SkipWithError("wrong row count");
+        if (Count != kRows)
+            State.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(Sum);
         benchmark::DoNotOptimize(Bytes);
         benchmark::DoNotOptimize(D);
@@ -178,7 +190,8 @@ void BM_RawSqliteScan(benchmark::State& State) {
 }
 
 double Median(std::vector<double> V) {
-    if (V.empty()) return 0;
+    if (V.empty())
+        return 0;
     std::sort(V.begin(), V.end());
     return V[V.size() / 2];
 }
@@ -199,8 +212,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double Dbx = Median(DbxTimes), Raw = Median(RawTimes);
     if (Raw > 0 && Dbx > 0)
-        std::printf("median per scan: dbExpress cursor %.1f ms, raw SQLite %.1f ms, ratio %.2fx "
-                    "(target <= 1.6x)\n",
-                    Dbx * 1e3, Raw * 1e3, Dbx / Raw);
+        std::printf(
+            "median per scan: dbExpress cursor %.1f ms, raw SQLite %.1f ms, ratio %.2fx "
+            "(target <= 1.6x)\n",
+            Dbx * 1e3, Raw * 1e3, Dbx / Raw);
     return 0;
 }

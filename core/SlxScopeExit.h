@@ -14,7 +14,8 @@ public:
     // A raise from the action reaches the caller, except while an exception
     // already leaves the scope: that one goes on.
     ~TSlxScopeExit() noexcept(false) {
-        if (!FActive) return;
+        if (!FActive)
+            return;
         if (std::uncaught_exceptions() > FUncaught) {
             try {
                 FAction();

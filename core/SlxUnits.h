@@ -25,11 +25,13 @@ class TSlxPackage {
 public:
     TSlxPackage(const char* Name, std::span<const TSlxUnit> Units) : FName(Name), FUnits(Units) {
         for (const TSlxUnit& U : FUnits)
-            if (U.Initialize) U.Initialize();
+            if (U.Initialize)
+                U.Initialize();
     }
     ~TSlxPackage() {
         for (std::size_t I = FUnits.size(); I-- > 0;)
-            if (FUnits[I].Finalize) FUnits[I].Finalize();
+            if (FUnits[I].Finalize)
+                FUnits[I].Finalize();
     }
     TSlxPackage(const TSlxPackage&) = delete;
     TSlxPackage& operator=(const TSlxPackage&) = delete;
@@ -37,7 +39,8 @@ public:
     // Runs every unit's registration, in start order.
     void Register() const {
         for (const TSlxUnit& U : FUnits)
-            if (U.Register) U.Register();
+            if (U.Register)
+                U.Register();
     }
     const char* Name() const { return FName; }
     std::span<const TSlxUnit> Units() const { return FUnits; }

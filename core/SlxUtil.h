@@ -9,37 +9,37 @@ namespace slx {
 
 // Kind of one SQL token; the run from tokSelect to tokForUpdate are clause kinds.
 enum TSlxTokenKind : std::uint8_t {
-  tokUnknown,     // never returned; the clause the extractors start with
-  tokTableName,
-  tokFieldName,
-  tokAscending,
-  tokDescending,
-  tokSelect,
-  tokFrom,
-  tokWhere,
-  tokGroupBy,
-  tokHaving,
-  tokUnion,
-  tokPlan,
-  tokOrderBy,
-  tokForUpdate,
-  tokEnd,
-  tokPredicate,
-  tokValue,
-  tokIsNull,
-  tokIsNotNull,
-  tokLike,
-  tokAnd,
-  tokOr,
-  tokNumber,
-  tokAllFields,
-  tokComment,
-  tokDistinct,
-  tokAssign
+    tokUnknown,  // never returned; the clause the extractors start with
+    tokTableName,
+    tokFieldName,
+    tokAscending,
+    tokDescending,
+    tokSelect,
+    tokFrom,
+    tokWhere,
+    tokGroupBy,
+    tokHaving,
+    tokUnion,
+    tokPlan,
+    tokOrderBy,
+    tokForUpdate,
+    tokEnd,
+    tokPredicate,
+    tokValue,
+    tokIsNull,
+    tokIsNotNull,
+    tokLike,
+    tokAnd,
+    tokOr,
+    tokNumber,
+    tokAllFields,
+    tokComment,
+    tokDistinct,
+    tokAssign
 };
 
 inline bool SlxIsClauseToken(TSlxTokenKind Kind) {
-  return Kind >= tokSelect && Kind <= tokForUpdate;
+    return Kind >= tokSelect && Kind <= tokForUpdate;
 }
 
 // Reads the next token of a NUL-terminated text from Pos and leaves Pos behind it.
@@ -56,8 +56,8 @@ std::string SlxGetParamsFromSQL(const std::string& SQL);
 // Binds an entry point: Address when the library has it, else Default (may be null).
 template <typename Fn>
 void SlxAssignProcAddress(Fn& Target, void* Address, std::type_identity_t<Fn> Default) {
-  static_assert(std::is_pointer_v<Fn>, "entry points are function pointers");
-  Target = Address ? reinterpret_cast<Fn>(Address) : Default;
+    static_assert(std::is_pointer_v<Fn>, "entry points are function pointers");
+    Target = Address ? reinterpret_cast<Fn>(Address) : Default;
 }
 
 // Appends Value to S, with Sep first when S is not empty.

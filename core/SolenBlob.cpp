@@ -15,23 +15,30 @@ namespace slx {
 
 TSolenBlobStream::TSolenBlobStream(TSolenBlobManager* Manager, const std::string& FieldName)
     : FFieldName(FieldName) {
-    if (Manager) Manager->AddBlob(this);
+    if (Manager)
+        Manager->AddBlob(this);
 }
 
 TSolenBlobStream::~TSolenBlobStream() {
-    if (FManager) FManager->RemoveBlob(this);
+    if (FManager)
+        FManager->RemoveBlob(this);
 }
 
 int32_t TSolenBlobStream::Write(const void* Data, int32_t Count) {
-    if (Count < 0 || (Count > 0 && !Data)) Count = 0;
+    if (Count < 0 || (Count > 0 && !Data))
+        Count = 0;
     const int64_t End = int64_t(FPosition) + Count;
-    if (End > std::numeric_limits<int32_t>::max()) return 0;
+    if (End > std::numeric_limits<int32_t>::max())
+        return 0;
     // Growing zero-fills the gap between the old end and the position.
-    const std::size_t NewSize = std::max<std::size_t>(FBuffer.size(), static_cast<std::size_t>(End));
+    const std::size_t NewSize =
+        std::max<std::size_t>(FBuffer.size(), static_cast<std::size_t>(End));
     FBuffer.resize(NewSize);
     FIsNull = FBuffer.empty();
-    if (FIsNull) return 0;
-    if (Count > 0) std::memcpy(FBuffer.data() + FPosition, Data, static_cast<std::size_t>(Count));
+    if (FIsNull)
+        return 0;
+    if (Count > 0)
+        std::memcpy(FBuffer.data() + FPosition, Data, static_cast<std::size_t>(Count));
     FPosition += Count;
     FModified = true;
     return Count;
@@ -40,10 +47,17 @@ int32_t TSolenBlobStream::Write(const void* Data, int32_t Count) {
 int32_t TSolenBlobStream::Seek(int32_t Offset, uint16_t Origin) {
     int64_t NewPos;
     switch (Origin) {
-        case vcl::soFromBeginning: NewPos = Offset; break;
-        case vcl::soFromCurrent: NewPos = int64_t(FPosition) + Offset; break;
-        case vcl::soFromEnd: NewPos = int64_t(GetBlobSize()) + Offset; break;
-        default: return FPosition;
+        case vcl::soFromBeginning:
+            NewPos = Offset;
+            break;
+        case vcl::soFromCurrent:
+            NewPos = int64_t(FPosition) + Offset;
+            break;
+        case vcl::soFromEnd:
+            NewPos = int64_t(GetBlobSize()) + Offset;
+            break;
+        default:
+            return FPosition;
     }
     // Never before the content, so no read or write can reach below the buffer.
     NewPos = std::clamp<int64_t>(NewPos, 0, std::numeric_limits<int32_t>::max());
@@ -63,16 +77,20 @@ void TSolenBlobStream::Clear() {
     FIsNull = true;
 }
 
-int32_t TSolenBlobStream::GetBlobSize() { return FModified ? ContentSize() : 0; }
+int32_t TSolenBlobStream::GetBlobSize() {
+    return FModified ? ContentSize() : 0;
+}
 
 int32_t TSolenBlobStream::GetFieldNo() const {
-    if (!FManager || !FManager->Statement()) return -1;
+    if (!FManager || !FManager->Statement())
+        return -1;
     const TSolenFieldDef* Def = FManager->Statement()->GetField(vcl::Variant(FFieldName));
     return Def ? Def->FieldNo() : -1;
 }
 
 int32_t TSolenBlobStream::GetFieldExtType() const {
-    if (!FManager || !FManager->Statement()) return -1;
+    if (!FManager || !FManager->Statement())
+        return -1;
     const TSolenFieldDef* Def = FManager->Statement()->GetField(vcl::Variant(FFieldName));
     return Def ? Def->ExtType() : -1;
 }
@@ -81,18 +99,23 @@ int32_t TSolenBlobStream::GetFieldExtType() const {
 
 TSolenBlobManager::TSolenBlobManager(TSolenSQL* Statement) : FStatement(Statement) {}
 
-TSolenBlobManager::~TSolenBlobManager() { Clear(); }
+TSolenBlobManager::~TSolenBlobManager() {
+    Clear();
+}
 
 void TSolenBlobManager::AddBlob(TSolenBlobStream* Stream) {
-    if (!Stream) return;
+    if (!Stream)
+        return;
     FBlobs.push_back(Stream);
     Stream->FManager = this;
 }
 
 void TSolenBlobManager::RemoveBlob(TSolenBlobStream* Stream) {
     auto It = std::find(FBlobs.begin(), FBlobs.end(), Stream);
-    if (It != FBlobs.end()) FBlobs.erase(It);
-    if (Stream && Stream->FManager == this) Stream->FManager = nullptr;
+    if (It != FBlobs.end())
+        FBlobs.erase(It);
+    if (Stream && Stream->FManager == this)
+        Stream->FManager = nullptr;
 }
 
 void TSolenBlobManager::Clear() {
@@ -104,7 +127,8 @@ void TSolenBlobManager::Clear() {
 }
 
 void TSolenBlobManager::ClearBlobs() {
-    for (TSolenBlobStream* Stream : FBlobs) Stream->Clear();
+    for (TSolenBlobStream* Stream : FBlobs)
+        Stream->Clear();
 }
 
 TSolenBlobStream* TSolenBlobManager::GetBlob(uint16_t Index) const {
@@ -117,9 +141,11 @@ TSolenBlobStream* TSolenBlobManager::GetBlob(uint16_t Index) const {
 
 TSolenBlobStream* TSolenBlobManager::BlobByName(const std::string& Name) const {
     for (TSolenBlobStream* Stream : FBlobs)
-        if (vcl::AnsiSameText(Stream->FieldName(), Name)) return Stream;
+        if (vcl::AnsiSameText(Stream->FieldName(), Name))
+            return Stream;
     const std::string Msg = vcl::Format(SLX_ERR_BLOB_REQUIRED, Name);
-    if (FStatement) FStatement->RaiseLastError(SlxExceptionClass<ESolenException>(), Msg, 0);
+    if (FStatement)
+        FStatement->RaiseLastError(SlxExceptionClass<ESolenException>(), Msg, 0);
     throw ESolenException(Msg, 0);
 }
 

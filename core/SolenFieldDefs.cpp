@@ -19,7 +19,8 @@ TSolenFieldDef::TSolenFieldDef(TSolenFieldDefs* Owner, const std::string& Name) 
 }
 
 TSolenFieldDef::~TSolenFieldDef() {
-    if (FOwner) FOwner->RemoveItem(this);
+    if (FOwner)
+        FOwner->RemoveItem(this);
 }
 
 // ---------------------------------------------------------------- TSolenFieldDefs
@@ -39,23 +40,27 @@ TSolenFieldDef* TSolenFieldDefs::AddFieldDef(const std::string& Name) {
 
 void TSolenFieldDefs::Clear() {
     // Each descriptor leaves the list as it is freed.
-    while (!FItems.empty()) delete FItems.back();
+    while (!FItems.empty())
+        delete FItems.back();
 }
 
 int32_t TSolenFieldDefs::Size() const {
     int32_t Sum = 0;
-    for (const TSolenFieldDef* Def : FItems) Sum += Def->FSize;
+    for (const TSolenFieldDef* Def : FItems)
+        Sum += Def->FSize;
     return Sum;
 }
 
 TSolenFieldDef* TSolenFieldDefs::GetItem(int32_t Index) const {
-    if (Index < 0 || Index >= GetCount()) return nullptr;
+    if (Index < 0 || Index >= GetCount())
+        return nullptr;
     return FItems[static_cast<std::size_t>(Index)];
 }
 
 int32_t TSolenFieldDefs::IndexOf(const std::string& Name) const {
     for (std::size_t I = 0; I < FItems.size(); ++I)
-        if (vcl::AnsiSameText(FItems[I]->FName, Name)) return static_cast<int32_t>(I);
+        if (vcl::AnsiSameText(FItems[I]->FName, Name))
+            return static_cast<int32_t>(I);
     return -1;
 }
 
@@ -71,13 +76,16 @@ bool TSolenFieldDefs::AnyBlob() const {
 
 void TSolenFieldDefs::RemoveItem(TSolenFieldDef* Item) {
     auto It = std::find(FItems.begin(), FItems.end(), Item);
-    if (It != FItems.end()) FItems.erase(It);
+    if (It != FItems.end())
+        FItems.erase(It);
     Item->FOwner = nullptr;
 }
 
 // ---------------------------------------------------------------- TSolenVariableDefs
 
-TSolenVariableDefs::~TSolenVariableDefs() { TSolenVariableDefs::Clear(); }
+TSolenVariableDefs::~TSolenVariableDefs() {
+    TSolenVariableDefs::Clear();
+}
 
 void TSolenVariableDefs::Clear() {
     TSolenFieldDefs::Clear();
@@ -87,7 +95,8 @@ void TSolenVariableDefs::Clear() {
 }
 
 void TSolenVariableDefs::ClearBuffer() {
-    if (FBuffer) std::memset(FBuffer.get(), 0, static_cast<std::size_t>(FBufSize));
+    if (FBuffer)
+        std::memset(FBuffer.get(), 0, static_cast<std::size_t>(FBufSize));
 }
 
 void TSolenVariableDefs::SetBufSize(int32_t NewSize) {

@@ -53,9 +53,9 @@ TSolenSQL::~TSolenSQL() {
 
 const TSolenPublishedProperties& TSolenSQL::PublishedProperties() {
     static const TSolenPublishedProperties Table = {
-        {"Session", nullptr, true},     {"WantExceptions", "False", true},
-        {"AfterOpen", nullptr, true},   {"BeforeOpen", nullptr, true},
-        {"AfterClose", nullptr, true},  {"BeforeClose", nullptr, true},
+        {"Session", nullptr, true},      {"WantExceptions", "False", true},
+        {"AfterOpen", nullptr, true},    {"BeforeOpen", nullptr, true},
+        {"AfterClose", nullptr, true},   {"BeforeClose", nullptr, true},
         {"AfterPrepare", nullptr, true}, {"AfterUnprepare", nullptr, true},
     };
     return Table;

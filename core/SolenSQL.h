@@ -205,53 +205,53 @@ public:
     virtual void InternalLoadLibraryProcs() = 0;  // 1
     // Descriptor is the driver's own client descriptor.
     virtual void InternalInitFieldDef(TSolenFieldDefs* Defs, int32_t Index, void* Descriptor,
-                                      int32_t LongSize) = 0;                        // 2
-    virtual bool InternalPrepare(const std::string& SQL) = 0;                       // 3
-    virtual bool InternalPrepareOpen(const std::string& SQL);                       // 4
-    virtual bool InternalDescribePrepare() = 0;                                     // 5
-    virtual bool InternalBindOpenVariables(vcl::TStrings* BlobVariables) = 0;       // 6
-    virtual bool InternalIsUniDirectional() = 0;                                    // 7
-    virtual bool InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables);         // 8
-    virtual bool InternalDescribeOpen(bool ReadOnly) = 0;                           // 9
-    virtual void InternalClose();                                                   // 10
-    virtual void InternalUnprepareOpen();                                           // 11
-    virtual bool InternalPrepareExecute(const std::string& SQL);                    // 12
-    virtual bool InternalBindExecVariables(vcl::TStrings* BlobVariables) = 0;       // 13
-    virtual bool InternalExecute(vcl::TStrings* BlobVariables) = 0;                 // 14
-    virtual void InternalUnprepareExecute();                                        // 15
-    virtual int32_t InternalGetVariableLength(TSolenFieldTypes FieldType) = 0;      // 16
-    virtual int32_t InternalGetVariableExtType(TSolenFieldTypes FieldType) = 0;     // 17
+                                      int32_t LongSize) = 0;                     // 2
+    virtual bool InternalPrepare(const std::string& SQL) = 0;                    // 3
+    virtual bool InternalPrepareOpen(const std::string& SQL);                    // 4
+    virtual bool InternalDescribePrepare() = 0;                                  // 5
+    virtual bool InternalBindOpenVariables(vcl::TStrings* BlobVariables) = 0;    // 6
+    virtual bool InternalIsUniDirectional() = 0;                                 // 7
+    virtual bool InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables);      // 8
+    virtual bool InternalDescribeOpen(bool ReadOnly) = 0;                        // 9
+    virtual void InternalClose();                                                // 10
+    virtual void InternalUnprepareOpen();                                        // 11
+    virtual bool InternalPrepareExecute(const std::string& SQL);                 // 12
+    virtual bool InternalBindExecVariables(vcl::TStrings* BlobVariables) = 0;    // 13
+    virtual bool InternalExecute(vcl::TStrings* BlobVariables) = 0;              // 14
+    virtual void InternalUnprepareExecute();                                     // 15
+    virtual int32_t InternalGetVariableLength(TSolenFieldTypes FieldType) = 0;   // 16
+    virtual int32_t InternalGetVariableExtType(TSolenFieldTypes FieldType) = 0;  // 17
     // Descriptor and Descriptor2 are the driver's own (statement and client
     // descriptor references for SQL Anywhere).
     virtual bool InternalBindVariables(void* Descriptor, TSolenVariableDefs* Defs,
                                        void* Descriptor2, vcl::TStrings* BlobVariables) = 0;  // 18
     virtual bool InternalBindOutVariables(void* Descriptor, TSolenVariableDefs* Defs,
                                           void* Descriptor2,
-                                          vcl::TStrings* BlobVariables) = 0;  // 19
-    virtual bool InternalFetchFirst() = 0;                                    // 20
-    virtual bool InternalFetchNext() = 0;                                     // 21
-    virtual bool InternalMoveToFirst() = 0;                                   // 22
-    virtual bool InternalMoveToLast() = 0;                                    // 23
-    virtual bool InternalMoveTo(int32_t Row) = 0;                             // 24
+                                          vcl::TStrings* BlobVariables) = 0;               // 19
+    virtual bool InternalFetchFirst() = 0;                                                 // 20
+    virtual bool InternalFetchNext() = 0;                                                  // 21
+    virtual bool InternalMoveToFirst() = 0;                                                // 22
+    virtual bool InternalMoveToLast() = 0;                                                 // 23
+    virtual bool InternalMoveTo(int32_t Row) = 0;                                          // 24
     virtual TSolenBlobStream* InternalCreateBlobStream(const std::string& FieldName) = 0;  // 25
-    virtual bool GetStillInProc();                                            // 26
-    virtual std::string GetTableName();                                       // 27
+    virtual bool GetStillInProc();                                                         // 26
+    virtual std::string GetTableName();                                                    // 27
     virtual vcl::Variant GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_t Size,
                                       TSolenFieldTypes FieldType,
                                       TSolenBlobStream* Blob) = 0;  // 28
     virtual void PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
                               TSolenFieldTypes FieldType, const vcl::Variant& Value,
-                              TSolenBlobStream* Blob) = 0;                       // 29
-    virtual bool Resume();                                                       // 30
-    virtual bool First() = 0;                                                    // 31
-    virtual bool Last() = 0;                                                     // 32
-    virtual bool Next() = 0;                                                     // 33
-    virtual bool Curr() = 0;                                                     // 34
-    virtual bool Prev() = 0;                                                     // 35
-    virtual bool Modify() = 0;                                                   // 36
-    virtual bool Append() = 0;                                                   // 37
-    virtual bool Delete() = 0;                                                   // 38
-    virtual bool GetNullIndicator(const uint8_t* Indicators, int32_t FieldNo) = 0;        // 39
+                              TSolenBlobStream* Blob) = 0;                                 // 29
+    virtual bool Resume();                                                                 // 30
+    virtual bool First() = 0;                                                              // 31
+    virtual bool Last() = 0;                                                               // 32
+    virtual bool Next() = 0;                                                               // 33
+    virtual bool Curr() = 0;                                                               // 34
+    virtual bool Prev() = 0;                                                               // 35
+    virtual bool Modify() = 0;                                                             // 36
+    virtual bool Append() = 0;                                                             // 37
+    virtual bool Delete() = 0;                                                             // 38
+    virtual bool GetNullIndicator(const uint8_t* Indicators, int32_t FieldNo) = 0;         // 39
     virtual void PutNullIndicator(uint8_t* Indicators, int32_t FieldNo, bool IsNull) = 0;  // 40
     virtual bool GetBlobTruncIndicator(const uint8_t* Indicators, int32_t FieldNo) = 0;    // 41
 

@@ -1,10 +1,9 @@
 // TSolenSQL: conversions that never raise, byte arrays, and moving long
 // column values between blob streams and application streams or pictures.
-#include "core/SolenSQL.h"
-
 #include <cstring>
 
 #include "core/SolenBlob.h"
+#include "core/SolenSQL.h"
 #include "core/SolenSession.h"
 #include "platform/vcl/Graphics.h"
 

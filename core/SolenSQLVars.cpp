@@ -1,10 +1,9 @@
 // TSolenSQL: host variables typed from Variant values, and access to the
 // columns of the current record.
-#include "core/SolenSQL.h"
-
 #include <cstring>
 
 #include "core/SolenBlob.h"
+#include "core/SolenSQL.h"
 #include "core/SolenSession.h"
 
 namespace slx {
@@ -25,8 +24,7 @@ bool TSolenSQL::CheckVarType(const vcl::Variant& V, uint16_t VarType) {
     }
 }
 
-TSolenFieldTypes TSolenSQL::InternalGetVariableTypeAndLength(const vcl::Variant& V,
-                                                             int32_t& Len) {
+TSolenFieldTypes TSolenSQL::InternalGetVariableTypeAndLength(const vcl::Variant& V, int32_t& Len) {
     TSolenFieldTypes T;
     const vcl::TVarType VT = vcl::VarType(V);
     switch (VT) {
@@ -302,8 +300,7 @@ void TSolenSQL::SetFieldValue(const vcl::Variant& Field, const vcl::Variant& Val
         InternalClearField(D, true);
         return;
     }
-    PutFieldData(FRecordBuffer.get(), D->Offset(), D->Size(), D->FieldType(), Value,
-                 FieldBlob(D));
+    PutFieldData(FRecordBuffer.get(), D->Offset(), D->Size(), D->FieldType(), Value, FieldBlob(D));
     PutNullIndicator(FIndicators.get(), D->FieldNo(), false);
 }
 

@@ -23,7 +23,6 @@ struct FlagGuard {
     FlagGuard& operator=(const FlagGuard&) = delete;
 };
 
-
 }  // namespace
 
 TSolenSession::TSolenSession(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
@@ -217,10 +216,9 @@ void TSolenSession::InternalLoadLibrary() {
         TSlxScopeExit RestoreDir([Saved = win::GetCurrentDir()] { win::SetCurrentDir(Saved); });
         if (!Dir.empty() && !win::SetCurrentDir(Dir)) {
             SystemText = win::LastSystemErrorText();
-            RaiseLastError(SlxExceptionClass<ESolenException>(),
-                           std::string(SLX_ERR_LIB_PATH_NOT_FOUND) + " (" + Dir + "," +
-                               SystemText + ")",
-                           0);
+            RaiseLastError(
+                SlxExceptionClass<ESolenException>(),
+                std::string(SLX_ERR_LIB_PATH_NOT_FOUND) + " (" + Dir + "," + SystemText + ")", 0);
         }
         // dlopen wants a path, not a bare name, to load from the folder just
         // entered; a bare name without a folder is left to the platform search.
@@ -232,10 +230,9 @@ void TSolenSession::InternalLoadLibrary() {
             SystemText = win::LastSystemErrorText();
     }
     if (!Module)
-        RaiseLastError(SlxExceptionClass<ESolenException>(),
-                       std::string(SLX_ERR_LIB_LOAD_FAILED) + " (" + FLibraryFile + "," +
-                           SystemText + ")",
-                       0);
+        RaiseLastError(
+            SlxExceptionClass<ESolenException>(),
+            std::string(SLX_ERR_LIB_LOAD_FAILED) + " (" + FLibraryFile + "," + SystemText + ")", 0);
     FLibraryHandle = Module;
     FLibraryStarted = false;
     FLibraryDirectory = Dir;

@@ -130,20 +130,20 @@ public:
     static const TSolenPublishedProperties& PublishedProperties();
 
     // --- driver contract, in slot order -----------------------------------
-    virtual void InternalLoadLibraryProcs() = 0;                  // 1
-    virtual void InternalInitLibrary();                           // 2
-    virtual void InternalFiniLibrary();                           // 3
-    virtual void InternalOpenDatabase(void*& Handle) = 0;         // 4
-    virtual void InternalCloseDatabase() = 0;                     // 5
-    virtual void InternalSetHandle(void* Handle) = 0;             // 6
-    virtual bool Check(bool RaiseOnError) = 0;                    // 7
-    virtual bool CheckPopError(bool RaiseOnError) = 0;            // 8
-    virtual bool InternalCommit(bool RaiseOnError) = 0;           // 9
-    virtual bool InternalRollback() = 0;                          // 10
-    virtual bool Execute(const std::string& SQL);                 // 11
-    virtual std::string GetLibraryVersion() = 0;                  // 12
-    virtual bool Ping(const char* ConnectString);                 // 13
-    virtual bool Stop() = 0;                                      // 14
+    virtual void InternalLoadLibraryProcs() = 0;           // 1
+    virtual void InternalInitLibrary();                    // 2
+    virtual void InternalFiniLibrary();                    // 3
+    virtual void InternalOpenDatabase(void*& Handle) = 0;  // 4
+    virtual void InternalCloseDatabase() = 0;              // 5
+    virtual void InternalSetHandle(void* Handle) = 0;      // 6
+    virtual bool Check(bool RaiseOnError) = 0;             // 7
+    virtual bool CheckPopError(bool RaiseOnError) = 0;     // 8
+    virtual bool InternalCommit(bool RaiseOnError) = 0;    // 9
+    virtual bool InternalRollback() = 0;                   // 10
+    virtual bool Execute(const std::string& SQL);          // 11
+    virtual std::string GetLibraryVersion() = 0;           // 12
+    virtual bool Ping(const char* ConnectString);          // 13
+    virtual bool Stop() = 0;                               // 14
 
 protected:
     void Loaded() override;

@@ -20,7 +20,8 @@ struct FlagScope {
 }  // namespace
 
 TSolenDataset::TSolenDataset(vcl::TComponent* AOwner)
-    : vcl::TDataSet(AOwner), FIndexDefs(std::make_unique<TSolenIndexDefs>(this)),
+    : vcl::TDataSet(AOwner),
+      FIndexDefs(std::make_unique<TSolenIndexDefs>(this)),
       FSQL(std::make_unique<vcl::TStringList>()),
       FParams(vcl::Create<TSolenParams>(this)),
       FDataLink(vcl::MakeOwned<TSolenDataLink>(this)),

@@ -188,9 +188,9 @@ protected:
         (void)Owner;
         return QueryUniqueFields();
     }
-    virtual void SetQuery(vcl::TStrings* Value);                                               // 15
-    virtual void QueryChanged(vcl::TObject* Sender);                                           // 16
-    virtual void SetParamsList(TSolenParams* Value);                                           // 17
+    virtual void SetQuery(vcl::TStrings* Value);      // 15
+    virtual void QueryChanged(vcl::TObject* Sender);  // 16
+    virtual void SetParamsList(TSolenParams* Value);  // 17
 
     // --- framework overrides ----------------------------------------------
     vcl::TDataSource* GetDataSource() override { return FDataLink->DataSource(); }

@@ -85,7 +85,6 @@ void TSolenDatasetBlobStream::Truncate() {
     FDataSet->SetBlobData(FField, FBuffer, std::string());
 }
 
-
 int32_t TSolenDatasetBlobStream::Read(void* Data, int32_t Count) {
     if (!FHasBuffer)
         return 0;
@@ -130,7 +129,8 @@ int32_t TSolenDatasetBlobStream::Write(const void* Data, int32_t Count) {
     TSolenSession* S = FDataSet->GetSession();
     if (FField->Transliterate() && S && Count > 0) {
         // The caller's bytes stay as they are.
-        std::vector<char> Copy(static_cast<const char*>(Data), static_cast<const char*>(Data) + Count);
+        std::vector<char> Copy(static_cast<const char*>(Data),
+                               static_cast<const char*>(Data) + Count);
         S->TranslateChar(Copy.data(), Copy.data(), Count, true);
         Written = FBlobStream->Write(Copy.data(), Count);
     } else {
@@ -148,10 +148,17 @@ int32_t TSolenDatasetBlobStream::Seek(int32_t Offset, uint16_t Origin) {
         const int64_t Length = int64_t(CacheSlot().size());
         int64_t Pos = FPosition;
         switch (Origin) {
-            case vcl::soFromBeginning: Pos = Offset; break;
-            case vcl::soFromCurrent: Pos += Offset; break;
-            case vcl::soFromEnd: Pos = Length + Offset; break;
-            default: break;
+            case vcl::soFromBeginning:
+                Pos = Offset;
+                break;
+            case vcl::soFromCurrent:
+                Pos += Offset;
+                break;
+            case vcl::soFromEnd:
+                Pos = Length + Offset;
+                break;
+            default:
+                break;
         }
         FPosition = int32_t(std::clamp<int64_t>(Pos, 0, Length));
         return FPosition;

@@ -109,7 +109,9 @@ void TSolenDataset::InternalRefresh() {
     RefreshCursor(nullptr, nullptr, vcl::bfCurrent);
 }
 
-void TSolenDataset::InternalHandleException() { SlxApplicationHandleException(this); }
+void TSolenDataset::InternalHandleException() {
+    SlxApplicationHandleException(this);
+}
 
 void TSolenDataset::SynchronizeCursor(bool Append) {
     const vcl::TBookmarkFlag Mode = Append ? vcl::bfEOF : vcl::bfCurrent;
@@ -136,8 +138,8 @@ void TSolenDataset::RefreshCursor(const std::vector<vcl::TField*>* Keys,
     GetCursor(true);
     if (Keys) {
         FSolenSQL->MoveToLast();
-        if (FSolenSQL->Prev() && LocateRecordForKey(*Keys, KeyBuffer, false, false, false, true,
-                                                    true, true, false))
+        if (FSolenSQL->Prev() &&
+            LocateRecordForKey(*Keys, KeyBuffer, false, false, false, true, true, true, false))
             return;
     }
     if (Mode != vcl::bfCurrent) {

@@ -10,11 +10,16 @@ namespace {
 
 vcl::TParamType ProviderKind(TSolenParamType Kind) {
     switch (Kind) {
-        case sptInput: return vcl::ptInput;
-        case sptInputOutput: return vcl::ptInputOutput;
-        case sptOutput: return vcl::ptOutput;
-        case sptResult: return vcl::ptResult;
-        default: return vcl::ptUnknown;
+        case sptInput:
+            return vcl::ptInput;
+        case sptInputOutput:
+            return vcl::ptInputOutput;
+        case sptOutput:
+            return vcl::ptOutput;
+        case sptResult:
+            return vcl::ptResult;
+        default:
+            return vcl::ptUnknown;
     }
 }
 

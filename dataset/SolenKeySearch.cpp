@@ -126,19 +126,24 @@ int TSolenDataset::CompareValues(const uint8_t* P, const uint8_t* Q, int Len, TS
     switch (DataType) {
         case vcl::ftString:
         case vcl::ftWideString: {
-            const int R = CompareStringValue(reinterpret_cast<const char*>(P),
-                                             reinterpret_cast<const char*>(Q), Len, CaseInsensitive);
+            const int R =
+                CompareStringValue(reinterpret_cast<const char*>(P),
+                                   reinterpret_cast<const char*>(Q), Len, CaseInsensitive);
             return R < 0 ? -1 : (R > 0 ? 1 : 0);
         }
         case vcl::ftSmallint:
         case vcl::ftInteger:
         case vcl::ftWord:
-        case vcl::ftAutoInc: return Order<int32_t>(P, Q);
-        case vcl::ftLargeint: return Order<int64_t>(P, Q);
-        case vcl::ftBoolean: return Order<uint8_t>(P, Q);
+        case vcl::ftAutoInc:
+            return Order<int32_t>(P, Q);
+        case vcl::ftLargeint:
+            return Order<int64_t>(P, Q);
+        case vcl::ftBoolean:
+            return Order<uint8_t>(P, Q);
         case vcl::ftFloat:
         case vcl::ftCurrency:
-        case vcl::ftBCD: return Order<double>(P, Q);
+        case vcl::ftBCD:
+            return Order<double>(P, Q);
         case vcl::ftDate:
         case vcl::ftTime:
         case vcl::ftDateTime: {
@@ -152,8 +157,10 @@ int TSolenDataset::CompareValues(const uint8_t* P, const uint8_t* Q, int Len, TS
             return Len > 2 && std::memcmp(P + 2, Q + 2, size_t(Len - 2)) != 0 ? 1 : 0;
         case vcl::ftBlob:
         case vcl::ftMemo:
-        case vcl::ftGraphic: return Len > 0 && std::memcmp(P, Q, size_t(Len)) != 0 ? 1 : 0;
-        default: return 0;
+        case vcl::ftGraphic:
+            return Len > 0 && std::memcmp(P, Q, size_t(Len)) != 0 ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -162,8 +169,8 @@ int TSolenDataset::CompareValues(const uint8_t* P, const uint8_t* Q, int Len, TS
 
 bool TSolenDataset::LocateRecordForKey(const std::vector<vcl::TField*>& Fields,
                                        vcl::TRecordBuffer KeyBuffer, bool CaseInsensitive,
-                                       bool Partial, bool Nearest, bool SyncCursor,
-                                       bool CheckIndex, bool TryCurrentFirst, bool FromCurrent) {
+                                       bool Partial, bool Nearest, bool SyncCursor, bool CheckIndex,
+                                       bool TryCurrentFirst, bool FromCurrent) {
     if (Fields.empty() || !KeyBuffer)
         return false;
     const bool UseIndex = !CheckIndex || MapsToIndex(Fields);
@@ -187,16 +194,17 @@ bool TSolenDataset::LocateRecordForKey(const std::vector<vcl::TField*>& Fields,
                 HaveRow = false;
                 break;
             }
-            const bool IsText = F->DataType() == vcl::ftString || F->DataType() == vcl::ftWideString;
+            const bool IsText =
+                F->DataType() == vcl::ftString || F->DataType() == vcl::ftWideString;
             const uint8_t* KeyPos = KeyBuffer + Def->Offset();
             const uint8_t* RowPos = FSolenSQL->RecordBuffer() + Def->Offset();
             int Len = Def->Size();
             if (F->DataType() == vcl::ftString)
-                Len = Partial ? int(strnlen(reinterpret_cast<const char*>(KeyPos), size_t(Len)))
-                              : -1;
+                Len =
+                    Partial ? int(strnlen(reinterpret_cast<const char*>(KeyPos), size_t(Len))) : -1;
             bool KeyHasValue, RowHasValue;
-            int Cmp = CompareNulls(KeyIndicators, FSolenSQL->Indicators(), Def, KeyHasValue,
-                                   RowHasValue);
+            int Cmp =
+                CompareNulls(KeyIndicators, FSolenSQL->Indicators(), Def, KeyHasValue, RowHasValue);
             if (KeyHasValue && RowHasValue)
                 Cmp = CompareValues(KeyPos, RowPos, Len, Def, F->DataType(), CaseInsensitive);
             if (UseIndex && i < size_t(FIndexDefs->GetCount()) &&

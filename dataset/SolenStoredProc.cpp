@@ -8,25 +8,52 @@ namespace slx {
 
 TSolenFieldTypes SolenDomainToFieldType(int32_t Domain) {
     switch (Domain & 0xFF) {
-        case 1: case 2: case 19: case 21: case 22: return stInteger;
-        case 20: case 23: return stInt64;
-        case 3: case 4: case 5: case 27: return stFloat;
-        case 6: return stDate;
-        case 14: return stTime;
-        case 13: return stDateTime;
-        case 7: case 8: case 9: return stString;
-        case 10: return stMemo;
-        case 11: case 28: return stBinary;
-        case 12: return stBlob;
-        case 24: return stBoolean;
-        default: return stUnknown;
+        case 1:
+        case 2:
+        case 19:
+        case 21:
+        case 22:
+            return stInteger;
+        case 20:
+        case 23:
+            return stInt64;
+        case 3:
+        case 4:
+        case 5:
+        case 27:
+            return stFloat;
+        case 6:
+            return stDate;
+        case 14:
+            return stTime;
+        case 13:
+            return stDateTime;
+        case 7:
+        case 8:
+        case 9:
+            return stString;
+        case 10:
+            return stMemo;
+        case 11:
+        case 28:
+            return stBinary;
+        case 12:
+            return stBlob;
+        case 24:
+            return stBoolean;
+        default:
+            return stUnknown;
     }
 }
 
 namespace {
 
-bool IsNameStart(unsigned char C) { return std::isalpha(C) || C == '_' || C == '@' || C == '#' || C == '$' || C >= 0x80; }
-bool IsNameChar(unsigned char C) { return IsNameStart(C) || std::isdigit(C); }
+bool IsNameStart(unsigned char C) {
+    return std::isalpha(C) || C == '_' || C == '@' || C == '#' || C == '$' || C >= 0x80;
+}
+bool IsNameChar(unsigned char C) {
+    return IsNameStart(C) || std::isdigit(C);
+}
 
 // One identifier: bare, or in double quotes with doubled quotes inside.
 bool IsPart(const std::string& S) {
@@ -95,7 +122,9 @@ void TSolenCustomStoredProc::PSSetCommandText(const std::string& CommandText) {
         SetProcName(CommandText);
 }
 
-void TSolenCustomStoredProc::QueryChanged(vcl::TObject* /*Sender*/) { SetSQLText(SQL()->Text()); }
+void TSolenCustomStoredProc::QueryChanged(vcl::TObject* /*Sender*/) {
+    SetSQLText(SQL()->Text());
+}
 
 // ---------------------------------------------------------------------------
 // Parameters
@@ -116,7 +145,8 @@ void TSolenCustomStoredProc::CreateParamDesc() {
         while (Temp->Next()) {
             const std::string ParmName =
                 vcl::TrimRight(vcl::VarToStr(Temp->GetFieldValue("parm_name")));
-            const auto Kind = TSolenParamType(TSolenSQL::SetVarToInt(Temp->GetFieldValue("parm_type")) & 0xFF);
+            const auto Kind =
+                TSolenParamType(TSolenSQL::SetVarToInt(Temp->GetFieldValue("parm_type")) & 0xFF);
             const TSolenFieldTypes Type =
                 SolenDomainToFieldType(TSolenSQL::SetVarToInt(Temp->GetFieldValue("data_type")));
             if (Kind == sptUnknown)

@@ -10,9 +10,11 @@ std::string TSlxErrorList::Text() const {
     for (const std::string& Item : FItems) {
         S += Item;
         S += "\r\n";
-        if (S.size() >= MaxTextLength) break;
+        if (S.size() >= MaxTextLength)
+            break;
     }
-    if (S.size() > MaxTextLength) S.resize(MaxTextLength);
+    if (S.size() > MaxTextLength)
+        S.resize(MaxTextLength);
     return S;
 }
 
@@ -21,7 +23,8 @@ void TSlxErrorList::Assign(const std::string& Text) {
     for (size_t Start = 0; Start < Text.size();) {
         const size_t End = Text.find("\r\n", Start);
         FItems.push_back(Text.substr(Start, End == std::string::npos ? End : End - Start));
-        if (End == std::string::npos) break;
+        if (End == std::string::npos)
+            break;
         Start = End + 2;
     }
 }
@@ -42,8 +45,7 @@ SQLResult SlxGetErrorMessage(TSlxErrorList& Errors, char* Buffer) {
     });
 }
 
-void SlxWriteOptionText(const std::string& Text, void* Value, int32_t MaxLength,
-                        int16_t* Length) {
+void SlxWriteOptionText(const std::string& Text, void* Value, int32_t MaxLength, int16_t* Length) {
     int32_t N = 0;
     if (Value && MaxLength > 0) {
         N = static_cast<int32_t>(std::min<size_t>(Text.size(), size_t(MaxLength) - 1));
@@ -51,7 +53,8 @@ void SlxWriteOptionText(const std::string& Text, void* Value, int32_t MaxLength,
         std::memcpy(Value, Text.data(), size_t(N));
         static_cast<char*>(Value)[N] = '\0';
     }
-    if (Length) *Length = static_cast<int16_t>(N);
+    if (Length)
+        *Length = static_cast<int16_t>(N);
 }
 
 }  // namespace slx

@@ -78,7 +78,8 @@ T SlxRead(const void* P) {
 // Writes V at P; a missing place takes nothing.
 template <class T>
 void SlxWrite(void* P, T V) {
-    if (P) std::memcpy(P, &V, sizeof V);
+    if (P)
+        std::memcpy(P, &V, sizeof V);
 }
 
 // The two error-list operations every object with a list offers; Trace is
@@ -88,7 +89,8 @@ template <class F>
 SQLResult SlxGetErrorMessageLen(TSlxErrorList& Errors, int16_t* Length, F&& Trace) {
     return SlxGuard(Errors, [&] {
         Trace();
-        if (Length) *Length = Errors.Length();
+        if (Length)
+            *Length = Errors.Length();
         return dbx::DBX_OK;
     });
 }
@@ -98,17 +100,18 @@ SQLResult SlxGetErrorMessageLen(TSlxErrorList& Errors, int16_t* Length, F&& Trac
 template <class T>
 bool SlxReadErrorText(T& Obj, std::string& Text) {
     int16_t Len = 0;
-    if (Obj.getErrorMessageLen(&Len) != dbx::DBX_OK || Len <= 0) return false;
+    if (Obj.getErrorMessageLen(&Len) != dbx::DBX_OK || Len <= 0)
+        return false;
     std::vector<char> Buffer(size_t(Len) + 1, '\0');
-    if (Obj.getErrorMessage(Buffer.data()) != dbx::DBX_OK) return false;
+    if (Obj.getErrorMessage(Buffer.data()) != dbx::DBX_OK)
+        return false;
     Text.assign(Buffer.data(), strnlen(Buffer.data(), size_t(Len)));
     return true;
 }
 
 // Writes Text and a zero into a value place of MaxLength bytes, cut so that
 // both fit; Length gets the number of characters written.
-void SlxWriteOptionText(const std::string& Text, void* Value, int32_t MaxLength,
-                        int16_t* Length);
+void SlxWriteOptionText(const std::string& Text, void* Value, int32_t MaxLength, int16_t* Length);
 
 // Reference counting of one interface. Objects are made with new, start
 // with no reference and free themselves when the last one goes.
@@ -116,7 +119,8 @@ template <class Iface, const char* Iid>
 class TDbxInterfaced : public Iface {
 public:
     int32_t QueryInterface(const char* Id, void** Obj) override {
-        if (!Obj) return -1;
+        if (!Obj)
+            return -1;
         if (Id && (std::strcmp(Id, Iid) == 0 || std::strcmp(Id, dbx::IID_IUnknown) == 0)) {
             AddRef();
             *Obj = static_cast<Iface*>(this);
@@ -128,7 +132,8 @@ public:
     int32_t AddRef() override { return ++FRefCount; }
     int32_t Release() override {
         const int32_t N = --FRefCount;
-        if (N == 0) delete this;
+        if (N == 0)
+            delete this;
         return N;
     }
     int32_t RefCount() const { return FRefCount; }
@@ -149,10 +154,12 @@ template <class T>
 class TDbxParentRef {
 public:
     explicit TDbxParentRef(T* P) : FPtr(P) {
-        if (FPtr) FPtr->AddRef();
+        if (FPtr)
+            FPtr->AddRef();
     }
     ~TDbxParentRef() {
-        if (FPtr) FPtr->Release();
+        if (FPtr)
+            FPtr->Release();
     }
     TDbxParentRef(const TDbxParentRef&) = delete;
     TDbxParentRef& operator=(const TDbxParentRef&) = delete;
@@ -175,8 +182,10 @@ struct TDbxRelease {
 // Hands Obj to an out parameter, which takes the first reference.
 template <class Iface>
 void SlxHandOut(Iface* Obj, Iface** Out) {
-    if (!Out) return;
-    if (Obj) Obj->AddRef();
+    if (!Out)
+        return;
+    if (Obj)
+        Obj->AddRef();
     *Out = Obj;
 }
 

@@ -58,7 +58,8 @@ std::string TablesQuery(uint32_t Flags) {
 std::string NamedQuery(const char* Head, const std::string& Name, const char* OrderBy) {
     const TSlxCatalogName N = SlxSplitCatalogName(Name);
     std::string Q = Head + SlxQuoteInLiteral(N.Name) + "'";
-    if (!N.Owner.empty()) Q += " and user_name='" + SlxQuoteInLiteral(N.Owner) + "'";
+    if (!N.Owner.empty())
+        Q += " and user_name='" + SlxQuoteInLiteral(N.Owner) + "'";
     return Q + " order by " + OrderBy;
 }
 
@@ -66,7 +67,8 @@ std::string NamedQuery(const char* Head, const std::string& Name, const char* Or
 
 TSlxCatalogName SlxSplitCatalogName(const std::string& Name) {
     const size_t Dot = Name.find('.');
-    if (Dot == std::string::npos) return {"", Name};
+    if (Dot == std::string::npos)
+        return {"", Name};
     return {Name.substr(0, Dot), Name.substr(Dot + 1)};
 }
 
@@ -75,18 +77,24 @@ std::string SlxQuoteInLiteral(const std::string& Text) {
     Result.reserve(Text.size());
     for (char C : Text) {
         Result += C;
-        if (C == '\'') Result += '\'';
+        if (C == '\'')
+            Result += '\'';
     }
     return Result;
 }
 
 std::string SlxCatalogQuery(TSlxCatalogKind Kind, uint32_t Flags, const std::string& Name) {
     switch (Kind) {
-        case eckTables: return TablesQuery(Flags);
-        case eckProcedures: return kProcedures;
-        case eckColumns: return NamedQuery(kColumns, Name, "6");
-        case eckProcedureParams: return NamedQuery(kProcedureParams, Name, "6");
-        case eckIndices: return NamedQuery(kIndices, Name, "5,7");
+        case eckTables:
+            return TablesQuery(Flags);
+        case eckProcedures:
+            return kProcedures;
+        case eckColumns:
+            return NamedQuery(kColumns, Name, "6");
+        case eckProcedureParams:
+            return NamedQuery(kProcedureParams, Name, "6");
+        case eckIndices:
+            return NamedQuery(kIndices, Name, "5,7");
     }
     return {};
 }

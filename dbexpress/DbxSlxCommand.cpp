@@ -24,18 +24,24 @@ TSQLCommandSLX::~TSQLCommandSLX() {
     }
 }
 
-void TSQLCommandSLX::Trace(const std::string& Msg) { FConnection->Trace(Msg); }
+void TSQLCommandSLX::Trace(const std::string& Msg) {
+    FConnection->Trace(Msg);
+}
 
 void TSQLCommandSLX::CheckResult(bool Success) {
-    if (Success) return;
+    if (Success)
+        return;
     const int32_t Code = FStatement->GetLastErrorCode();
-    if (Code < 0) throw EAsaException(FStatement->GetLastError(), Code);
+    if (Code < 0)
+        throw EAsaException(FStatement->GetLastError(), Code);
 }
 
 std::string TSQLCommandSLX::TrimStatement(const std::string& Text) {
     size_t N = Text.size();
-    while (N > 0 && static_cast<unsigned char>(Text[N - 1]) <= ' ') --N;
-    while (N > 0 && Text[N - 1] == ';') --N;
+    while (N > 0 && static_cast<unsigned char>(Text[N - 1]) <= ' ')
+        --N;
+    while (N > 0 && Text[N - 1] == ';')
+        --N;
     return Text.substr(0, N);
 }
 
@@ -57,8 +63,10 @@ SQLResult TSQLCommandSLX::SetOption(int32_t Option, dbx::TDbxOptionValue Value) 
 }
 
 SQLResult TSQLCommandSLX::GetOption(int32_t Option, void* Value, int32_t, int16_t*) {
-    if (Option != dbx::eCommBlobSize) return dbx::DBX_NOTSUPPORTED;
-    if (Value) std::memcpy(Value, &FBlobSize, sizeof FBlobSize);
+    if (Option != dbx::eCommBlobSize)
+        return dbx::DBX_NOTSUPPORTED;
+    if (Value)
+        std::memcpy(Value, &FBlobSize, sizeof FBlobSize);
     return dbx::DBX_OK;
 }
 
@@ -69,9 +77,11 @@ namespace {
 bool ReadText(dbx::ISQLCursor& Cursor, uint16_t Column, std::string& Text) {
     uint32_t Len = 0;
     int32_t Blank = 0;
-    if (Cursor.getColumnLength(Column, &Len) != dbx::DBX_OK) return false;
+    if (Cursor.getColumnLength(Column, &Len) != dbx::DBX_OK)
+        return false;
     std::vector<char> Buffer(size_t(Len) + 1, '\0');
-    if (Cursor.getString(Column, Buffer.data(), &Blank) != dbx::DBX_OK || Blank) return false;
+    if (Cursor.getString(Column, Buffer.data(), &Blank) != dbx::DBX_OK || Blank)
+        return false;
     Text.assign(Buffer.data(), strnlen(Buffer.data(), Len));
     return true;
 }
@@ -86,7 +96,8 @@ SQLResult TSQLCommandSLX::BuildProcedureCall(const std::string& ProcName, std::s
     dbx::ISQLMetaData* Made = nullptr;
     SQLResult R = FConnection->getSQLMetaData(&Made);
     const std::unique_ptr<dbx::ISQLMetaData, TDbxRelease> Meta(Made);
-    if (R != dbx::DBX_OK) return R;
+    if (R != dbx::DBX_OK)
+        return R;
     dbx::ISQLCursor* Handed = nullptr;
     R = Meta->getProcedureParams(ProcName.c_str(), "", &Handed);
     const std::unique_ptr<dbx::ISQLCursor, TDbxRelease> Cursor(Handed);
@@ -95,7 +106,8 @@ SQLResult TSQLCommandSLX::BuildProcedureCall(const std::string& ProcName, std::s
         if (SlxReadErrorText(*Meta, Msg)) {
             TSlxErrorList Taken;
             Taken.Assign(Msg);
-            for (size_t I = 0; I < Taken.Count(); ++I) FErrors.Add(Taken.Item(I));
+            for (size_t I = 0; I < Taken.Count(); ++I)
+                FErrors.Add(Taken.Item(I));
         }
         return R;
     }
@@ -104,18 +116,22 @@ SQLResult TSQLCommandSLX::BuildProcedureCall(const std::string& ProcName, std::s
     std::string Name;
     for (uint16_t Row = 0; Cursor->next() == dbx::DBX_OK; ++Row) {
         TSQLParamSLX* Item = FParams.GetItem(Row);
-        if (!Item || !ReadText(*Cursor, 5, Name)) continue;
+        if (!Item || !ReadText(*Cursor, 5, Name))
+            continue;
         Name = vcl::TrimRight(Name);
-        if (Name.empty()) continue;
+        if (Name.empty())
+            continue;
         Item->SetName(Name);
         int32_t Kind = 0, Blank = 0;
-        if (Cursor->getLong(7, &Kind, &Blank) != dbx::DBX_OK || Blank) continue;
+        if (Cursor->getLong(7, &Kind, &Blank) != dbx::DBX_OK || Blank)
+            continue;
         Item->SetKind(Kind);
         if (Kind == dbx::paramResult) {
             HasResult = true;
         } else if (Kind != dbx::paramUnknown) {
             Args += Args.empty() ? "?" : ",?";
-            if (Kind == dbx::paramOut || Kind == dbx::paramInOut) FHasOutParams = true;
+            if (Kind == dbx::paramOut || Kind == dbx::paramInOut)
+                FHasOutParams = true;
         }
     }
     Text = (HasResult ? "? = call " : "call ") + ProcName + "(" + Args + ")";
@@ -133,7 +149,8 @@ SQLResult TSQLCommandSLX::prepare(const char* SQL, uint16_t ParamCount) {
             FStoredProc = false;
             std::string Call;
             const SQLResult R = BuildProcedureCall(Text, Call);
-            if (R != dbx::DBX_OK) return R;
+            if (R != dbx::DBX_OK)
+                return R;
             Text = Call;
         }
         Trace(Text);
@@ -148,7 +165,8 @@ SQLResult TSQLCommandSLX::prepare(const char* SQL, uint16_t ParamCount) {
 constexpr bool kCursorReadOnly = true;
 
 bool TSQLCommandSLX::HasOutputItems() const {
-    if (FHasOutParams) return true;
+    if (FHasOutParams)
+        return true;
     for (int32_t I = 0; I < FParams.Count(); ++I)
         if (!FParams.GetItem(uint16_t(I))->TakesValue() ||
             FParams.GetItem(uint16_t(I))->Kind() == dbx::paramInOut)
@@ -159,7 +177,8 @@ bool TSQLCommandSLX::HasOutputItems() const {
 // A call with output parameters describes those outputs as its columns; it
 // is executed, so that they arrive in the output variables.
 bool TSQLCommandSLX::OpensCursor() const {
-    if (HasOutputItems()) return false;
+    if (HasOutputItems())
+        return false;
     return FStatement->FieldDefs()->Count() > 0 || FStatement->GetResumable();
 }
 
@@ -170,7 +189,8 @@ SQLResult TSQLCommandSLX::HandOutCursor(dbx::ISQLCursor** Cursor) {
 }
 
 SQLResult TSQLCommandSLX::execute(dbx::ISQLCursor** Cursor) {
-    if (Cursor) *Cursor = nullptr;
+    if (Cursor)
+        *Cursor = nullptr;
     return SlxGuard(FErrors, [&]() -> SQLResult {
         const TSolenValues Values = GetParamValues();
         if (OpensCursor()) {
@@ -185,7 +205,8 @@ SQLResult TSQLCommandSLX::execute(dbx::ISQLCursor** Cursor) {
 }
 
 SQLResult TSQLCommandSLX::executeImmediate(const char* SQL, dbx::ISQLCursor** Cursor) {
-    if (Cursor) *Cursor = nullptr;
+    if (Cursor)
+        *Cursor = nullptr;
     return SlxGuard(FErrors, [&]() -> SQLResult {
         const std::string Text = SQL ? SQL : "";
         Trace(Text);
@@ -202,7 +223,8 @@ SQLResult TSQLCommandSLX::executeImmediate(const char* SQL, dbx::ISQLCursor** Cu
 }
 
 SQLResult TSQLCommandSLX::getNextCursor(dbx::ISQLCursor** Cursor) {
-    if (Cursor) *Cursor = nullptr;
+    if (Cursor)
+        *Cursor = nullptr;
     return SlxGuard(FErrors, [&]() -> SQLResult {
         Trace(SLX_TRACE_RESUME);
         FRowPending = false;
@@ -220,11 +242,14 @@ SQLResult TSQLCommandSLX::getNextCursor(dbx::ISQLCursor** Cursor) {
 }
 
 SQLResult TSQLCommandSLX::getRowsAffected(uint32_t* Rows) {
-    if (Rows) *Rows = static_cast<uint32_t>(std::max(0, FStatement->RowsProcessed()));
+    if (Rows)
+        *Rows = static_cast<uint32_t>(std::max(0, FStatement->RowsProcessed()));
     return dbx::DBX_OK;
 }
 
-SQLResult TSQLCommandSLX::close() { return dbx::DBX_OK; }
+SQLResult TSQLCommandSLX::close() {
+    return dbx::DBX_OK;
+}
 
 SQLResult TSQLCommandSLX::getErrorMessage(char* Buffer) {
     return SlxGetErrorMessage(FErrors, Buffer);

@@ -20,8 +20,7 @@ public:
     ~TSQLCommandSLX() override;
 
     SQLResult SetOption(int32_t Option, dbx::TDbxOptionValue Value) override;
-    SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength,
-                        int16_t* Length) override;
+    SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength, int16_t* Length) override;
     SQLResult setParameter(uint16_t ParameterNumber, uint16_t ChildPosition, int32_t ParamKind,
                            uint16_t LogType, uint16_t SubType, int32_t Precision, int32_t Scale,
                            uint32_t Length, const void* Buffer, int32_t IsNull) override;

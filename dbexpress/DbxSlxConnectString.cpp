@@ -2,7 +2,6 @@
 // it can be built and driven on its own.
 #include "dbexpress/DbxSlxConnectString.h"
 
-
 namespace slx {
 
 // The session's server types, by their order.
@@ -13,15 +12,18 @@ namespace {
 
 std::string_view TrimView(std::string_view S) {
     size_t B = 0, E = S.size();
-    while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+    while (B < E && static_cast<unsigned char>(S[B]) <= ' ')
+        ++B;
+    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ')
+        --E;
     return S.substr(B, E - B);
 }
 
 std::string Lower(std::string_view S) {
     std::string R(S);
     for (char& C : R)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+        if (C >= 'A' && C <= 'Z')
+            C = static_cast<char>(C - 'A' + 'a');
     return R;
 }
 
@@ -47,18 +49,23 @@ std::string_view TSQLConnectionParamsParser::NextToken(std::string_view Text, si
     while (Pos < Text.size()) {
         const char C = Text[Pos];
         if (C == ';') {
-            if (Begin != std::string_view::npos) break;
+            if (Begin != std::string_view::npos)
+                break;
             ++Pos;
             continue;
         }
-        if (Begin == std::string_view::npos) Begin = Pos;
+        if (Begin == std::string_view::npos)
+            Begin = Pos;
         ++Pos;
         if (const char Close = Closing(C)) {
-            while (Pos < Text.size() && Text[Pos] != Close) ++Pos;
-            if (Pos < Text.size()) ++Pos;
+            while (Pos < Text.size() && Text[Pos] != Close)
+                ++Pos;
+            if (Pos < Text.size())
+                ++Pos;
         }
     }
-    if (Begin == std::string_view::npos) return {};
+    if (Begin == std::string_view::npos)
+        return {};
     return Text.substr(Begin, Pos - Begin);
 }
 
@@ -92,12 +99,14 @@ std::vector<TSlxConnectEntry> SlxParseConnectParams(std::string_view Text) {
     size_t Pos = 0;
     for (;;) {
         const std::string_view Token = TSQLConnectionParamsParser::NextToken(Text, Pos);
-        if (Token.empty() && Pos >= Text.size()) break;
+        if (Token.empty() && Pos >= Text.size())
+            break;
         TSlxConnectKind Kind;
         std::string Value;
         TSQLConnectionParamsParser::SplitParam(TrimView(Token), Kind, Value);
         if (Kind == ckOther) {
-            if (AnyOther) Others += ';';
+            if (AnyOther)
+                Others += ';';
             Others += Value;
             AnyOther = true;
         } else if (Kind != ckNone) {
@@ -114,20 +123,24 @@ void TSQLConnectionParamsParser::SetParamsText(const std::string& Text) {
 }
 
 void TSQLConnectionParamsParser::SetParsed(bool Value) {
-    if (Value == FParsed) return;
-    if (!Value) FEntries.clear();
+    if (Value == FParsed)
+        return;
+    if (!Value)
+        FEntries.clear();
     FParsed = Value;
 }
 
 void TSQLConnectionParamsParser::Parse() {
-    if (FParsed) return;
+    if (FParsed)
+        return;
     FEntries = SlxParseConnectParams(FText);
     SetParsed(true);
 }
 
 int TSQLConnectionParamsParser::IndexOfKind(TSlxConnectKind Kind) const {
     for (size_t I = 0; I < FEntries.size(); ++I)
-        if (FEntries[I].Kind == Kind) return static_cast<int>(I);
+        if (FEntries[I].Kind == Kind)
+            return static_cast<int>(I);
     return -1;
 }
 
@@ -176,7 +189,8 @@ bool TSQLConnectionParamsParser::StrToBoolean(const std::string& Text) {
 
 TAsaServerType TSQLConnectionParamsParser::StrToServerType(const std::string& Text) {
     const std::string S = Lower(Text);
-    if (S == "stserver" || S == "server" || S == "1") return static_cast<TAsaServerType>(kServer);
+    if (S == "stserver" || S == "server" || S == "1")
+        return static_cast<TAsaServerType>(kServer);
     if (S == "stworkgroup" || S == "workgroup" || S == "2")
         return static_cast<TAsaServerType>(kWorkgroup);
     return static_cast<TAsaServerType>(kClient);

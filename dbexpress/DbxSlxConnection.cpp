@@ -25,7 +25,8 @@ TSQLConnectionSLX::~TSQLConnectionSLX() {
 }
 
 void TSQLConnectionSLX::Trace(const std::string& Msg) {
-    if (!FTraceCallback) return;
+    if (!FTraceCallback)
+        return;
     std::memset(&FTraceDesc, 0, sizeof FTraceDesc);
     std::memcpy(FTraceDesc.Message, Msg.data(), std::min(Msg.size(), sizeof FTraceDesc.Message));
     FTraceDesc.ClientData = FTraceClientData;
@@ -64,7 +65,8 @@ void TSQLConnectionSLX::ApplyConnectString(const std::string& Database) {
     S.SetServerType(FParamsParser.GetServerType(S.ServerType()));
     S.SetTrimBlanks(FParamsParser.GetTrimBlanks(S.TrimBlanks()));
     S.SetWantRowCounts(FParamsParser.GetWantRowCounts(S.WantRowCounts()));
-    if (S.ServerType() == stServer) S.SetServerType(stWorkgroup);
+    if (S.ServerType() == stServer)
+        S.SetServerType(stWorkgroup);
     const std::string Others = FParamsParser.GetOtherParams("");
     if (S.ServerType() == stServer || S.ServerType() == stWorkgroup)
         S.SetServerParams(Others);
@@ -116,7 +118,8 @@ SQLResult TSQLConnectionSLX::rollback(uint32_t) {
 }
 
 SQLResult TSQLConnectionSLX::getSQLCommand(dbx::ISQLCommand** Command) {
-    if (Command) *Command = nullptr;
+    if (Command)
+        *Command = nullptr;
     return SlxGuard(FErrors, [&] {
         auto* C = new TSQLCommandSLX(this);
         SlxHandOut<dbx::ISQLCommand>(C, Command);
@@ -126,7 +129,8 @@ SQLResult TSQLConnectionSLX::getSQLCommand(dbx::ISQLCommand** Command) {
 }
 
 SQLResult TSQLConnectionSLX::getSQLMetaData(dbx::ISQLMetaData** MetaData) {
-    if (MetaData) *MetaData = nullptr;
+    if (MetaData)
+        *MetaData = nullptr;
     return SlxGuard(FErrors, [&] {
         SlxHandOut<dbx::ISQLMetaData>(new TSQLMetaDataSLX(this), MetaData);
         return dbx::DBX_OK;
@@ -189,7 +193,8 @@ int32_t IsolationCode(TAsaTransIsolation T) {
 
 template <class T>
 void Put(void* Value, T V) {
-    if (Value) std::memcpy(Value, &V, sizeof V);
+    if (Value)
+        std::memcpy(Value, &V, sizeof V);
 }
 
 }  // namespace
@@ -213,7 +218,8 @@ SQLResult TSQLConnectionSLX::GetOption(int32_t Option, void* Value, int32_t MaxL
             case dbx::eConnNativeHandle:
                 // The handle is a pointer here, so it takes pointer size.
                 Put<void*>(Value, FSession->Handle());
-                if (Length) *Length = sizeof(void*);
+                if (Length)
+                    *Length = sizeof(void*);
                 return dbx::DBX_OK;
             case dbx::eConnServerVersion:
                 SlxWriteOptionText(FSession->GetLibraryVersion(), Value, MaxLength, Length);

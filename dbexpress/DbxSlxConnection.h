@@ -38,8 +38,7 @@ public:
     SQLResult getSQLCommand(dbx::ISQLCommand** Command) override;
     SQLResult getSQLMetaData(dbx::ISQLMetaData** MetaData) override;
     SQLResult SetOption(int32_t Option, dbx::TDbxOptionValue Value) override;
-    SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength,
-                        int16_t* Length) override;
+    SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength, int16_t* Length) override;
     SQLResult beginTransaction(uint32_t TransactionId) override;
     SQLResult commit(uint32_t TransactionId) override;
     SQLResult rollback(uint32_t TransactionId) override;

@@ -13,7 +13,8 @@ namespace slx {
 namespace {
 
 void Flag(int32_t* Out, bool V) {
-    if (Out) *Out = V ? -1 : 0;
+    if (Out)
+        *Out = V ? -1 : 0;
 }
 
 struct TTypeMapEntry {
@@ -24,19 +25,30 @@ struct TTypeMapEntry {
 // dbExpress type and subtype of each TSolenFieldTypes value.
 TTypeMapEntry MapType(TSolenFieldTypes T) {
     switch (T) {
-        case stString: return {dbx::fldZString, 0};
+        case stString:
+            return {dbx::fldZString, 0};
         case stInteger:
-        case stInt64: return {dbx::fldInt32, 0};
+        case stInt64:
+            return {dbx::fldInt32, 0};
         case stFloat:
-        case stCurrency: return {dbx::fldFloat, 0};
-        case stDate: return {dbx::fldDate, 0};
-        case stTime: return {dbx::fldTime, 0};
-        case stDateTime: return {dbx::fldDateTime, 0};
-        case stBoolean: return {dbx::fldBool, 0};
-        case stBinary: return {dbx::fldBytes, 0};
-        case stMemo: return {dbx::fldBlob, dbx::fldstMemo};
-        case stBlob: return {dbx::fldBlob, dbx::fldstBinary};
-        default: return {dbx::fldUnknown, 0};
+        case stCurrency:
+            return {dbx::fldFloat, 0};
+        case stDate:
+            return {dbx::fldDate, 0};
+        case stTime:
+            return {dbx::fldTime, 0};
+        case stDateTime:
+            return {dbx::fldDateTime, 0};
+        case stBoolean:
+            return {dbx::fldBool, 0};
+        case stBinary:
+            return {dbx::fldBytes, 0};
+        case stMemo:
+            return {dbx::fldBlob, dbx::fldstMemo};
+        case stBlob:
+            return {dbx::fldBlob, dbx::fldstBinary};
+        default:
+            return {dbx::fldUnknown, 0};
     }
 }
 
@@ -54,7 +66,8 @@ SQLResult TSQLCommandSLX::DescribeColumns() {
         TSQLColumnSLX* C = FColumns.Add(std::make_unique<TSQLColumnSLX>(D.Name()));
         C->SetFieldType(D.FieldType());
         const TTypeMapEntry M = MapType(D.FieldType());
-        if (M.Type == dbx::fldUnknown) Result = dbx::DBX_INVALIDFIELDTYPE;
+        if (M.Type == dbx::fldUnknown)
+            Result = dbx::DBX_INVALIDFIELDTYPE;
         C->FDbxType = M.Type;
         C->FDbxSubType = M.SubType;
         C->FLength = D.Size();
@@ -76,10 +89,12 @@ SQLResult TSQLCommandSLX::FetchNext() {
         FRowPending = false;
         return dbx::DBX_OK;
     }
-    if (FStatement->Next()) return dbx::DBX_OK;
+    if (FStatement->Next())
+        return dbx::DBX_OK;
     // A failed fetch can leave the statement at its end too (a lost
     // connection closes it): the error comes first.
-    if (FStatement->GetLastErrorCode() >= 0 && FStatement->Eof()) return dbx::DBX_EOF;
+    if (FStatement->GetLastErrorCode() >= 0 && FStatement->Eof())
+        return dbx::DBX_EOF;
     FErrors.Add(FStatement->GetLastError());
     return dbx::DBX_DRIVERERROR;
 }
@@ -92,7 +107,8 @@ template <class F>
 SQLResult TSQLCursorSLX::WithColumn(uint16_t Column, F&& Body) {
     return SlxGuard(FCommand->Errors(), [&]() -> SQLResult {
         TSQLColumnSLX* C = FCommand->GetColumn(Column);
-        if (!C) return dbx::DBX_OUTOFRANGE;
+        if (!C)
+            return dbx::DBX_OUTOFRANGE;
         return Body(*C);
     });
 }
@@ -100,7 +116,8 @@ SQLResult TSQLCursorSLX::WithColumn(uint16_t Column, F&& Body) {
 template <class F>
 SQLResult TSQLCursorSLX::Typed(uint16_t Column, uint16_t Type, uint16_t Type2, F&& Body) {
     return WithColumn(Column, [&](TSQLColumnSLX& C) -> SQLResult {
-        if (C.FDbxType != Type && C.FDbxType != Type2) return dbx::DBX_INVALIDTRANSLATION;
+        if (C.FDbxType != Type && C.FDbxType != Type2)
+            return dbx::DBX_INVALIDTRANSLATION;
         const bool Null = C.NullNow() || !C.FData;
         return Body(C, Null);
     });
@@ -123,49 +140,57 @@ SQLResult TSQLCursorSLX::getErrorMessageLen(int16_t* Length) {
 }
 
 SQLResult TSQLCursorSLX::getColumnCount(uint16_t* Count) {
-    if (Count) *Count = FCommand->GetColumnCount();
+    if (Count)
+        *Count = FCommand->GetColumnCount();
     return dbx::DBX_OK;
 }
 
 SQLResult TSQLCursorSLX::getColumnNameLength(uint16_t Column, uint16_t* Length) {
     return WithColumn(Column, [&](TSQLColumnSLX& C) {
-        if (Length) *Length = static_cast<uint16_t>(C.Name().size() + 1);
+        if (Length)
+            *Length = static_cast<uint16_t>(C.Name().size() + 1);
         return dbx::DBX_OK;
     });
 }
 
 SQLResult TSQLCursorSLX::getColumnName(uint16_t Column, char* Name) {
     return WithColumn(Column, [&](TSQLColumnSLX& C) {
-        if (Name) std::memcpy(Name, C.Name().c_str(), C.Name().size() + 1);
+        if (Name)
+            std::memcpy(Name, C.Name().c_str(), C.Name().size() + 1);
         return dbx::DBX_OK;
     });
 }
 
 SQLResult TSQLCursorSLX::getColumnType(uint16_t Column, uint16_t* Type, uint16_t* SubType) {
     return WithColumn(Column, [&](TSQLColumnSLX& C) {
-        if (Type) *Type = C.FDbxType;
-        if (SubType) *SubType = C.FDbxSubType;
+        if (Type)
+            *Type = C.FDbxType;
+        if (SubType)
+            *SubType = C.FDbxSubType;
         return dbx::DBX_OK;
     });
 }
 
 SQLResult TSQLCursorSLX::getColumnLength(uint16_t Column, uint32_t* Length) {
     return WithColumn(Column, [&](TSQLColumnSLX& C) {
-        if (Length) *Length = static_cast<uint32_t>(C.FLength);
+        if (Length)
+            *Length = static_cast<uint32_t>(C.FLength);
         return dbx::DBX_OK;
     });
 }
 
 SQLResult TSQLCursorSLX::getColumnPrecision(uint16_t Column, int16_t* Precision) {
     return WithColumn(Column, [&](TSQLColumnSLX& C) {
-        if (Precision) *Precision = C.FPrecision;
+        if (Precision)
+            *Precision = C.FPrecision;
         return dbx::DBX_OK;
     });
 }
 
 SQLResult TSQLCursorSLX::getColumnScale(uint16_t Column, int16_t* Scale) {
     return WithColumn(Column, [&](TSQLColumnSLX& C) {
-        if (Scale) *Scale = C.FScale;
+        if (Scale)
+            *Scale = C.FScale;
         return dbx::DBX_OK;
     });
 }
@@ -224,7 +249,8 @@ SQLResult TSQLCursorSLX::getShort(uint16_t Column, void* Value, int32_t* IsBlank
     return Typed(Column, dbx::fldBool, dbx::fldInt16, [&](TSQLColumnSLX& C, bool Null) {
         Flag(IsBlank, Null);
         if (!Null)
-            SlxWrite<int16_t>(Value, C.FLength == 1 ? int16_t(*C.FData) : SlxRead<int16_t>(C.FData));
+            SlxWrite<int16_t>(Value,
+                              C.FLength == 1 ? int16_t(*C.FData) : SlxRead<int16_t>(C.FData));
         return dbx::DBX_OK;
     });
 }
@@ -240,7 +266,8 @@ SQLResult TSQLCursorSLX::getLong(uint16_t Column, void* Value, int32_t* IsBlank)
         // refused rather than cut.
         if (C.FieldType() == stInt64) {
             V = SlxRead<int64_t>(C.FData);
-            if (V < INT32_MIN || V > INT32_MAX) return dbx::DBX_INVALIDTRANSLATION;
+            if (V < INT32_MIN || V > INT32_MAX)
+                return dbx::DBX_INVALIDTRANSLATION;
         }
         Flag(IsBlank, false);
         SlxWrite<int32_t>(Value, static_cast<int32_t>(V));
@@ -251,22 +278,24 @@ SQLResult TSQLCursorSLX::getLong(uint16_t Column, void* Value, int32_t* IsBlank)
 SQLResult TSQLCursorSLX::getDouble(uint16_t Column, void* Value, int32_t* IsBlank) {
     return Typed(Column, dbx::fldFloat, dbx::fldFloat, [&](TSQLColumnSLX& C, bool Null) {
         Flag(IsBlank, Null);
-        if (!Null) SlxWrite<double>(Value, SlxRead<double>(C.FData));
+        if (!Null)
+            SlxWrite<double>(Value, SlxRead<double>(C.FData));
         return dbx::DBX_OK;
     });
 }
 
-SQLResult TSQLCursorSLX::getBcd(uint16_t, void*, int32_t*) { return dbx::DBX_NOTSUPPORTED; }
+SQLResult TSQLCursorSLX::getBcd(uint16_t, void*, int32_t*) {
+    return dbx::DBX_NOTSUPPORTED;
+}
 
 SQLResult TSQLCursorSLX::getTimeStamp(uint16_t Column, void* Value, int32_t* IsBlank) {
-    return Typed(Column, dbx::fldDateTime, dbx::fldDateTime,
-                 [&](TSQLColumnSLX& C, bool Null) {
-                     Flag(IsBlank, Null);
-                     if (!Null)
-                         SlxWrite(Value, SlxDateTimeToDbxTimeStamp(
-                                          GetAsaTimeStamp(SlxRead<asa::Tsqldatetime>(C.FData))));
-                     return dbx::DBX_OK;
-                 });
+    return Typed(Column, dbx::fldDateTime, dbx::fldDateTime, [&](TSQLColumnSLX& C, bool Null) {
+        Flag(IsBlank, Null);
+        if (!Null)
+            SlxWrite(Value, SlxDateTimeToDbxTimeStamp(
+                                GetAsaTimeStamp(SlxRead<asa::Tsqldatetime>(C.FData))));
+        return dbx::DBX_OK;
+    });
 }
 
 SQLResult TSQLCursorSLX::getTime(uint16_t Column, void* Value, int32_t* IsBlank) {
@@ -301,7 +330,8 @@ SQLResult TSQLCursorSLX::getDate(uint16_t Column, void* Value, int32_t* IsBlank)
 SQLResult TSQLCursorSLX::getBytes(uint16_t Column, void* Value, int32_t* IsBlank) {
     return Typed(Column, dbx::fldBytes, dbx::fldVarBytes, [&](TSQLColumnSLX& C, bool Null) {
         Flag(IsBlank, Null);
-        if (Null || !Value) return dbx::DBX_OK;
+        if (Null || !Value)
+            return dbx::DBX_OK;
         // The value's bytes, then zeros: nothing of an earlier row shows.
         const size_t Room = size_t(std::max(0, C.FLength - 2));
         const size_t N = std::min<size_t>(SlxRead<uint16_t>(C.FData), Room);
@@ -313,16 +343,17 @@ SQLResult TSQLCursorSLX::getBytes(uint16_t Column, void* Value, int32_t* IsBlank
 
 SQLResult TSQLCursorSLX::getBlobSize(uint16_t Column, uint32_t* Length, int32_t* IsBlank) {
     return WithColumn(Column, [&](TSQLColumnSLX& C) -> SQLResult {
-        if (C.FDbxType != dbx::fldBlob) return dbx::DBX_INVALIDFIELDTYPE;
+        if (C.FDbxType != dbx::fldBlob)
+            return dbx::DBX_INVALIDFIELDTYPE;
         const bool Null = C.IsNull() || !C.FBlobStream;
         Flag(IsBlank, Null);
-        if (!Null && Length) *Length = static_cast<uint32_t>(C.FBlobStream->GetBlobSize());
+        if (!Null && Length)
+            *Length = static_cast<uint32_t>(C.FBlobStream->GetBlobSize());
         return dbx::DBX_OK;
     });
 }
 
-SQLResult TSQLCursorSLX::getBlob(uint16_t Column, void* Value, int32_t* IsBlank,
-                                 uint32_t Length) {
+SQLResult TSQLCursorSLX::getBlob(uint16_t Column, void* Value, int32_t* IsBlank, uint32_t Length) {
     return Typed(Column, dbx::fldBlob, dbx::fldBlob, [&](TSQLColumnSLX& C, bool Null) {
         Null = Null || !C.FBlobStream;
         Flag(IsBlank, Null);

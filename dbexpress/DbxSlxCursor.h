@@ -15,8 +15,7 @@ public:
     explicit TSQLCursorSLX(TSQLCommandSLX* Command);
 
     SQLResult SetOption(int32_t Option, dbx::TDbxOptionValue Value) override;
-    SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength,
-                        int16_t* Length) override;
+    SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength, int16_t* Length) override;
     SQLResult getErrorMessage(char* Buffer) override;
     SQLResult getErrorMessageLen(int16_t* Length) override;
     SQLResult getColumnCount(uint16_t* Count) override;

@@ -7,7 +7,8 @@
 namespace slx {
 
 SQLResult TSQLDriverSLX::getSQLConnection(dbx::ISQLConnection** Connection) {
-    if (Connection) *Connection = nullptr;
+    if (Connection)
+        *Connection = nullptr;
     TSlxErrorList Ignored;
     return SlxGuard(Ignored, [&] {
         SlxHandOut<dbx::ISQLConnection>(new TSQLConnectionSLX(this), Connection);
@@ -25,17 +26,22 @@ SQLResult TSQLDriverSLX::GetOption(int32_t, void*, int32_t, int16_t*) {
 
 static constexpr char kEntryName[] = "getSQLDriverSLX";
 
-void dbxslx::Initialize() { dbx::RegisterStaticDriver(kEntryName, &getSQLDriverSLX); }
+void dbxslx::Initialize() {
+    dbx::RegisterStaticDriver(kEntryName, &getSQLDriverSLX);
+}
 
 // The registry outlives an unloaded library; an entry left behind would
 // point into unmapped code.
-void dbxslx::Finalize() { dbx::UnregisterStaticDriver(kEntryName, &getSQLDriverSLX); }
+void dbxslx::Finalize() {
+    dbx::UnregisterStaticDriver(kEntryName, &getSQLDriverSLX);
+}
 
 }  // namespace slx
 
 extern "C" __attribute__((visibility("default"))) dbx::SQLResult getSQLDriverSLX(
     const char* VendorLib, const char* /*ResourceFile*/, dbx::ISQLDriver** Driver) {
-    if (!Driver) return dbx::DBX_OK;
+    if (!Driver)
+        return dbx::DBX_OK;
     *Driver = nullptr;
     slx::TSlxErrorList Ignored;
     return slx::SlxGuard(Ignored, [&] {

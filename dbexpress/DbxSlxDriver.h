@@ -16,8 +16,7 @@ public:
 
     SQLResult getSQLConnection(dbx::ISQLConnection** Connection) override;
     SQLResult SetOption(int32_t Option, dbx::TDbxOptionValue Value) override;
-    SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength,
-                        int16_t* Length) override;
+    SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength, int16_t* Length) override;
 
 private:
     std::string FVendorLib;

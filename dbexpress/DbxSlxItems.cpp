@@ -21,8 +21,10 @@ constexpr int32_t kLastDay = 3652059;
 bool SlxDbxTimeStampToDateTime(const dbx::TDbxTimeStamp& Rec, vcl::TDateTime& Value) {
     vcl::TDateTime D, T;
     const int MSec = static_cast<int>(Rec.Fractions & 0xFFFF);
-    if (!vcl::TryEncodeDate(Rec.Year, Rec.Month, Rec.Day, D)) return false;
-    if (!vcl::TryEncodeTime(Rec.Hour, Rec.Minute, Rec.Second, MSec, T)) return false;
+    if (!vcl::TryEncodeDate(Rec.Year, Rec.Month, Rec.Day, D))
+        return false;
+    if (!vcl::TryEncodeTime(Rec.Hour, Rec.Minute, Rec.Second, MSec, T))
+        return false;
     Value = vcl::ComposeDateTime(D, T);
     return true;
 }
@@ -41,13 +43,15 @@ int32_t SlxDateTimeToDayNumber(vcl::TDateTime Value) {
 bool SlxCivilDayNumber(int Year, int Month, int Day, int32_t& Number) {
     static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     static const int Before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1)
+        return false;
     const bool Leap = (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
-    if (Day > Days[Month - 1] + (Month == 2 && Leap ? 1 : 0)) return false;
+    if (Day > Days[Month - 1] + (Month == 2 && Leap ? 1 : 0))
+        return false;
     // Days before the year, then before the month, counted from 0001-01-01.
     const int Y = Year - 1;
-    Number = Y * 365 + Y / 4 - Y / 100 + Y / 400 + Before[Month - 1] + (Month > 2 && Leap ? 1 : 0) +
-             Day;
+    Number =
+        Y * 365 + Y / 4 - Y / 100 + Y / 400 + Before[Month - 1] + (Month > 2 && Leap ? 1 : 0) + Day;
     return true;
 }
 
@@ -141,19 +145,23 @@ bool TSQLParamSLX::ReadFromBuffer(const void* Buffer) {
             return true;
         case stDate: {
             const int32_t Day = SlxRead<int32_t>(Buffer);
-            if (Day < kFirstDay || Day > kLastDay) return false;
+            if (Day < kFirstDay || Day > kLastDay)
+                return false;
             SetAsDate(vcl::TDateTime(double(Day - SLX_DBX_DAY_ZERO)));
             return true;
         }
         case stTime: {
             const uint32_t T = SlxRead<uint32_t>(Buffer);
-            if (T >= uint32_t(SLX_MS_PER_DAY)) return false;
-            SetAsTime(vcl::EncodeTime(int(T / 3600000), int(T / 60000 % 60), int(T / 1000 % 60), 0));
+            if (T >= uint32_t(SLX_MS_PER_DAY))
+                return false;
+            SetAsTime(
+                vcl::EncodeTime(int(T / 3600000), int(T / 60000 % 60), int(T / 1000 % 60), 0));
             return true;
         }
         case stDateTime: {
             vcl::TDateTime V;
-            if (!SlxDbxTimeStampToDateTime(SlxRead<dbx::TDbxTimeStamp>(Buffer), V)) return false;
+            if (!SlxDbxTimeStampToDateTime(SlxRead<dbx::TDbxTimeStamp>(Buffer), V))
+                return false;
             SetAsDateTime(V);
             return true;
         }
@@ -210,10 +218,13 @@ void TSQLParamSLX::SetFromVariant(const vcl::Variant& V) {
 }
 
 vcl::Variant TSQLParamSLX::GetAsVariant() const {
-    if (FFieldType != stBinary && FFieldType != stBlob) return FValue;
-    if (FValue.IsNull() || FValue.IsEmpty()) return vcl::Null();
+    if (FFieldType != stBinary && FFieldType != stBlob)
+        return FValue;
+    if (FValue.IsNull() || FValue.IsEmpty())
+        return vcl::Null();
     const std::string Bytes = FValue.AsString();
-    if (Bytes.empty()) return vcl::Null();
+    if (Bytes.empty())
+        return vcl::Null();
     vcl::Variant A = vcl::VarArrayCreate(0, int(Bytes.size()) - 1, vcl::varByte);
     std::memcpy(vcl::VarArrayLock(A), Bytes.data(), Bytes.size());
     vcl::VarArrayUnlock(A);
@@ -236,30 +247,38 @@ uint32_t TSQLParamSLX::WriteToBuffer(void* Value, int32_t Length) const {
         case stBinary:
         case stBlob: {
             const std::string S = FValue.AsString();
-            if (Room > 0) std::memcpy(Value, S.data(), std::min(S.size(), Room));
+            if (Room > 0)
+                std::memcpy(Value, S.data(), std::min(S.size(), Room));
             return uint32_t(S.size());
         }
         case stInteger:
-            if (Value) SlxWrite<int32_t>(Value, FValue.AsInteger());
+            if (Value)
+                SlxWrite<int32_t>(Value, FValue.AsInteger());
             return 4;
         case stInt64:
-            if (Value) SlxWrite<int64_t>(Value, FValue.AsInt64());
+            if (Value)
+                SlxWrite<int64_t>(Value, FValue.AsInt64());
             return 8;
         case stFloat:
         case stCurrency:
-            if (Value) SlxWrite<double>(Value, FValue.AsDouble());
+            if (Value)
+                SlxWrite<double>(Value, FValue.AsDouble());
             return 8;
         case stDate:
-            if (Value) SlxWrite<int32_t>(Value, SlxDateTimeToDayNumber(FValue.AsDate()));
+            if (Value)
+                SlxWrite<int32_t>(Value, SlxDateTimeToDayNumber(FValue.AsDate()));
             return 4;
         case stTime:
-            if (Value) SlxWrite<int32_t>(Value, SlxDateTimeToTimeCount(FValue.AsDate()));
+            if (Value)
+                SlxWrite<int32_t>(Value, SlxDateTimeToTimeCount(FValue.AsDate()));
             return 4;
         case stDateTime:
-            if (Value) SlxWrite<dbx::TDbxTimeStamp>(Value, SlxDateTimeToDbxTimeStamp(FValue.AsDate()));
+            if (Value)
+                SlxWrite<dbx::TDbxTimeStamp>(Value, SlxDateTimeToDbxTimeStamp(FValue.AsDate()));
             return sizeof(dbx::TDbxTimeStamp);
         case stBoolean:
-            if (Value) SlxWrite<uint8_t>(Value, FValue.AsBoolean() ? 1 : 0);
+            if (Value)
+                SlxWrite<uint8_t>(Value, FValue.AsBoolean() ? 1 : 0);
             return 1;
         default:
             return 0;

@@ -54,7 +54,8 @@ public:
     }
     // Frees every item, the last first.
     void Clear() {
-        while (!FItems.empty()) FItems.pop_back();
+        while (!FItems.empty())
+            FItems.pop_back();
     }
     ~TSQLItemsSLX() { Clear(); }
 
@@ -68,7 +69,8 @@ public:
     bool IsNull() const override { return NullNow(); }
     // IsNull without the virtual call, for the getters of every row.
     bool NullNow() const {
-        if (!FIndicator) return true;
+        if (!FIndicator)
+            return true;
         int16_t V;
         std::memcpy(&V, FIndicator, sizeof V);
         return V == -1;
@@ -92,9 +94,7 @@ public:
     // The parameter's kind (dbx::paramIn ...): whether it takes a value.
     int32_t Kind() const { return FKind; }
     void SetKind(int32_t Value) { FKind = Value; }
-    bool TakesValue() const {
-        return FKind != dbx::paramOut && FKind != dbx::paramResult;
-    }
+    bool TakesValue() const { return FKind != dbx::paramOut && FKind != dbx::paramResult; }
     const vcl::Variant& Value() const { return FValue; }
 
     void SetNull();

@@ -27,7 +27,8 @@ SQLResult TSQLMetaDataSLX::GetOption(int32_t Option, void* Value, int32_t MaxLen
                                      int16_t* Length) {
     auto PutByte = [&](uint8_t B) {
         SlxWrite<uint8_t>(Value, B);
-        if (Length) *Length = 1;
+        if (Length)
+            *Length = 1;
     };
     switch (Option) {
         case dbx::eMetaCatalogName:
@@ -37,7 +38,8 @@ SQLResult TSQLMetaDataSLX::GetOption(int32_t Option, void* Value, int32_t MaxLen
             SlxWriteOptionText("", Value, MaxLength, Length);
             return dbx::DBX_OK;
         case dbx::eMetaTransactionIsoLevel:
-            if (FConnection) FConnection->GetOption(dbx::eConnTxnIsoLevel, Value, MaxLength, Length);
+            if (FConnection)
+                FConnection->GetOption(dbx::eConnTxnIsoLevel, Value, MaxLength, Length);
             return dbx::DBX_OK;
         case dbx::eMetaSupportsTransaction:
         case dbx::eMetaSupportsTransactions:
@@ -45,7 +47,8 @@ SQLResult TSQLMetaDataSLX::GetOption(int32_t Option, void* Value, int32_t MaxLen
             PutByte(1);
             return dbx::DBX_OK;
         case dbx::eMetaMaxObjectNameLength:
-            if (MaxLength == 1) PutByte(0);
+            if (MaxLength == 1)
+                PutByte(0);
             return dbx::DBX_OK;
         case dbx::eMetaSupportsMultipleResultSets:
             PutByte(0);
@@ -56,7 +59,8 @@ SQLResult TSQLMetaDataSLX::GetOption(int32_t Option, void* Value, int32_t MaxLen
 }
 
 SQLResult TSQLMetaDataSLX::getObjectList(int32_t, dbx::ISQLCursor** Cursor) {
-    if (Cursor) *Cursor = nullptr;
+    if (Cursor)
+        *Cursor = nullptr;
     return dbx::DBX_NOTSUPPORTED;
 }
 
@@ -87,23 +91,29 @@ SQLResult TSQLMetaDataSLX::getIndices(const char* TableName, uint32_t, dbx::ISQL
 
 SQLResult TSQLMetaDataSLX::Request(TSlxCatalogKind Kind, const char* Name, const char* Filter,
                                    dbx::ISQLCursor** Cursor) {
-    if (Cursor) *Cursor = nullptr;
+    if (Cursor)
+        *Cursor = nullptr;
     FKind = Kind;
     return SlxGuard(FErrors, [&]() -> SQLResult {
-        if (!FConnection) return dbx::DBX_NODATA;
+        if (!FConnection)
+            return dbx::DBX_NODATA;
         dbx::ISQLCommand* Made = nullptr;
         SQLResult R = FConnection->getSQLCommand(&Made);
         const std::unique_ptr<dbx::ISQLCommand, TDbxRelease> Command(Made);
-        if (R != dbx::DBX_OK) return R;
+        if (R != dbx::DBX_OK)
+            return R;
         const std::string Query = SlxCatalogQuery(FKind, FFlags, Name ? Name : "");
         dbx::ISQLCursor* Opened = nullptr;
         R = Command->prepare(Query.c_str(), 0);
-        if (R == dbx::DBX_OK) R = Command->execute(&Opened);
+        if (R == dbx::DBX_OK)
+            R = Command->execute(&Opened);
         const std::unique_ptr<dbx::ISQLCursor, TDbxRelease> Inner(Opened);
-        if (R == dbx::DBX_OK && !Inner) R = dbx::DBX_NODATA;
+        if (R == dbx::DBX_OK && !Inner)
+            R = dbx::DBX_NODATA;
         if (R != dbx::DBX_OK) {
             std::string Text;
-            if (SlxReadErrorText(*Command, Text)) FErrors.Assign(Text);
+            if (SlxReadErrorText(*Command, Text))
+                FErrors.Assign(Text);
             return R;
         }
         SlxHandOut<dbx::ISQLCursor>(

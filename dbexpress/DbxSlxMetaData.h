@@ -17,8 +17,7 @@ public:
     explicit TSQLMetaDataSLX(TSQLConnectionSLX* Connection);
 
     SQLResult SetOption(int32_t Option, dbx::TDbxOptionValue Value) override;
-    SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength,
-                        int16_t* Length) override;
+    SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength, int16_t* Length) override;
     SQLResult getObjectList(int32_t ObjectType, dbx::ISQLCursor** Cursor) override;
     SQLResult getTables(const char* TableName, uint32_t TableType,
                         dbx::ISQLCursor** Cursor) override;

@@ -60,6 +60,8 @@ void TSolenAboutBox::lblEmailClick(TObject*) {
     OpenLink(Format("mailto:%s", {lblEmail->Caption()}));
 }
 
-void TSolenAboutBox::lblWebClick(TObject*) { OpenLink(lblWeb->Caption()); }
+void TSolenAboutBox::lblWebClick(TObject*) {
+    OpenLink(lblWeb->Caption());
+}
 
 }  // namespace slx

@@ -27,7 +27,8 @@ TOwned<TStringList> DatabaseList() {
     TOwned<TStringList> List(Create<TStringList>());
     List->SetSorted(true);
     List->SetDuplicates(dupAccept);
-    for (int I = 0; I < Screen()->FormCount(); ++I) AddSessions(Screen()->Forms(I), List.get());
+    for (int I = 0; I < Screen()->FormCount(); ++I)
+        AddSessions(Screen()->Forms(I), List.get());
     for (int I = 0; I < Screen()->DataModuleCount(); ++I)
         AddSessions(Screen()->DataModules(I), List.get());
     return List;
@@ -55,7 +56,8 @@ struct TSessionUse {
         Session->CloseSession(nullptr);
     }
     ~TSessionUse() {
-        if (!Joined) return;
+        if (!Joined)
+            return;
         try {
             Session->CloseSession(nullptr);
         } catch (...) {
@@ -71,16 +73,18 @@ std::string ColumnText(TSolenDataset* D, const char* Column) {
 // Runs the SQL of Lines on Session through a fresh dataset with Bind's
 // parameter values; Row reads each row.
 void Query(TSolenSession* Session, const TSolenDatasetClass& DatasetClass,
-           const std::vector<std::string>& Lines,
-           const std::function<void(TSolenDataset*)>& Bind,
+           const std::vector<std::string>& Lines, const std::function<void(TSolenDataset*)>& Bind,
            const std::function<void(TSolenDataset*)>& Row) {
     TSessionUse Use(Session);
     TOwned<TSolenDataset> D(DatasetClass(nullptr));
     D->SetSession(Session);
-    for (const std::string& L : Lines) D->SQL()->Add(L);
-    if (Bind) Bind(D.get());
+    for (const std::string& L : Lines)
+        D->SQL()->Add(L);
+    if (Bind)
+        Bind(D.get());
     D->Open();
-    for (; !D->Eof(); D->Next()) Row(D.get());
+    for (; !D->Eof(); D->Next())
+        Row(D.get());
     D->Close();
     D.reset();
     Use.Leave();
@@ -97,19 +101,22 @@ TSolenSession* SlxFindDatabase(const std::string& Name) {
     TOwned<TStringList> Found = DatabaseList();
     std::string Prefix = SlxExtractFilePrefix(Name);
     for (int I = 0; I < Found->Count(); ++I)
-        if (SameText(Found->Get(I), Prefix)) return static_cast<TSolenSession*>(Found->Objects(I));
+        if (SameText(Found->Get(I), Prefix))
+            return static_cast<TSolenSession*>(Found->Objects(I));
     return nullptr;
 }
 
-void SlxGetTableNames(const std::string& Database, bool AllCreators, bool WithOwner,
-                      TStrings* List, const TSolenDatasetClass& DatasetClass) {
+void SlxGetTableNames(const std::string& Database, bool AllCreators, bool WithOwner, TStrings* List,
+                      const TSolenDatasetClass& DatasetClass) {
     TListUpdate Update(List);
     TSolenSession* Session = SlxFindDatabase(Database);
-    if (!Session) return;
+    if (!Session)
+        return;
     std::vector<std::string> Lines = {
         "select user_name, table_name from sys.systable, sys.sysuserperms where "
         "creator=user_id and table_type='BASE'"};
-    if (!AllCreators) Lines.push_back(" and creator=1");
+    if (!AllCreators)
+        Lines.push_back(" and creator=1");
     Lines.push_back(" order by 1,2");
     Query(Session, DatasetClass, Lines, nullptr, [&](TSolenDataset* D) {
         List->Add(WithOwner ? ColumnText(D, "user_name") + "." + ColumnText(D, "table_name")
@@ -121,7 +128,8 @@ void SlxGetStoredProcNames(const std::string& Database, bool WithOwner, TStrings
                            const TSolenDatasetClass& DatasetClass) {
     TListUpdate Update(List);
     TSolenSession* Session = SlxFindDatabase(Database);
-    if (!Session) return;
+    if (!Session)
+        return;
     Query(Session, DatasetClass,
           {"select user_name, proc_name from sys.sysprocedure, sys.sysuserperms where "
            "creator=user_id order by 1,2"},
@@ -139,18 +147,21 @@ void SlxGetFieldNames(const std::string& Database, const std::string& Table, TSt
     size_t Dot = Table.find('.');
     std::string Owner = Dot == std::string::npos ? std::string() : Trim(Table.substr(0, Dot));
     std::string Name = Trim(Dot == std::string::npos ? Table : Table.substr(Dot + 1));
-    if (!Session || Name.empty()) return;
+    if (!Session || Name.empty())
+        return;
     std::string Sql =
         "select column_name from sys.systable st, sys.syscolumn sc, sys.sysuserperms up "
         "where st.table_id=sc.table_id and creator=user_id and table_name=:table_name ";
-    if (!Owner.empty()) Sql += "and user_name=:user_name ";
+    if (!Owner.empty())
+        Sql += "and user_name=:user_name ";
     Sql += "order by column_id";
     // The names travel as parameter values, never inside the SQL text.
     Query(
         Session, DatasetClass, {Sql},
         [&](TSolenDataset* D) {
             D->ParamByName("table_name")->SetAsString(Name);
-            if (!Owner.empty()) D->ParamByName("user_name")->SetAsString(Owner);
+            if (!Owner.empty())
+                D->ParamByName("user_name")->SetAsString(Owner);
         },
         [&](TSolenDataset* D) { List->Add(ColumnText(D, "column_name")); });
 }

@@ -31,43 +31,41 @@ void SlxRegisterCoreDesignInfo() {
     RegisterClassInfo({"TSolenParams", "TPersistent", {}});
     RegisterClassInfo(
         {"TSolenSession", "TComponent",
-         SlxPublishedInfo(TSolenSession::PublishedProperties(),
-                          {
-                              SlxStringProperty<TSolenSession>("LibraryFile",
-                                                               &TSolenSession::LibraryFile,
-                                                               &TSolenSession::SetLibraryFile),
-                              SlxStringProperty<TSolenSession>("LibraryPath",
-                                                               &TSolenSession::LibraryPath,
-                                                               &TSolenSession::SetLibraryPath),
-                              SlxStringProperty<TSolenSession>("LoginDatabase",
-                                                               &TSolenSession::LoginDatabase,
-                                                               &TSolenSession::SetLoginDatabase),
-                              SlxStringProperty<TSolenSession>("LoginUser",
-                                                               &TSolenSession::LoginUser,
-                                                               &TSolenSession::SetLoginUser),
-                          })});
-    TPropInfo Session = SlxObjectProperty<TSolenDataset>("Session", "TSolenSession",
-                                                         [](TSolenDataset* D) -> vcl::TPersistent* {
-                                                             return D->GetSession();
-                                                         });
+         SlxPublishedInfo(
+             TSolenSession::PublishedProperties(),
+             {
+                 SlxStringProperty<TSolenSession>("LibraryFile", &TSolenSession::LibraryFile,
+                                                  &TSolenSession::SetLibraryFile),
+                 SlxStringProperty<TSolenSession>("LibraryPath", &TSolenSession::LibraryPath,
+                                                  &TSolenSession::SetLibraryPath),
+                 SlxStringProperty<TSolenSession>("LoginDatabase", &TSolenSession::LoginDatabase,
+                                                  &TSolenSession::SetLoginDatabase),
+                 SlxStringProperty<TSolenSession>("LoginUser", &TSolenSession::LoginUser,
+                                                  &TSolenSession::SetLoginUser),
+             })});
+    TPropInfo Session = SlxObjectProperty<TSolenDataset>(
+        "Session", "TSolenSession",
+        [](TSolenDataset* D) -> vcl::TPersistent* { return D->GetSession(); });
     Session.GetStr = [](vcl::TComponent* C) -> std::string {
         auto* D = dynamic_cast<TSolenDataset*>(C);
         return D && D->GetSession() ? D->GetSession()->Name() : std::string();
     };
     RegisterClassInfo(
         {"TSolenDataset", "TComponent",
-         SlxPublishedInfo(TSolenDataset::PublishedProperties(),
-                          {
-                              SlxObjectProperty<TSolenDataset>(
-                                  "Params", "TSolenParams",
-                                  [](TSolenDataset* D) -> vcl::TPersistent* { return D->Params(); }),
-                              SlxObjectProperty<TSolenDataset>(
-                                  "SQL", "TStrings",
-                                  [](TSolenDataset* D) -> vcl::TPersistent* { return D->SQL(); }),
-                              Session,
-                          })});
+         SlxPublishedInfo(
+             TSolenDataset::PublishedProperties(),
+             {
+                 SlxObjectProperty<TSolenDataset>(
+                     "Params", "TSolenParams",
+                     [](TSolenDataset* D) -> vcl::TPersistent* { return D->Params(); }),
+                 SlxObjectProperty<TSolenDataset>(
+                     "SQL", "TStrings",
+                     [](TSolenDataset* D) -> vcl::TPersistent* { return D->SQL(); }),
+                 Session,
+             })});
     RegisterClassInfo({"TSolenCustomDataset", "TSolenDataset", {}});
-    RegisterClassInfo({"TSolenCustomStoredProc", "TSolenDataset",
+    RegisterClassInfo({"TSolenCustomStoredProc",
+                       "TSolenDataset",
                        {SlxStringProperty<TSolenCustomStoredProc>(
                            "StoredProcName", &TSolenCustomStoredProc::StoredProcName,
                            &TSolenCustomStoredProc::SetStoredProcName)}});

@@ -33,7 +33,8 @@ std::vector<designer::TPropInfo> SlxPublishedInfo(const std::vector<Row>& Table,
     for (const Row& R : Table) {
         designer::TPropInfo P = SlxUntypedProperty(R.Name, R.Default);
         for (const auto& T : Typed)
-            if (T.Name == P.Name) P = T;
+            if (T.Name == P.Name)
+                P = T;
         Props.push_back(std::move(P));
     }
     return Props;
@@ -51,7 +52,8 @@ designer::TPropInfo SlxStringProperty(const char* Name, Get G, Set S) {
         return X ? std::string((X->*G)()) : std::string();
     };
     P.SetStr = [S](vcl::TComponent* Obj, const std::string& V) {
-        if (auto* X = dynamic_cast<C*>(Obj)) (X->*S)(V);
+        if (auto* X = dynamic_cast<C*>(Obj))
+            (X->*S)(V);
     };
     return P;
 }

@@ -35,7 +35,8 @@ TSolenPathDialog::TSolenPathDialog(TComponent* AOwner) : TForm(AOwner) {
 }
 
 void TSolenPathDialog::SetPath(const std::string& Value) {
-    if (Trim(Value).empty()) return;
+    if (Trim(Value).empty())
+        return;
     try {
         // The drive is the folder part's first character: the root for a
         // full path; anything else names no drive and opens the root.
@@ -48,10 +49,16 @@ void TSolenPathDialog::SetPath(const std::string& Value) {
     dlDirList->Update();
 }
 
-void TSolenPathDialog::dcDriveChange(TObject*) { dlDirList->SetDrive(dcDrive->Drive()); }
+void TSolenPathDialog::dcDriveChange(TObject*) {
+    dlDirList->SetDrive(dcDrive->Drive());
+}
 
-void TSolenPathDialog::dlDirListChange(TObject*) { edPath->SetText(dlDirList->Directory()); }
+void TSolenPathDialog::dlDirListChange(TObject*) {
+    edPath->SetText(dlDirList->Directory());
+}
 
-void TSolenPathDialog::edPathChange(TObject*) { FPath = edPath->Text(); }
+void TSolenPathDialog::edPathChange(TObject*) {
+    FPath = edPath->Text();
+}
 
 }  // namespace slx

@@ -12,8 +12,8 @@ namespace slx {
 using namespace vcl;
 
 const char* const SlxParamDataTypeNames[13] = {
-    "stUnknown", "stString",   "stInteger", "stInt64",  "stFloat",  "stCurrency", "stDate",
-    "stTime",    "stDateTime", "stBoolean", "stBinary", "stMemo",   "stBlob"};
+    "stUnknown", "stString",   "stInteger", "stInt64",  "stFloat", "stCurrency", "stDate",
+    "stTime",    "stDateTime", "stBoolean", "stBinary", "stMemo",  "stBlob"};
 
 TSolenParamsDlgBase::TSolenParamsDlgBase(TComponent* AOwner, bool WithKinds) : TForm(AOwner) {
     const int Shift = WithKinds ? 24 : 0;  // the kind row
@@ -23,20 +23,20 @@ TSolenParamsDlgBase::TSolenParamsDlgBase(TComponent* AOwner, bool WithKinds) : T
     gbParams->SetTabOrder(0);
     lbParamNames = MakeControl<TListBox>(this, "lbParamNames", gbParams, 8, 36, 121, 182 + Shift);
     lbParamNames->SetTabOrder(0);
-    lblParamNames = MakeLabel(this, "lblParamNames", gbParams, 8, 18, "&Parameter name:",
-                              lbParamNames);
+    lblParamNames =
+        MakeLabel(this, "lblParamNames", gbParams, 8, 18, "&Parameter name:", lbParamNames);
     edParamName = MakeControl<TEdit>(this, "edParamName", gbParams, 140, 36, 145, 21);
     edParamName->SetTabOrder(1);
     lblParamName = MakeLabel(this, "lblParamName", gbParams, 140, 20, "&Name:", edParamName);
     cbDataType = MakeControl<TComboBox>(this, "cbDataType", gbParams, 140, 80 + Shift, 145, 21);
     cbDataType->SetStyle(csDropDownList);
     cbDataType->SetTabOrder(2 + Tab);
-    lblDataType = MakeLabel(this, "lblDataType", gbParams, 140, 64 + Shift, "&Data type:",
-                            cbDataType);
+    lblDataType =
+        MakeLabel(this, "lblDataType", gbParams, 140, 64 + Shift, "&Data type:", cbDataType);
     edParamValue = MakeControl<TEdit>(this, "edParamValue", gbParams, 140, 124 + Shift, 145, 21);
     edParamValue->SetTabOrder(3 + Tab);
-    lblParamValue = MakeLabel(this, "lblParamValue", gbParams, 140, 108 + Shift, "&Value:",
-                              edParamValue);
+    lblParamValue =
+        MakeLabel(this, "lblParamValue", gbParams, 140, 108 + Shift, "&Value:", edParamValue);
     cbNull = MakeControl<TCheckBox>(this, "cbNull", gbParams, 140, 152 + Shift, 145, 17);
     cbNull->SetCaption("&Null Value");
     cbNull->SetTabOrder(4 + Tab);
@@ -67,7 +67,8 @@ TSolenParamsDlgBase::TSolenParamsDlgBase(TComponent* AOwner, bool WithKinds) : T
 
 void TSolenParamsDlgBase::FormCreate(TObject*) {
     cbDataType->Items()->Clear();
-    for (const char* Name : SlxParamDataTypeNames) cbDataType->Items()->Add(Name);
+    for (const char* Name : SlxParamDataTypeNames)
+        cbDataType->Items()->Add(Name);
 }
 
 void TSolenParamsDlgBase::ShowParamList() {
@@ -78,13 +79,14 @@ void TSolenParamsDlgBase::ShowParamList() {
 
 TSolenParam* TSolenParamsDlgBase::CurrentParam() const {
     int I = lbParamNames->ItemIndex();
-    return EditedParams && I >= 0 && I < EditedParams->Count() ? EditedParams->GetParam(I) : nullptr;
+    return EditedParams && I >= 0 && I < EditedParams->Count() ? EditedParams->GetParam(I)
+                                                               : nullptr;
 }
 
 void TSolenParamsDlgBase::CheckControlsEnabled(TSolenParam* Param) {
     const bool Has = Param != nullptr;
-    for (TControl* C : std::initializer_list<TControl*>{btnDelete, edParamName, cbDataType,
-                                                        edParamValue, cbNull})
+    for (TControl* C :
+         std::initializer_list<TControl*>{btnDelete, edParamName, cbDataType, edParamValue, cbNull})
         C->SetEnabled(Has);
 }
 
@@ -114,14 +116,16 @@ void TSolenParamsDlgBase::lbParamNamesClick(TObject*) {
 
 void TSolenParamsDlgBase::edParamNameChange(TObject*) {
     TSolenParam* P = CurrentParam();
-    if (!P) return;
+    if (!P)
+        return;
     P->SetAlias(edParamName->Text());
     lbParamNames->Items()->Put(lbParamNames->ItemIndex(), edParamName->Text());
 }
 
 void TSolenParamsDlgBase::cbDataTypeChange(TObject*) {
     TSolenParam* P = CurrentParam();
-    if (!P || cbDataType->ItemIndex() < 0) return;
+    if (!P || cbDataType->ItemIndex() < 0)
+        return;
     P->SetDataType(TSolenFieldTypes(cbDataType->ItemIndex()));
     edParamValue->SetText("");
     // An empty text converts to no number or date: the parameter then keeps
@@ -134,18 +138,22 @@ void TSolenParamsDlgBase::cbDataTypeChange(TObject*) {
     SetNull(P->IsNull());
 }
 
-void TSolenParamsDlgBase::edParamValueEnter(TObject*) { EnterValue = edParamValue->Text(); }
+void TSolenParamsDlgBase::edParamValueEnter(TObject*) {
+    EnterValue = edParamValue->Text();
+}
 
 void TSolenParamsDlgBase::edParamValueExit(TObject*) {
     TSolenParam* P = CurrentParam();
-    if (!P || edParamValue->Text() == EnterValue) return;
+    if (!P || edParamValue->Text() == EnterValue)
+        return;
     P->SetText(edParamValue->Text());
     SetNull(P->IsNull());
 }
 
 void TSolenParamsDlgBase::cbNullClick(TObject*) {
     TSolenParam* P = CurrentParam();
-    if (!P) return;
+    if (!P)
+        return;
     if (cbNull->Checked())
         P->Clear();
     else
@@ -154,7 +162,8 @@ void TSolenParamsDlgBase::cbNullClick(TObject*) {
 }
 
 void TSolenParamsDlgBase::btnNewClick(TObject*) {
-    if (EditedParams->Count() >= SlxMaxDialogParams) return;
+    if (EditedParams->Count() >= SlxMaxDialogParams)
+        return;
     // The first number no parameter has yet: after a delete the count plus
     // one may already be taken, and a second parameter of that name would be
     // edited through the first.
@@ -165,7 +174,8 @@ void TSolenParamsDlgBase::btnNewClick(TObject*) {
         for (int I = 0; I < EditedParams->Count() && !Taken; ++I)
             Taken = SameText(EditedParams->Items(I)->Name(), Name) ||
                     SameText(EditedParams->Items(I)->Alias(), Name);
-        if (!Taken) break;
+        if (!Taken)
+            break;
     }
     TSolenParam* P = EditedParams->CreateParam(Name);
     P->SetAlias(Name);
@@ -174,16 +184,20 @@ void TSolenParamsDlgBase::btnNewClick(TObject*) {
 
 void TSolenParamsDlgBase::btnDeleteClick(TObject*) {
     TSolenParam* P = CurrentParam();
-    if (!P) return;
+    if (!P)
+        return;
     P->Free();  // leaves its list
     ReshowAndSelect(0);
 }
 
-void TSolenParamsDlgBase::btnHelpClick(TObject*) { Application()->HelpJump("Params_Property"); }
+void TSolenParamsDlgBase::btnHelpClick(TObject*) {
+    Application()->HelpJump("Params_Property");
+}
 
 void TSolenParamsDlgBase::ReshowAndSelect(int Index) {
     ShowParamList();
-    lbParamNames->SetItemIndex(Index < 0 ? -1 : std::min(Index, lbParamNames->Items()->Count() - 1));
+    lbParamNames->SetItemIndex(Index < 0 ? -1
+                                         : std::min(Index, lbParamNames->Items()->Count() - 1));
     lbParamNamesClick(lbParamNames);
 }
 

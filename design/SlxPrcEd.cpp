@@ -20,8 +20,8 @@ TSolenProcParamsDlg::TSolenProcParamsDlg(TComponent* AOwner) : TSolenParamsDlgBa
     cbParamType->SetTabOrder(2);
     for (const char* Kind : {"Input", "Input/Output", "Output", "Result"})
         cbParamType->Items()->Add(Kind);
-    lblParamType = MakeLabel(this, "lblParamType", gbParams, 140, 64, "&Parameter type:",
-                             cbParamType);
+    lblParamType =
+        MakeLabel(this, "lblParamType", gbParams, 140, 64, "&Parameter type:", cbParamType);
     cbParamType->SetOnChange([this](TObject* S) { cbParamTypeChange(S); });
 }
 
@@ -49,7 +49,8 @@ void TSolenProcParamsDlg::CheckControlsEnabled(TSolenParam* Param) {
 void TSolenProcParamsDlg::cbParamTypeChange(TObject*) {
     TSolenParam* P = CurrentParam();
     int I = cbParamType->ItemIndex();
-    if (!P || I < 0) return;
+    if (!P || I < 0)
+        return;
     P->SetParamType(TSolenParamType(I + 1));
     // An output or result parameter keeps its value but offers no way to change it.
     edParamValue->SetEnabled(I < 2);
@@ -59,7 +60,8 @@ void TSolenProcParamsDlg::cbParamTypeChange(TObject*) {
 void TSolenProcParamsProperty::Edit() {
     auto* Proc = dynamic_cast<TSolenCustomStoredProc*>(GetComponent(0));
     auto* Params = dynamic_cast<TSolenParams*>(GetObjectValue());
-    if (!Proc || !Params) return;
+    if (!Proc || !Params)
+        return;
     TOwned<TSolenParams> Copy(Create<TSolenParams>(nullptr));
     // Discovers the parameters from the catalog when there are none yet.
     Proc->CopyParams(Copy.get());
@@ -67,7 +69,8 @@ void TSolenProcParamsProperty::Edit() {
     Dialog->SetCaption(SlxParamsNamePath(Copy.get()) + " Parameters");
     Dialog->ProcName = Proc->StoredProcName();
     Dialog->SetParams(Copy.get());
-    if (Dialog->ShowModal() != mrOk) return;
+    if (Dialog->ShowModal() != mrOk)
+        return;
     Params->Assign(Copy.get());
     Modified();
 }

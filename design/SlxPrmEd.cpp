@@ -24,7 +24,9 @@ TSolenParamsDlg::TSolenParamsDlg(TComponent* AOwner) : TSolenParamsDlgBase(AOwne
     SetOnClose([this](TObject* S, TCloseAction& A) { FormClose(S, A); });
 }
 
-TSolenParamsDlg::~TSolenParamsDlg() { FreeAndNil(SavedParams); }
+TSolenParamsDlg::~TSolenParamsDlg() {
+    FreeAndNil(SavedParams);
+}
 
 void TSolenParamsDlg::SetParams(TSolenParams* Params) {
     EditedParams = Params;
@@ -38,12 +40,14 @@ void TSolenParamsDlg::FormDestroy(TObject*) {
 
 void TSolenParamsDlg::FormClose(TObject*, TCloseAction&) {
     // Anything but OK undoes every edit, addition, deletion and reset.
-    if (ModalResult() != mrOk && EditedParams) EditedParams->Assign(SavedParams);
+    if (ModalResult() != mrOk && EditedParams)
+        EditedParams->Assign(SavedParams);
 }
 
 void TSolenParamsDlg::btnResetClick(TObject*) {
     auto* Dataset = dynamic_cast<TSolenDataset*>(EditedParams->GetOwner());
-    if (!Dataset) return;
+    if (!Dataset)
+        return;
     Dataset->ResetParamsList();
     ReshowAndSelect(0);
 }
@@ -56,11 +60,13 @@ std::string SlxParamsNamePath(const TSolenParams* Params) {
 
 void TSolenParamsProperty::Edit() {
     auto* Params = dynamic_cast<TSolenParams*>(GetObjectValue());
-    if (!Params) return;
+    if (!Params)
+        return;
     TOwned<TSolenParamsDlg> Dialog(Create<TSolenParamsDlg>(Application()));
     Dialog->SetCaption(SlxParamsNamePath(Params) + " Parameters");
     Dialog->SetParams(Params);
-    if (Dialog->ShowModal() == mrOk) Modified();
+    if (Dialog->ShowModal() == mrOk)
+        Modified();
 }
 
 namespace SlxPrmEd {

@@ -21,7 +21,8 @@ bool PickFile(const std::string& Current, const char* Filter, std::string& Chose
     Dialog->SetFileName(Current);
     Dialog->SetFilter(Filter);
     Dialog->SetOptions({ofNoChangeDir, ofPathMustExist, ofFileMustExist});
-    if (!Dialog->Execute()) return false;
+    if (!Dialog->Execute())
+        return false;
     Chosen = Dialog->FileName();
     return true;
 }
@@ -38,32 +39,42 @@ void TSolenDBFileProperty::Edit() {
         SetValue(Chosen);
 }
 
-TPropertyAttributes TSolenDBFileProperty::GetAttributes() { return FileAttributes(); }
+TPropertyAttributes TSolenDBFileProperty::GetAttributes() {
+    return FileAttributes();
+}
 
 void TSolenLibFileProperty::Edit() {
     std::string Chosen;
-    if (!PickFile(GetValue(), "Library Files (*.dll)|*.dll|All Files (*.*)|*.*", Chosen)) return;
+    if (!PickFile(GetValue(), "Library Files (*.dll)|*.dll|All Files (*.*)|*.*", Chosen))
+        return;
     // The name alone: the session finds the library's folder itself.
     size_t Cut = Chosen.find_last_of("/\\:");
     SetValue(Cut == std::string::npos ? Chosen : Chosen.substr(Cut + 1));
 }
 
-TPropertyAttributes TSolenLibFileProperty::GetAttributes() { return FileAttributes(); }
+TPropertyAttributes TSolenLibFileProperty::GetAttributes() {
+    return FileAttributes();
+}
 
 void TSolenPathProperty::Edit() {
     TOwned<TSolenPathDialog> Dialog(Create<TSolenPathDialog>(Application()));
     Dialog->SetPath(GetValue());
-    if (Dialog->ShowModal() == mrOk) SetValue(Dialog->Path());
+    if (Dialog->ShowModal() == mrOk)
+        SetValue(Dialog->Path());
 }
 
-TPropertyAttributes TSolenPathProperty::GetAttributes() { return FileAttributes(); }
+TPropertyAttributes TSolenPathProperty::GetAttributes() {
+    return FileAttributes();
+}
 
 void TSolenAboutComponentEditor::ExecuteVerb(int Index) {
-    if (Index == 0) Edit();
+    if (Index == 0)
+        Edit();
 }
 
 std::string TSolenAboutComponentEditor::GetVerb(int Index) {
-    if (Index != 0) return std::string();
+    if (Index != 0)
+        return std::string();
     return std::string("Abo&ut ") + szSolenLibraryName + " " + szSolenixVersion + "...";
 }
 

@@ -20,14 +20,16 @@ namespace {
 bool CreateDatabase(const std::string& Tool, const std::string& File) {
     char* Argv[] = {const_cast<char*>(Tool.c_str()), const_cast<char*>(File.c_str()), nullptr};
     pid_t Pid = 0;
-    if (::posix_spawn(&Pid, Tool.c_str(), nullptr, nullptr, Argv, environ) != 0) return false;
+    if (::posix_spawn(&Pid, Tool.c_str(), nullptr, nullptr, Argv, environ) != 0)
+        return false;
     int Status = 0;
     return ::waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
 
 template <class T>
 bool Ok(T* Obj, dbx::SQLResult R, const char* What) {
-    if (R == dbx::DBX_OK) return true;
+    if (R == dbx::DBX_OK)
+        return true;
     int16_t Len = 0;
     Obj->getErrorMessageLen(&Len);
     std::string Text(size_t(Len) + 1, '\0');
@@ -44,11 +46,15 @@ int Run(dbx::ISQLConnection* Conn) {
                             "insert into city values(1, 'Lyon', '0043-10-11', 47.87)",
                             "insert into city values(2, 'Porto', '0868-01-01', 41.42)",
                             "insert into city values(3, 'Graz', '1128-01-01', 127.6)"})
-        if (!Ok(Cmd, Cmd->executeImmediate(SQL, nullptr), SQL)) return Cmd->Release(), 1;
+        if (!Ok(Cmd, Cmd->executeImmediate(SQL, nullptr), SQL))
+            return Cmd->Release(), 1;
     const double MinArea = 45.0;
     dbx::ISQLCursor* Cur = nullptr;
-    if (!Ok(Cmd, Cmd->prepare("select id, name, founded, area from city where area > ? "
-                              "order by id", 1), "prepare") ||
+    if (!Ok(Cmd,
+            Cmd->prepare("select id, name, founded, area from city where area > ? "
+                         "order by id",
+                         1),
+            "prepare") ||
         !Ok(Cmd, Cmd->setParameter(1, 0, dbx::paramIn, dbx::fldFloat, 0, 0, 0, 8, &MinArea, 0),
             "setParameter") ||
         !Ok(Cmd, Cmd->execute(&Cur), "execute"))
@@ -77,12 +83,13 @@ int Run(dbx::ISQLConnection* Conn) {
 int main() {
     const std::string Dir = win::ExecutableDirectory();
     char Template[] = "/tmp/slxdbxdemo.XXXXXX";
-    if (!::mkdtemp(Template)) return std::perror("slxdbxdemo: temporary folder"), 1;
+    if (!::mkdtemp(Template))
+        return std::perror("slxdbxdemo: temporary folder"), 1;
     const std::string File = std::string(Template) + "/demo.db";
     int Result = 1;
     void* Lib = ::dlopen((Dir + "slxdrv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto GetDriver = Lib ? reinterpret_cast<dbx::TGetSQLDriverProc>(::dlsym(Lib, "getSQLDriverSLX"))
-                         : nullptr;
+    auto GetDriver =
+        Lib ? reinterpret_cast<dbx::TGetSQLDriverProc>(::dlsym(Lib, "getSQLDriverSLX")) : nullptr;
     if (!GetDriver) {
         std::fprintf(stderr, "slxdbxdemo: cannot load slxdrv.so: %s\n", ::dlerror());
     } else if (CreateDatabase(Dir + "slxdbinit", File)) {
@@ -96,7 +103,8 @@ int main() {
         Conn->Release();
         Driver->Release();
     }
-    if (Lib) ::dlclose(Lib);
+    if (Lib)
+        ::dlclose(Lib);
     std::error_code Ignored;
     std::filesystem::remove_all(Template, Ignored);
     return Result;

@@ -27,7 +27,8 @@ bool CreateDatabase(const std::string& Tool, const std::string& File) {
     char* Argv[] = {const_cast<char*>(Tool.c_str()), const_cast<char*>(File.c_str()), nullptr};
     std::fflush(stdout);
     pid_t Pid = 0;
-    if (::posix_spawn(&Pid, Tool.c_str(), nullptr, nullptr, Argv, environ) != 0) return false;
+    if (::posix_spawn(&Pid, Tool.c_str(), nullptr, nullptr, Argv, environ) != 0)
+        return false;
     int Status = 0;
     return ::waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
@@ -55,11 +56,13 @@ void PrintGrid(const vcl::TGridDataLink& Grid) {
 // A dataset with a parameter seen through a three-row grid, then a detail
 // dataset that follows the city it is linked to.
 void BrowseDatasets(slx::TAsaSession* Session, slx::TAsaSQL& Sql) {
-    Check(Sql, Sql.Execute("create table street (id integer primary key, city integer, "
-                           "name varchar(40))"),
+    Check(Sql,
+          Sql.Execute("create table street (id integer primary key, city integer, "
+                      "name varchar(40))"),
           "create table");
-    Check(Sql, Sql.Execute("insert into street values (1, 1, 'Rua Augusta'), (2, 1, 'Avenida "
-                           "da Liberdade'), (3, 2, 'Rua de Santa Catarina')"),
+    Check(Sql,
+          Sql.Execute("insert into street values (1, 1, 'Rua Augusta'), (2, 1, 'Avenida "
+                      "da Liberdade'), (3, 2, 'Rua de Santa Catarina')"),
           "insert");
     auto Cities = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
     Cities->SetSession(Session);
@@ -120,29 +123,36 @@ int main() {
 
         auto Sql = vcl::MakeOwned<slx::TAsaSQL>(nullptr);
         Sql->SetSession(Session.get());
-        Check(*Sql, Sql->Execute("create table city (id integer primary key, name varchar(40), "
-                                 "population integer)"),
+        Check(*Sql,
+              Sql->Execute("create table city (id integer primary key, name varchar(40), "
+                           "population integer)"),
               "create table");
-        const struct { int Id; const char* Name; int Population; } Cities[] = {
-            {1, "Lisbon", 545000}, {2, "Porto", 232000}, {3, "Braga", 193000}};
+        const struct {
+            int Id;
+            const char* Name;
+            int Population;
+        } Cities[] = {{1, "Lisbon", 545000}, {2, "Porto", 232000}, {3, "Braga", 193000}};
         for (const auto& C : Cities)
-            Check(*Sql, Sql->Execute("insert into city values (?, ?, ?)",
-                                     {vcl::Variant(C.Id), vcl::Variant(std::string(C.Name)),
-                                      vcl::Variant(C.Population)}),
+            Check(*Sql,
+                  Sql->Execute("insert into city values (?, ?, ?)",
+                               {vcl::Variant(C.Id), vcl::Variant(std::string(C.Name)),
+                                vcl::Variant(C.Population)}),
                   "insert");
 
         std::printf("Cities with more than 200000 people:\n");
-        Check(*Sql, Sql->OpenRead("select id, name, population from city where population > ? "
-                                  "order by id",
-                                  {vcl::Variant(200000)}),
+        Check(*Sql,
+              Sql->OpenRead("select id, name, population from city where population > ? "
+                            "order by id",
+                            {vcl::Variant(200000)}),
               "query");
         PrintRows(*Sql);
         Sql->Close();
 
         std::printf("Raising Porto's population through the cursor\n");
-        Check(*Sql, Sql->OpenWrite("select id, name, population from city where id = ?",
-                                   {vcl::Variant(2)}),
-              "open for update");
+        Check(
+            *Sql,
+            Sql->OpenWrite("select id, name, population from city where id = ?", {vcl::Variant(2)}),
+            "open for update");
         Check(*Sql, Sql->First(), "fetch");
         Sql->SetFieldValue(vcl::Variant("population"), vcl::Variant(240000));
         Check(*Sql, Sql->Modify(), "update");
@@ -160,11 +170,11 @@ int main() {
         Listener->SetSession(Session.get());
         Listener->SetMessageNames("city_changed");
         bool Arrived = false;
-        Listener->SetOnReceive([&](vcl::TObject*, const std::string& Name, const std::string& Msg,
-                                   int32_t Param) {
-            std::printf("Alert %s received: %s (%d)\n", Name.c_str(), Msg.c_str(), int(Param));
-            Arrived = true;
-        });
+        Listener->SetOnReceive(
+            [&](vcl::TObject*, const std::string& Name, const std::string& Msg, int32_t Param) {
+                std::printf("Alert %s received: %s (%d)\n", Name.c_str(), Msg.c_str(), int(Param));
+                Arrived = true;
+            });
         Listener->Start();
         auto Other = vcl::MakeOwned<slx::TAsaSession>(nullptr);
         Other->SetLibraryPath(Dir);
@@ -181,12 +191,15 @@ int main() {
                 Sender->Send("city_changed", "Porto grew", 2);
                 break;
             } catch (const slx::EAsaAlertException& E) {
-                if (E.ErrorCode() != -6) throw;
+                if (E.ErrorCode() != -6)
+                    throw;
                 vcl::CheckSynchronize(10);
             }
         }
-        for (int Wait = 0; Wait < 500 && !Arrived; ++Wait) vcl::CheckSynchronize(10);
-        if (!Arrived) throw vcl::Exception("the alert did not arrive");
+        for (int Wait = 0; Wait < 500 && !Arrived; ++Wait)
+            vcl::CheckSynchronize(10);
+        if (!Arrived)
+            throw vcl::Exception("the alert did not arrive");
         Listener->Stop();
         Other->Close();
         Session->Close();

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (size_t Pos = 0; Pos < Text.size();) {
         const size_t Before = Pos;
         slx::TSQLConnectionParamsParser::NextToken(Text, Pos);
-        if (Pos <= Before) std::abort();
+        if (Pos <= Before)
+            std::abort();
     }
     slx::TSQLConnectionParamsParser P;
     P.SetParamsText(Text);

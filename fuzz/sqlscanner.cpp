@@ -15,9 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (;;) {
         const char* Before = Pos;
         const slx::TSlxTokenKind Kind = slx::SlxReadSQLToken(Pos, Token, Clause);
-        if (Kind == slx::tokEnd) break;
-        if (Pos <= Before) std::abort();  // a token that does not move would loop for ever
-        if (slx::SlxIsClauseToken(Kind)) Clause = Kind;
+        if (Kind == slx::tokEnd)
+            break;
+        if (Pos <= Before)
+            std::abort();  // a token that does not move would loop for ever
+        if (slx::SlxIsClauseToken(Kind))
+            Clause = Kind;
     }
     std::string Directions;
     slx::SlxGetTableNameFromSQL(Sql);

@@ -33,13 +33,15 @@ std::string RawServerName(const asa::SQLCA* Sqlca) {
 // A name not yet written in this backup: database files of one name in
 // different folders must not overwrite each other.
 std::string UniqueName(const std::string& Name, std::set<std::string>& Used) {
-    if (Used.insert(Name).second) return Name;
+    if (Used.insert(Name).second)
+        return Name;
     const size_t Dot = Name.find_last_of('.');
     const std::string Stem = Dot == std::string::npos ? Name : Name.substr(0, Dot);
     const std::string Ext = Dot == std::string::npos ? "" : Name.substr(Dot);
     for (int N = 1;; ++N) {
         std::string Candidate = Stem + "_" + std::to_string(N) + Ext;
-        if (Used.insert(Candidate).second) return Candidate;
+        if (Used.insert(Candidate).second)
+            return Candidate;
     }
 }
 
@@ -58,11 +60,13 @@ bool TAsaSession::Backup(const std::string& BackupDir, TBackupType BackupType) {
     InternalNeedLibrary();
     TBackupState State;
     State.Dir = SlxReplaceChar("\\", "/", BackupDir);
-    if (!State.Dir.empty() && State.Dir.back() != '/') State.Dir += '/';
+    if (!State.Dir.empty() && State.Dir.back() != '/')
+        State.Dir += '/';
     State.Type = BackupType;
 
     db_backup(FActiveSqlca, asa::DB_BACKUP_START, 0, 0, nullptr);
-    if (!Check(WantExceptions())) return false;
+    if (!Check(WantExceptions()))
+        return false;
 
     TSlxScopeExit End([this, &State] {
         State.Sqlda.Reset();
@@ -82,7 +86,8 @@ bool TAsaSession::Backup(const std::string& BackupDir, TBackupType BackupType) {
     }
     State.Buffer.assign(static_cast<size_t>(PageSize) + 2, 0);
     State.Sqlda = TAsaSqlda(alloc_sqlda(1), free_sqlda);
-    if (!State.Sqlda) return false;
+    if (!State.Sqlda)
+        return false;
     State.Sqlda->sqld = 1;
     asa::SQLVAR& Var = State.Sqlda->sqlvar[0];
     Var.sqltype = asa::DT_BINARY;
@@ -95,7 +100,8 @@ bool TAsaSession::Backup(const std::string& BackupDir, TBackupType BackupType) {
         BackupFile(asa::DB_BACKUP_LOG_FILE);
     } else {
         for (int32_t FileNo = 0; FileNo <= 12; ++FileNo) {
-            if (!BackupFile(FileNo)) break;
+            if (!BackupFile(FileNo))
+                break;
             Result = true;
         }
         if (Result) {
@@ -110,8 +116,10 @@ bool TAsaSession::ReadBackupPage(int32_t FileNo, int32_t Page, int16_t ReadOp) {
     using Clock = std::chrono::steady_clock;
     const auto Deadline = Clock::now() + std::chrono::milliseconds(AsaBackupBusyTimeout);
     for (;;) {
-        db_backup(FActiveSqlca, ReadOp, FileNo, static_cast<unsigned long>(Page), FBackup->Sqlda.Get());
-        if (FActiveSqlca->sqlcode != asa::SQLE_BACKUP_FILE_BUSY) break;
+        db_backup(FActiveSqlca, ReadOp, FileNo, static_cast<unsigned long>(Page),
+                  FBackup->Sqlda.Get());
+        if (FActiveSqlca->sqlcode != asa::SQLE_BACKUP_FILE_BUSY)
+            break;
         // A busy server must neither hang the backup for good nor keep the
         // user from stopping it.
         if (FOnBackup) {
@@ -119,7 +127,8 @@ bool TAsaSession::ReadBackupPage(int32_t FileNo, int32_t Page, int16_t ReadOp) {
             FOnBackup(this, FBackupFileName, Page, FBackupPages, Abort);
             if (Abort) {
                 if (WantExceptions())
-                    RaiseLastError(SlxExceptionClass<ESolenException>(), SLXASA_ERR_BACKUP_ABORTED, 0);
+                    RaiseLastError(SlxExceptionClass<ESolenException>(), SLXASA_ERR_BACKUP_ABORTED,
+                                   0);
                 SetLastError(SLXASA_ERR_BACKUP_ABORTED, 0);
                 return false;
             }
@@ -138,7 +147,8 @@ bool TAsaSession::ReadBackupPage(int32_t FileNo, int32_t Page, int16_t ReadOp) {
 bool TAsaSession::BackupFile(int32_t FileNo) {
     TBackupState& State = *FBackup;
     db_backup(FActiveSqlca, asa::DB_BACKUP_OPEN_FILE, FileNo, 0, nullptr);
-    if (!Check(WantExceptions())) return false;
+    if (!Check(WantExceptions()))
+        return false;
 
     struct TClose {
         TAsaSession& S;
@@ -147,12 +157,14 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
         std::string Created;  // the local file, removed unless it was copied whole
         bool Copied = false;
         void CloseLocal() {
-            if (File) std::fclose(File);
+            if (File)
+                std::fclose(File);
             File = nullptr;
         }
         ~TClose() {
             CloseLocal();
-            if (!Copied && !Created.empty()) std::remove(Created.c_str());
+            if (!Copied && !Created.empty())
+                std::remove(Created.c_str());
             // The close's own status is not checked: a failure before it is the one reported.
             S.db_backup(S.FActiveSqlca, asa::DB_BACKUP_CLOSE_FILE, FileNo, 0, nullptr);
         }
@@ -168,28 +180,33 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
 
     auto Fail = [&](const char* Text) {
         Close.CloseLocal();
-        if (WantExceptions()) RaiseLastError(SlxExceptionClass<ESolenException>(), Text, 0);
+        if (WantExceptions())
+            RaiseLastError(SlxExceptionClass<ESolenException>(), Text, 0);
         SetLastError(Text, 0);
         return false;
     };
 
     if (State.Type != btRenameLog && State.Type != btRestartLog) {
         Close.File = std::fopen(FileName.c_str(), "wb");
-        if (!Close.File) return Fail(SLXASA_ERR_BACKUP_WRITE);
+        if (!Close.File)
+            return Fail(SLXASA_ERR_BACKUP_WRITE);
         Close.Created = FileName;
     }
 
     for (int32_t Page = 0; Page < NumPages; ++Page) {
-        if (!ReadBackupPage(FileNo, Page, ReadOp)) return false;
+        if (!ReadBackupPage(FileNo, Page, ReadOp))
+            return false;
         uint16_t Count;
         std::memcpy(&Count, State.Buffer.data(), sizeof Count);
-        if (Count > State.Buffer.size() - 2) Count = static_cast<uint16_t>(State.Buffer.size() - 2);
+        if (Count > State.Buffer.size() - 2)
+            Count = static_cast<uint16_t>(State.Buffer.size() - 2);
         if (Close.File && std::fwrite(State.Buffer.data() + 2, 1, Count, Close.File) != Count)
             return Fail(SLXASA_ERR_BACKUP_WRITE);
         if (FOnBackup) {
             bool Abort = false;
             FOnBackup(this, FileName, Page + 1, NumPages, Abort);
-            if (Abort) return Fail(SLXASA_ERR_BACKUP_ABORTED);
+            if (Abort)
+                return Fail(SLXASA_ERR_BACKUP_ABORTED);
         }
     }
     if (Close.File && std::fclose(Close.File) != 0) {
@@ -199,13 +216,15 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
     Close.File = nullptr;
     Close.Copied = true;
 
-    if (FileNo != -2) return true;
+    if (FileNo != -2)
+        return true;
     switch (State.Type) {
         case btFullRestartLog:
         case btRestartLog: {
             // Without a page read the server renamed nothing: sqlerrmc still
             // names the live log, which must stay.
-            if (NumPages == 0) return true;
+            if (NumPages == 0)
+                return true;
             const std::string Renamed = RawServerName(FActiveSqlca);
             db_delete_file(FActiveSqlca, Renamed.c_str());
             return Check(WantExceptions());
@@ -213,7 +232,8 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
         case btFullRenameLocalLog:
         case btRenameLocalLog: {
             const std::string NewName = State.Dir + ServerFileName(FActiveSqlca);
-            if (std::rename(FileName.c_str(), NewName.c_str()) == 0) return true;
+            if (std::rename(FileName.c_str(), NewName.c_str()) == 0)
+                return true;
             return Fail(SLXASA_ERR_BACKUP_RENAMELOG);
         }
         default:

@@ -64,7 +64,8 @@ int32_t TAsaBlobStream::GetBlobSize() {
     }
     // A failed read is no empty value: it raises, whatever the statement's
     // WantExceptions, since a stream read has no result to report it in.
-    if (Status < 0) Statement->Check(true);
+    if (Status < 0)
+        Statement->Check(true);
     return Result;
 }
 

@@ -8,8 +8,8 @@ namespace slx {
 
 class TAsaBlobStream : public TSolenBlobStream {
 public:
-    using TSolenBlobStream::TSolenBlobStream;
     using TSolenBlobStream::Seek;
+    using TSolenBlobStream::TSolenBlobStream;
     std::string ClassName() const override { return "TAsaBlobStream"; }
 
     int32_t Read(void* Buffer, int32_t Count) override;

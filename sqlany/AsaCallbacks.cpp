@@ -60,14 +60,17 @@ void WriteInstance(uint8_t* Code, uint8_t* Instance) {
 
 }  // namespace
 
-size_t CallbackInstancesPerPage() { return (win::PageSize() - kHeaderSize) / kInstanceSize; }
+size_t CallbackInstancesPerPage() {
+    return (win::PageSize() - kHeaderSize) / kInstanceSize;
+}
 
 void* TakeCallbackInstance(TCallbackPool& Pool, TCallbackStub Stub, TCallbackHandler Handler,
                            TAsaSession* Session) {
     if (!Pool.FreeList) {
         const size_t PageSize = win::PageSize();
         auto* Code = static_cast<uint8_t*>(win::AllocPages(2));
-        if (!Code) throw std::bad_alloc();
+        if (!Code)
+            throw std::bad_alloc();
         uint8_t* Data = Code + PageSize;
         std::memcpy(Data, &Pool.NewestPage, sizeof(void*));
         std::memcpy(Code, &Stub, sizeof Stub);
@@ -101,7 +104,8 @@ void* TakeCallbackInstance(TCallbackPool& Pool, TCallbackStub Stub, TCallbackHan
 }
 
 void ReturnCallbackInstance(TCallbackPool& Pool, void* Instance) {
-    if (!Instance) return;
+    if (!Instance)
+        return;
     TSlot* Slot = SlotOf(Instance);
     Slot->LinkOrHandler = reinterpret_cast<uintptr_t>(Pool.FreeList);
     Slot->Session = nullptr;
@@ -181,11 +185,21 @@ TArg LocateStub(TArg Sqlca, TArg Record, TArg UserData, TArg, TArg, TSlot* Slot)
 
 }  // namespace
 
-TCallbackStub SqlcaCallbackStub() { return reinterpret_cast<TCallbackStub>(&SqlcaStub); }
-TCallbackStub MessageCallbackStub() { return reinterpret_cast<TCallbackStub>(&MessageStub); }
-TCallbackStub DroppedCallbackStub() { return reinterpret_cast<TCallbackStub>(&DroppedStub); }
-TCallbackStub DebugCallbackStub() { return reinterpret_cast<TCallbackStub>(&DebugStub); }
-TCallbackStub LocateCallbackStub() { return reinterpret_cast<TCallbackStub>(&LocateStub); }
+TCallbackStub SqlcaCallbackStub() {
+    return reinterpret_cast<TCallbackStub>(&SqlcaStub);
+}
+TCallbackStub MessageCallbackStub() {
+    return reinterpret_cast<TCallbackStub>(&MessageStub);
+}
+TCallbackStub DroppedCallbackStub() {
+    return reinterpret_cast<TCallbackStub>(&DroppedStub);
+}
+TCallbackStub DebugCallbackStub() {
+    return reinterpret_cast<TCallbackStub>(&DebugStub);
+}
+TCallbackStub LocateCallbackStub() {
+    return reinterpret_cast<TCallbackStub>(&LocateStub);
+}
 
 TCallbackPool& SqlcaCallbackPool() {
     static TCallbackPool Pool;
@@ -208,64 +222,87 @@ TCallbackPool& DebugCallbackPool() {
 
 namespace {
 
-bool Quiet(TAsaSession* Session) { return !Session || Session->IsDestroying(); }
+bool Quiet(TAsaSession* Session) {
+    return !Session || Session->IsDestroying();
+}
 
 }  // namespace
 
 void StartCall(TAsaSession* Session, void*) {
-    if (Quiet(Session) || !Session->OnServerStart()) return;
+    if (Quiet(Session) || !Session->OnServerStart())
+        return;
     Session->OnServerStart()(Session);
 }
 
 void FinishCall(TAsaSession* Session, void*) {
-    if (Quiet(Session) || !Session->OnServerFinish()) return;
+    if (Quiet(Session) || !Session->OnServerFinish())
+        return;
     Session->OnServerFinish()(Session);
 }
 
 void ConnDroppedCall(TAsaSession* Session, void*) {
-    if (Quiet(Session) || !Session->OnConnectionDropped()) return;
+    if (Quiet(Session) || !Session->OnConnectionDropped())
+        return;
     Session->OnConnectionDropped()(Session);
 }
 
 void WaitCall(TAsaSession* Session, void* Args) {
-    if (Quiet(Session) || !Session->OnServerWait()) return;
+    if (Quiet(Session) || !Session->OnServerWait())
+        return;
     bool Abort = false;
     Session->OnServerWait()(Session, Abort);
-    if (Abort) Session->db_cancel_request(static_cast<asa::SQLCA*>(static_cast<TSqlcaCallbackArgs*>(Args)->Sqlca));
+    if (Abort)
+        Session->db_cancel_request(
+            static_cast<asa::SQLCA*>(static_cast<TSqlcaCallbackArgs*>(Args)->Sqlca));
 }
 
 void ServerMessageCall(TAsaSession* Session, void* Args) {
-    if (Quiet(Session) || !Session->OnServerMessage()) return;
+    if (Quiet(Session) || !Session->OnServerMessage())
+        return;
     const auto* A = static_cast<TMessageCallbackArgs*>(Args);
     const size_t Limit = A->Length < 32766 ? A->Length : 32766;
     const std::string Msg = A->Text ? std::string(A->Text, strnlen(A->Text, Limit)) : std::string();
     TServerMessageType Type;
     switch (A->MessageType) {
-        case asa::MESSAGE_TYPE_INFO: Type = smtInfo; break;
-        case asa::MESSAGE_TYPE_WARNING: Type = smtWarning; break;
-        case asa::MESSAGE_TYPE_ACTION: Type = smtAction; break;
-        case asa::MESSAGE_TYPE_STATUS: Type = smtStatus; break;
-        default: Type = smtUnknown; break;
+        case asa::MESSAGE_TYPE_INFO:
+            Type = smtInfo;
+            break;
+        case asa::MESSAGE_TYPE_WARNING:
+            Type = smtWarning;
+            break;
+        case asa::MESSAGE_TYPE_ACTION:
+            Type = smtAction;
+            break;
+        case asa::MESSAGE_TYPE_STATUS:
+            Type = smtStatus;
+            break;
+        default:
+            Type = smtUnknown;
+            break;
     }
     Session->OnServerMessage()(Session, Type, A->Code, Msg);
 }
 
 void DebugMessageCall(TAsaSession* Session, void* Args) {
-    if (Quiet(Session) || !Session->OnDebugMessage()) return;
+    if (Quiet(Session) || !Session->OnDebugMessage())
+        return;
     const char* Text = static_cast<TDebugCallbackArgs*>(Args)->Text;
-    if (!Text) return;
+    if (!Text)
+        return;
     const char* Start = Text;
     const char* P = Text;
     while (*P) {
         if (*P == '\r' || *P == '\n') {
             Session->OnDebugMessage()(Session, std::string(Start, P));
-            while (*P == '\r' || *P == '\n') ++P;
+            while (*P == '\r' || *P == '\n')
+                ++P;
             Start = P;
         } else {
             ++P;
         }
     }
-    if (P != Start) Session->OnDebugMessage()(Session, std::string(Start, P));
+    if (P != Start)
+        Session->OnDebugMessage()(Session, std::string(Start, P));
 }
 
 void LocateServerCall(TAsaSession* Session, void* Args) {
@@ -278,7 +315,8 @@ void LocateServerCall(TAsaSession* Session, void* Args) {
     } else {
         Abort = true;
     }
-    if (Abort) A->Result = 0;
+    if (Abort)
+        A->Result = 0;
 }
 
 // ---------------------------------------------------------------- unit start and end
@@ -292,16 +330,18 @@ constinit int UnitStarts = 0;
 }  // namespace
 
 void Initialize() {
-    if (UnitStarts++ > 0) return;
-    for (TCallbackPool* Pool : {&SqlcaCallbackPool(), &MessageCallbackPool(), &DroppedCallbackPool(),
-                                &DebugCallbackPool()})
+    if (UnitStarts++ > 0)
+        return;
+    for (TCallbackPool* Pool : {&SqlcaCallbackPool(), &MessageCallbackPool(),
+                                &DroppedCallbackPool(), &DebugCallbackPool()})
         Pool->FreeList = nullptr;
 }
 
 void Finalize() {
-    if (UnitStarts == 0 || --UnitStarts > 0) return;
-    for (TCallbackPool* Pool : {&SqlcaCallbackPool(), &MessageCallbackPool(), &DroppedCallbackPool(),
-                                &DebugCallbackPool()})
+    if (UnitStarts == 0 || --UnitStarts > 0)
+        return;
+    for (TCallbackPool* Pool : {&SqlcaCallbackPool(), &MessageCallbackPool(),
+                                &DroppedCallbackPool(), &DebugCallbackPool()})
         FreeCallbackPages(*Pool);
 }
 

@@ -13,7 +13,9 @@ namespace slx {
 
 namespace {
 
-bool Blank(const std::string& S) { return vcl::Trim(S).empty(); }
+bool Blank(const std::string& S) {
+    return vcl::Trim(S).empty();
+}
 
 std::string Piece(const char* Key, const std::string& Value) {
     return std::string(Key) + "=" + AsaQuoteParamValue(Value);
@@ -27,13 +29,15 @@ std::string FileNamePart(const std::string& Path) {
 
 std::string Join(std::initializer_list<std::string> Pieces) {
     std::string S;
-    for (const auto& P : Pieces) SlxConcateEmptyField(S, ";", P);
+    for (const auto& P : Pieces)
+        SlxConcateEmptyField(S, ";", P);
     return S;
 }
 
 bool OneOf(int32_t Status, std::initializer_list<int32_t> Codes) {
     for (int32_t C : Codes)
-        if (Status == C) return true;
+        if (Status == C)
+            return true;
     return false;
 }
 
@@ -42,9 +46,11 @@ bool OneOf(int32_t Status, std::initializer_list<int32_t> Codes) {
 // ---------------------------------------------------------------- strings
 
 std::string TAsaSession::EnginePiece() const {
-    if (!Blank(FLoginEngineName)) return Piece("eng", FLoginEngineName);
+    if (!Blank(FLoginEngineName))
+        return Piece("eng", FLoginEngineName);
     const std::string Prefix = SlxExtractFilePrefix(LoginDatabase());
-    if (!Prefix.empty()) return Piece("eng", Prefix);
+    if (!Prefix.empty())
+        return Piece("eng", Prefix);
     return "";
 }
 
@@ -74,7 +80,9 @@ std::string TAsaSession::ConnectDatabaseString() const {
     return Join({EnginePiece(), FClientParams, DatabaseNamePiece(), UserPiece(), PasswordPiece()});
 }
 
-std::string TAsaSession::ConnectEngineString() const { return Join({EnginePiece(), FClientParams}); }
+std::string TAsaSession::ConnectEngineString() const {
+    return Join({EnginePiece(), FClientParams});
+}
 
 std::string TAsaSession::EngineStartString() const {
     if (FLibraryVersion >= 6)
@@ -102,12 +110,14 @@ void TAsaSession::StartDatabaseEngine(bool& Started) {
     int32_t Status = FOwnSqlca.sqlcode;
     Started = Status == 0;
     if (Status == asa::SQLE_ENGINE_ALREADY_RUNNING || FLibraryVersion <= 5) {
-        if (Status != asa::SQLE_ENGINE_ALREADY_RUNNING) Check(true);
+        if (Status != asa::SQLE_ENGINE_ALREADY_RUNNING)
+            Check(true);
         const std::string DatabaseString = StartDatabaseString();
         db_start_database(&FOwnSqlca, DatabaseString.c_str());
         Status = FOwnSqlca.sqlcode;
         if (!OneOf(Status, {asa::SQLE_DATABASE_NAME_NOT_UNIQUE, asa::SQLE_DATABASE_NOT_FOUND,
-                            asa::SQLE_DATABASE_IN_USE, asa::SQLE_ENGINE_NOT_RUNNING})) Check(true);
+                            asa::SQLE_DATABASE_IN_USE, asa::SQLE_ENGINE_NOT_RUNNING}))
+            Check(true);
     } else {
         Check(true);
     }
@@ -145,13 +155,14 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
     {
         const std::string SavedDir = win::GetCurrentDir();
         if (!LibraryDirectory().empty() && !win::SetCurrentDir(LibraryDirectory()))
-            RaiseLastError(SlxExceptionClass<EAsaException>(),
-                           std::string(SLX_ERR_LIB_PATH_NOT_FOUND) + " (" + LibraryDirectory() + ")",
-                           0);
+            RaiseLastError(
+                SlxExceptionClass<EAsaException>(),
+                std::string(SLX_ERR_LIB_PATH_NOT_FOUND) + " (" + LibraryDirectory() + ")", 0);
         TSlxScopeExit RestoreDir([&SavedDir] { win::SetCurrentDir(SavedDir); });
 
         if (!IsDesigning() && FOnDebugMessage)
-            RegisterCallback(FDebugCallbackInstance, asa::DB_CALLBACK_DEBUG_MESSAGE, DebugCallbackPool(), DebugCallbackStub(),
+            RegisterCallback(FDebugCallbackInstance, asa::DB_CALLBACK_DEBUG_MESSAGE,
+                             DebugCallbackPool(), DebugCallbackStub(),
                              reinterpret_cast<void*>(&DebugMessageCall));
         TSlxScopeExit ReleaseDebug([this] { ReleaseDebugCallback(); });
         {
@@ -168,7 +179,8 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
                 case stWorkgroup: {
                     win::TNamedMutex Mutex;
                     // The connect goes on whether the wait succeeds or not.
-                    if (Mutex.Open(SLXASA_CONNECTION_MUTEX)) Mutex.Wait(SLXASA_CONNECTION_MUTEX_WAIT);
+                    if (Mutex.Open(SLXASA_CONNECTION_MUTEX))
+                        Mutex.Wait(SLXASA_CONNECTION_MUTEX_WAIT);
                     const std::string Connect = ConnectDatabaseString();
                     db_string_connect(&FOwnSqlca, Connect.c_str());
                     if (OneOf(FOwnSqlca.sqlcode,
@@ -193,20 +205,24 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
         });
         {
             if (FOnServerStart)
-                RegisterCallback(FStartCallbackInstance, asa::DB_CALLBACK_START, SqlcaCallbackPool(),
-                                 SqlcaCallbackStub(), reinterpret_cast<void*>(&StartCall));
+                RegisterCallback(FStartCallbackInstance, asa::DB_CALLBACK_START,
+                                 SqlcaCallbackPool(), SqlcaCallbackStub(),
+                                 reinterpret_cast<void*>(&StartCall));
             if (FOnServerFinish)
-                RegisterCallback(FFinishCallbackInstance, asa::DB_CALLBACK_FINISH, SqlcaCallbackPool(),
-                                 SqlcaCallbackStub(), reinterpret_cast<void*>(&FinishCall));
+                RegisterCallback(FFinishCallbackInstance, asa::DB_CALLBACK_FINISH,
+                                 SqlcaCallbackPool(), SqlcaCallbackStub(),
+                                 reinterpret_cast<void*>(&FinishCall));
             if (FOnServerWait)
                 RegisterCallback(FWaitCallbackInstance, asa::DB_CALLBACK_WAIT, SqlcaCallbackPool(),
                                  SqlcaCallbackStub(), reinterpret_cast<void*>(&WaitCall));
             if (FOnServerMessage)
-                RegisterCallback(FMessageCallbackInstance, asa::DB_CALLBACK_MESSAGE, MessageCallbackPool(),
-                                 MessageCallbackStub(), reinterpret_cast<void*>(&ServerMessageCall));
+                RegisterCallback(FMessageCallbackInstance, asa::DB_CALLBACK_MESSAGE,
+                                 MessageCallbackPool(), MessageCallbackStub(),
+                                 reinterpret_cast<void*>(&ServerMessageCall));
             if (FOnConnectionDropped)
-                RegisterCallback(FDroppedCallbackInstance, asa::DB_CALLBACK_CONN_DROPPED, DroppedCallbackPool(),
-                                 DroppedCallbackStub(), reinterpret_cast<void*>(&ConnDroppedCall));
+                RegisterCallback(FDroppedCallbackInstance, asa::DB_CALLBACK_CONN_DROPPED,
+                                 DroppedCallbackPool(), DroppedCallbackStub(),
+                                 reinterpret_cast<void*>(&ConnDroppedCall));
         }
         Disconnect.Dismiss();
     }
@@ -217,8 +233,10 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
     // must not return as if it had connected (after -308 the check has
     // already closed it), nor stay half set up.
     auto ConnectionInfo = [this, &Handle](TAsaConnectionInfo Info, std::string& Value) {
-        if (GetConnectionInfo(Info, Value)) return true;
-        if (LastErrorCode() >= 0) return false;
+        if (GetConnectionInfo(Info, Value))
+            return true;
+        if (LastErrorCode() >= 0)
+            return false;
         if (Handle) {
             Handle = nullptr;
             UnregisterCallbacks();
@@ -255,22 +273,22 @@ void TAsaSession::InternalOpenDatabase(void*& Handle) {
 
 void TAsaSession::RegisterCallback(void*& Field, int Kind, TCallbackPool& Pool, const void* Stub,
                                    void* Handler) {
-    Field = TakeCallbackInstance(Pool, Stub,
-                                 reinterpret_cast<TCallbackHandler>(Handler), this);
+    Field = TakeCallbackInstance(Pool, Stub, reinterpret_cast<TCallbackHandler>(Handler), this);
     db_register_a_callback(&FOwnSqlca, Kind, reinterpret_cast<asa::Tdb_callback>(Field));
 }
 
 void TAsaSession::ReleaseDebugCallback() {
-    if (!FDebugCallbackInstance) return;
+    if (!FDebugCallbackInstance)
+        return;
     db_register_a_callback(&FOwnSqlca, asa::DB_CALLBACK_DEBUG_MESSAGE, nullptr);
     ReturnCallbackInstance(DebugCallbackPool(), FDebugCallbackInstance);
     FDebugCallbackInstance = nullptr;
 }
 
 void TAsaSession::UnregisterCallbacks() {
-    for (int Kind : {asa::DB_CALLBACK_DEBUG_MESSAGE, asa::DB_CALLBACK_CONN_DROPPED,
-                     asa::DB_CALLBACK_MESSAGE, asa::DB_CALLBACK_START, asa::DB_CALLBACK_FINISH,
-                     asa::DB_CALLBACK_WAIT})
+    for (int Kind :
+         {asa::DB_CALLBACK_DEBUG_MESSAGE, asa::DB_CALLBACK_CONN_DROPPED, asa::DB_CALLBACK_MESSAGE,
+          asa::DB_CALLBACK_START, asa::DB_CALLBACK_FINISH, asa::DB_CALLBACK_WAIT})
         db_register_a_callback(&FOwnSqlca, Kind, nullptr);
     ReturnCallbackInstance(DebugCallbackPool(), FDebugCallbackInstance);
     ReturnCallbackInstance(DroppedCallbackPool(), FDroppedCallbackInstance);
@@ -300,7 +318,8 @@ void TAsaSession::InternalCloseDatabase() {
     const bool AnyInstance = FDebugCallbackInstance || FDroppedCallbackInstance ||
                              FMessageCallbackInstance || FWaitCallbackInstance ||
                              FFinishCallbackInstance || FStartCallbackInstance;
-    if (!IsDesigning() || AnyInstance) UnregisterCallbacks();
+    if (!IsDesigning() || AnyInstance)
+        UnregisterCallbacks();
     if (!Committed && !FClosingLost) {
         FOwnSqlca = CommitStatus;
         Check(WantExceptions());

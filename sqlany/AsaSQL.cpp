@@ -29,11 +29,11 @@ TAsaSQL::TAsaSQL(vcl::TComponent* AOwner) : TSolenSQL(AOwner) {
 TAsaSQL::~TAsaSQL() = default;
 
 const TSolenPublishedProperties& TAsaSQL::PublishedProperties() {
-    static const TSolenPublishedProperties Properties =
-        SlxExtendPublished(TSolenSQL::PublishedProperties(), {
-                                                                 {"CursorType", "actDefault", true},
-                                                                 {"TransIsolation", "atUnchanged", true},
-                                                             });
+    static const TSolenPublishedProperties Properties = SlxExtendPublished(
+        TSolenSQL::PublishedProperties(), {
+                                              {"CursorType", "actDefault", true},
+                                              {"TransIsolation", "atUnchanged", true},
+                                          });
     return Properties;
 }
 
@@ -151,48 +151,113 @@ void TAsaSQL::InternalInitFieldDef(TSolenFieldDefs* Defs, int32_t Index, void* D
     TSolenFieldTypes FieldType = stUnknown;
     int32_t Bound = 0, Size = 0, Length = 0;
     switch (Described) {
-        case asa::DT_DATE: FieldType = stDate; Bound = asa::DT_TIMESTAMP_STRUCT; Size = 14; Length = 10; break;
-        case asa::DT_TIME: FieldType = stTime; Bound = asa::DT_TIMESTAMP_STRUCT; Size = 14; Length = 8; break;
+        case asa::DT_DATE:
+            FieldType = stDate;
+            Bound = asa::DT_TIMESTAMP_STRUCT;
+            Size = 14;
+            Length = 10;
+            break;
+        case asa::DT_TIME:
+            FieldType = stTime;
+            Bound = asa::DT_TIMESTAMP_STRUCT;
+            Size = 14;
+            Length = 8;
+            break;
         case asa::DT_TIMESTAMP_STRUCT:
-        case asa::DT_TIMESTAMP: FieldType = stDateTime; Bound = asa::DT_TIMESTAMP_STRUCT; Size = 14; Length = 19; break;
+        case asa::DT_TIMESTAMP:
+            FieldType = stDateTime;
+            Bound = asa::DT_TIMESTAMP_STRUCT;
+            Size = 14;
+            Length = 19;
+            break;
         case asa::DT_VARCHAR:
         case asa::DT_FIXCHAR:
         case asa::DT_STRING:
             if (Len <= 8192) {
-                FieldType = stString; Bound = asa::DT_STRING; Size = std::max(Len, 0) + 1; Length = Len;
+                FieldType = stString;
+                Bound = asa::DT_STRING;
+                Size = std::max(Len, 0) + 1;
+                Length = Len;
             } else {
-                FieldType = stMemo; Bound = asa::DT_STRING; Size = LongSize; Length = 0;
+                FieldType = stMemo;
+                Bound = asa::DT_STRING;
+                Size = LongSize;
+                Length = 0;
             }
             break;
-        case asa::DT_LONGVARCHAR: FieldType = stMemo; Bound = asa::DT_STRING; Size = LongSize; break;
+        case asa::DT_LONGVARCHAR:
+            FieldType = stMemo;
+            Bound = asa::DT_STRING;
+            Size = LongSize;
+            break;
         case asa::DT_DOUBLE:
-        case asa::DT_FLOAT: FieldType = stFloat; Bound = asa::DT_DOUBLE; Size = 8; Length = 10; break;
+        case asa::DT_FLOAT:
+            FieldType = stFloat;
+            Bound = asa::DT_DOUBLE;
+            Size = 8;
+            Length = 10;
+            break;
         case asa::DT_DECIMAL:
             Precision = Len & 0xFF;
             Scale = (Len >> 8) & 0xFF;
             FieldType = Scale == 4 && (Precision == 10 || Precision == 19 || Precision == 20)
-                            ? stCurrency : stFloat;
-            Bound = asa::DT_DOUBLE; Size = 8; Length = 10;
+                            ? stCurrency
+                            : stFloat;
+            Bound = asa::DT_DOUBLE;
+            Size = 8;
+            Length = 10;
             break;
         case asa::DT_INT:
         case asa::DT_SMALLINT:
         case asa::DT_TINYINT:
-        case asa::DT_UNSSMALLINT: FieldType = stInteger; Bound = asa::DT_INT; Size = 4; Length = 10; break;
-        case asa::DT_UNSINT: FieldType = stInteger; Bound = asa::DT_UNSINT; Size = 4; Length = 10; break;
-        case asa::DT_BIGINT: FieldType = stInt64; Bound = asa::DT_BIGINT; Size = 8; Length = 10; break;
+        case asa::DT_UNSSMALLINT:
+            FieldType = stInteger;
+            Bound = asa::DT_INT;
+            Size = 4;
+            Length = 10;
+            break;
+        case asa::DT_UNSINT:
+            FieldType = stInteger;
+            Bound = asa::DT_UNSINT;
+            Size = 4;
+            Length = 10;
+            break;
+        case asa::DT_BIGINT:
+            FieldType = stInt64;
+            Bound = asa::DT_BIGINT;
+            Size = 8;
+            Length = 10;
+            break;
         // Bound with its own type, so a value above the signed range is seen
         // as such instead of wrapping.
-        case asa::DT_UNSBIGINT: FieldType = stInt64; Bound = asa::DT_UNSBIGINT; Size = 8; Length = 10; break;
-        case asa::DT_BIT: FieldType = stBoolean; Bound = asa::DT_BIT; Size = 1; Length = 5; break;
+        case asa::DT_UNSBIGINT:
+            FieldType = stInt64;
+            Bound = asa::DT_UNSBIGINT;
+            Size = 8;
+            Length = 10;
+            break;
+        case asa::DT_BIT:
+            FieldType = stBoolean;
+            Bound = asa::DT_BIT;
+            Size = 1;
+            Length = 5;
+            break;
         case asa::DT_BINARY:
             // The slot's length word is 16-bit: keep the slot within 32767 bytes.
-            FieldType = stBinary; Bound = asa::DT_BINARY; Size = std::min(std::max(Len, 0) + 2, 32767);
+            FieldType = stBinary;
+            Bound = asa::DT_BINARY;
+            Size = std::min(std::max(Len, 0) + 2, 32767);
             Length = Len;
             break;
         // With a length word, so bytes read from the slot end where the value
         // ends, zero bytes included.
-        case asa::DT_LONGBINARY: FieldType = stBlob; Bound = asa::DT_BINARY; Size = LongSize; break;
-        default: break;
+        case asa::DT_LONGBINARY:
+            FieldType = stBlob;
+            Bound = asa::DT_BINARY;
+            Size = LongSize;
+            break;
+        default:
+            break;
     }
     if (Bound == asa::DT_UNSINT || Bound == asa::DT_UNSBIGINT)
         FHasUnsigned = true;
@@ -208,37 +273,54 @@ void TAsaSQL::InternalInitFieldDef(TSolenFieldDefs* Defs, int32_t Index, void* D
 
 int32_t TAsaSQL::InternalGetVariableLength(TSolenFieldTypes FieldType) {
     switch (static_cast<int>(FieldType) & 127) {
-        case stString: return 8193;
-        case stInteger: return 4;
+        case stString:
+            return 8193;
+        case stInteger:
+            return 4;
         case stInt64:
         case stFloat:
-        case stCurrency: return 8;
+        case stCurrency:
+            return 8;
         case stDate:
         case stTime:
-        case stDateTime: return 14;
-        case stBoolean: return 1;
+        case stDateTime:
+            return 14;
+        case stBoolean:
+            return 1;
         case stBinary:
         case stMemo:
-        case stBlob: return 32767;
-        default: return 0;
+        case stBlob:
+            return 32767;
+        default:
+            return 0;
     }
 }
 
 int32_t TAsaSQL::InternalGetVariableExtType(TSolenFieldTypes FieldType) {
     switch (static_cast<int>(FieldType) & 127) {
-        case stString: return 460;
-        case stInteger: return 496;
-        case stInt64: return 608;
+        case stString:
+            return 460;
+        case stInteger:
+            return 496;
+        case stInt64:
+            return 608;
         case stFloat:
-        case stCurrency: return 480;
+        case stCurrency:
+            return 480;
         case stDate:
         case stTime:
-        case stDateTime: return 390;
-        case stBoolean: return 624;
-        case stBinary: return 524;
-        case stMemo: return 460;
-        case stBlob: return 524;
-        default: return 0;
+        case stDateTime:
+            return 390;
+        case stBoolean:
+            return 624;
+        case stBinary:
+            return 524;
+        case stMemo:
+            return 460;
+        case stBlob:
+            return 524;
+        default:
+            return 0;
     }
 }
 

@@ -1,10 +1,10 @@
 // TAsaSQL: immediate execution, plans, further result sets of procedure
 // calls and the base table of the open cursor.
-#include "sqlany/AsaSQL.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "sqlany/AsaSQL.h"
 
 namespace slx {
 

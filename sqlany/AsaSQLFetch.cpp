@@ -1,10 +1,9 @@
 // TAsaSQL: array fetch into the row buffer and cursor navigation.
-#include "sqlany/AsaSQL.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "core/SolenBlob.h"
+#include "sqlany/AsaSQL.h"
 
 namespace slx {
 
@@ -82,8 +81,8 @@ void TAsaSQL::TrimFetchBuffer() {
         if (!D || D->FieldType() != stString || D->Size() < 1)
             continue;
         for (int32_t r = 0; r < Rows; ++r) {
-            char* P = reinterpret_cast<char*>(FRowBuffer.get() + int64_t(r) * FRecordSize +
-                                              D->Offset());
+            char* P =
+                reinterpret_cast<char*>(FRowBuffer.get() + int64_t(r) * FRecordSize + D->Offset());
             const void* Zero = std::memchr(P, 0, static_cast<size_t>(D->Size()));
             size_t Len = Zero ? static_cast<size_t>(static_cast<const char*>(Zero) - P)
                               : static_cast<size_t>(D->Size() - 1);

@@ -1,12 +1,11 @@
 // TAsaSQL: values of row and variable slots in the client's formats, and the
 // null and truncation indicators.
-#include "sqlany/AsaSQL.h"
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "core/SolenBlob.h"
+#include "sqlany/AsaSQL.h"
 
 namespace slx {
 
@@ -112,7 +111,7 @@ const TSolenFieldDef* TAsaSQL::UnsignedDefAt(const uint8_t* Buffer, int32_t Offs
         const TSolenFieldDef* D = Defs->GetItem(i);
         if (D && D->Offset() == Offset)
             return D->ExtType() == asa::DT_UNSINT || D->ExtType() == asa::DT_UNSBIGINT ? D
-                                                                                      : nullptr;
+                                                                                       : nullptr;
     }
     return nullptr;
 }
@@ -152,13 +151,16 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
                 return vcl::Variant(ReadSlot<int64_t>(P));
             break;
         case stFloat:
-        case stCurrency: return vcl::Variant(ReadSlot<double>(P));
+        case stCurrency:
+            return vcl::Variant(ReadSlot<double>(P));
         case stDate:
         case stTime:
         case stDateTime:
             return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(ReadSlot<asa::Tsqldatetime>(P))));
-        case stBoolean: return vcl::Variant(*P != 0);
-        default: break;
+        case stBoolean:
+            return vcl::Variant(*P != 0);
+        default:
+            break;
     }
     return GetOtherFieldData(Buffer, Offset, Size, FieldType, Blob);
 }
@@ -192,7 +194,8 @@ vcl::Variant TAsaSQL::GetOtherFieldData(const uint8_t* Buffer, int32_t Offset, i
         }
         case stBinary: {
             // The length word tells how many of the slot's bytes are the value.
-            const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, std::max(Size - 2, 0));
+            const int32_t Len =
+                std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, std::max(Size - 2, 0));
             if (Len < 1 && IsNullSlot(Buffer, Offset))
                 return vcl::Null();
             return Bytes(P + 2, Len);
@@ -229,16 +232,19 @@ vcl::Variant TAsaSQL::GetOtherFieldData(const uint8_t* Buffer, int32_t Offset, i
                 return vcl::Null();
             return slx::Bytes(Bytes.data(), Got);
         }
-        default: return vcl::Null();
+        default:
+            return vcl::Null();
     }
 }
 
 uint64_t TAsaSQL::UnsignedToWrite(const vcl::Variant& Value, const TSolenFieldDef* D, int Bits) {
-    const uint64_t Max = Bits == 32 ? std::numeric_limits<uint32_t>::max() : std::numeric_limits<uint64_t>::max();
+    const uint64_t Max =
+        Bits == 32 ? std::numeric_limits<uint32_t>::max() : std::numeric_limits<uint64_t>::max();
     uint64_t Out = 0;
     if (!UnsignedValue(Value, Max, Out))
-        RaiseLastError(SlxExceptionClass<EAsaException>(),
-                       vcl::Format(SLXASA_ERR_UNSIGNED_WRITE, vcl::VarToStr(Value), D->Name(), Bits), 0);
+        RaiseLastError(
+            SlxExceptionClass<EAsaException>(),
+            vcl::Format(SLXASA_ERR_UNSIGNED_WRITE, vcl::VarToStr(Value), D->Name(), Bits), 0);
     return Out;
 }
 
@@ -275,7 +281,9 @@ void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
             }
             break;
         case stFloat:
-        case stCurrency: WriteSlot<double>(P, SetVarToFloat(Value)); break;
+        case stCurrency:
+            WriteSlot<double>(P, SetVarToFloat(Value));
+            break;
         case stDate:
         case stDateTime:
         case stTime: {
@@ -284,7 +292,9 @@ void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
             WriteSlot(P, Rec);
             break;
         }
-        case stBoolean: *P = SetVarToBoolean(Value) ? 1 : 0; break;
+        case stBoolean:
+            *P = SetVarToBoolean(Value) ? 1 : 0;
+            break;
         case stBinary: {
             if (!IsByteArray(Value) || Size < 2)
                 return;
@@ -304,7 +314,8 @@ void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
                 Blob->Clear();
                 Blob->Write(S.data(), static_cast<int32_t>(S.size()));
             } else {
-                std::memcpy(P, S.data(), std::min(S.size(), static_cast<size_t>(std::max(Size, 0))));
+                std::memcpy(P, S.data(),
+                            std::min(S.size(), static_cast<size_t>(std::max(Size, 0))));
             }
             break;
         }
@@ -327,7 +338,8 @@ void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

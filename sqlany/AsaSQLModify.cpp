@@ -1,12 +1,11 @@
 // TAsaSQL: positioned update, insert and delete through the open cursor.
-#include "sqlany/AsaSQL.h"
-
 #include <algorithm>
 #include <cstring>
 #include <deque>
 
 #include "core/SlxScopeExit.h"
 #include "core/SolenBlob.h"
+#include "sqlany/AsaSQL.h"
 
 namespace slx {
 
@@ -83,9 +82,11 @@ bool TAsaSQL::Modify() {
     const bool Result = FinishChange(&Names);
     if (Result) {
         if (FRecordSize > 0)
-            std::memcpy(FOldRecordBuffer.get(), FRecordBuffer.get(), static_cast<size_t>(FRecordSize));
+            std::memcpy(FOldRecordBuffer.get(), FRecordBuffer.get(),
+                        static_cast<size_t>(FRecordSize));
         if (FIndicatorSize > 0)
-            std::memcpy(FOldIndicators.get(), FIndicators.get(), static_cast<size_t>(FIndicatorSize));
+            std::memcpy(FOldIndicators.get(), FIndicators.get(),
+                        static_cast<size_t>(FIndicatorSize));
         FBlobManager->ClearBlobs();
     }
     return Result;

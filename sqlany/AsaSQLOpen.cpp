@@ -1,12 +1,11 @@
 // TAsaSQL: prepare, describe, declare and open, close, execute and unprepare.
-#include "sqlany/AsaSQL.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/SlxScopeExit.h"
 #include "core/SolenBlob.h"
+#include "sqlany/AsaSQL.h"
 
 namespace slx {
 
@@ -202,8 +201,8 @@ void TAsaSQL::DescribeColumns(int32_t N, bool Prepared) {
 
 bool TAsaSQL::InternalBindOpenVariables(vcl::TStrings* BlobVariables) {
     FOpenInputSqlda.Reset();
-    const bool Result =
-        InternalBindVariables(&FOpenStatement, FOpenVariables.get(), &FOpenInputSqlda, BlobVariables);
+    const bool Result = InternalBindVariables(&FOpenStatement, FOpenVariables.get(),
+                                              &FOpenInputSqlda, BlobVariables);
     FOpenVariables->SetBound(Result);
     return Result;
 }
@@ -211,11 +210,20 @@ bool TAsaSQL::InternalBindOpenVariables(vcl::TStrings* BlobVariables) {
 bool TAsaSQL::InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables) {
     unsigned Options = ReadOnly ? asa::CUR_READONLY : asa::CUR_UPDATE;
     switch (FCursorType) {
-        case actFixedScroll: Options += asa::CUR_FIXEDSCROLL; break;
-        case actInsensitive: Options += asa::CUR_INSENSITIVE; break;
-        case actNoScroll: Options += asa::CUR_NOSCROLL; break;
-        case actUnique: Options += asa::CUR_UNIQUE; break;
-        default: break;
+        case actFixedScroll:
+            Options += asa::CUR_FIXEDSCROLL;
+            break;
+        case actInsensitive:
+            Options += asa::CUR_INSENSITIVE;
+            break;
+        case actNoScroll:
+            Options += asa::CUR_NOSCROLL;
+            break;
+        case actUnique:
+            Options += asa::CUR_UNIQUE;
+            break;
+        default:
+            break;
     }
     int Isolation = 0;
     if (FTransIsolation != atUnchanged) {
@@ -233,7 +241,8 @@ bool TAsaSQL::InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables) {
             }
         });
         Fire(FBeforeOpen, this);
-        FCursorName = std::string(szSolenLibraryShortName) + vcl::Format("-%d", int(FOpenStatement));
+        FCursorName =
+            std::string(szSolenLibraryShortName) + vcl::Format("-%d", int(FOpenStatement));
         Call(dbpp_declare, FCursorName.c_str(), nullptr, szSolenLibraryShortName, &FOpenStatement,
              Options);
         // A failed declare is reported as it stands: an open after it would
@@ -334,8 +343,8 @@ void TAsaSQL::InternalClose() {
 bool TAsaSQL::InternalBindExecVariables(vcl::TStrings* BlobVariables) {
     FExecInputSqlda.Reset();
     FExecOutputSqlda.Reset();
-    bool Result =
-        InternalBindVariables(&FExecStatement, FExecVariables.get(), &FExecInputSqlda, BlobVariables);
+    bool Result = InternalBindVariables(&FExecStatement, FExecVariables.get(), &FExecInputSqlda,
+                                        BlobVariables);
     if (Result) {
         Result = InternalBindOutVariables(&FExecStatement, FOutVariables.get(), &FExecOutputSqlda,
                                           BlobVariables);
@@ -350,8 +359,8 @@ bool TAsaSQL::InternalBindExecVariables(vcl::TStrings* BlobVariables) {
 }
 
 bool TAsaSQL::InternalExecute(vcl::TStrings* BlobVariables) {
-    Call(dbpp_execute_into, nullptr, szSolenLibraryShortName, &FExecStatement, FExecInputSqlda.Get(),
-         FExecOutputSqlda.Get());
+    Call(dbpp_execute_into, nullptr, szSolenLibraryShortName, &FExecStatement,
+         FExecInputSqlda.Get(), FExecOutputSqlda.Get());
     const int32_t Rows = SqlErrd2();
     CheckPushError();
     SetRowsProcessed(Rows);

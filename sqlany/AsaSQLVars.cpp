@@ -1,11 +1,10 @@
 // TAsaSQL: host variables, output variables and long values carried through
 // temporary server variables.
-#include "sqlany/AsaSQL.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "core/SlxScopeExit.h"
+#include "sqlany/AsaSQL.h"
 
 namespace slx {
 
@@ -127,8 +126,8 @@ bool TAsaSQL::InternalBindVariables(void* Descriptor, TSolenVariableDefs* Defs, 
     return true;
 }
 
-bool TAsaSQL::InternalBindOutVariables(void* Descriptor, TSolenVariableDefs* Defs, void* Descriptor2,
-                                       vcl::TStrings* /*BlobVariables*/) {
+bool TAsaSQL::InternalBindOutVariables(void* Descriptor, TSolenVariableDefs* Defs,
+                                       void* Descriptor2, vcl::TStrings* /*BlobVariables*/) {
     int16_t* Number = static_cast<int16_t*>(Descriptor);
     TAsaSqlda& Da = *static_cast<TAsaSqlda*>(Descriptor2);
     Da = NewSqlda(0);
@@ -170,7 +169,8 @@ bool TAsaSQL::InternalCreateBlobVariable(const std::string& Name, const uint8_t*
                 int32_t Offset = 0;
                 do {
                     const int32_t Chunk = std::min(Length - Offset, 32765);
-                    const vcl::Variant Value = vcl::VarArrayOf({StrToVarByte(Data + Offset, Chunk)});
+                    const vcl::Variant Value =
+                        vcl::VarArrayOf({StrToVarByte(Data + Offset, Chunk)});
                     InternalLocalExecute("set " + Q + "=" + Q + " || :blob_host", Value);
                     Offset += Chunk;
                 } while (Offset < Length && GetLastErrorCode() >= 0 && !ConnectionLost());
@@ -205,11 +205,11 @@ void TAsaSQL::DropVariableQuietly(const std::string& Name) {
         return;
     // WantExceptions off and the session's last error as it was, meanwhile.
     TAsaSession* S = AsaSession();
-    TSlxScopeExit Restore([this, S, Want = FWantExceptions, Error = S->LastError(),
-                           Code = S->LastErrorCode()] {
-        FWantExceptions = Want;
-        S->SetLastError(Error, Code);
-    });
+    TSlxScopeExit Restore(
+        [this, S, Want = FWantExceptions, Error = S->LastError(), Code = S->LastErrorCode()] {
+            FWantExceptions = Want;
+            S->SetLastError(Error, Code);
+        });
     FWantExceptions = false;
     try {
         InternalLocalExecute("drop variable " + QuotedName(Name), vcl::Null());

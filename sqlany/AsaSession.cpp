@@ -31,10 +31,12 @@ std::string AsaQuoteParamValue(const std::string& Value) {
     if (!Needs && !Value.empty())
         Needs = static_cast<unsigned char>(Value.front()) <= ' ' ||
                 static_cast<unsigned char>(Value.back()) <= ' ';
-    if (!Needs) return Value;
+    if (!Needs)
+        return Value;
     std::string Quoted = "\"";
     for (char C : Value) {
-        if (C == '"') Quoted += '"';
+        if (C == '"')
+            Quoted += '"';
         Quoted += C;
     }
     Quoted += '"';
@@ -55,29 +57,30 @@ TAsaSession::TAsaSession(vcl::TComponent* AOwner) : TSolenSession(AOwner) {
 TAsaSession::~TAsaSession() = default;
 
 const TSolenPublishedProperties& TAsaSession::PublishedProperties() {
-    static const TSolenPublishedProperties Properties =
-        SlxExtendPublished(TSolenSession::PublishedProperties(),
-                           {
-                               {"ClientParams", nullptr, true},
-                               {"LoginEngineName", nullptr, true},
-                               {"ServerParams", nullptr, true},
-                               {"ServerType", "stClient", true},
-                               {"TransIsolation", "atUnchanged", true},
-                               {"TrimBlanks", "False", true},
-                               {"WantRowCounts", "True", true},
-                               {"OnBackup", nullptr, true},
-                               {"OnConnectionDropped", nullptr, true},
-                               {"OnDebugMessage", nullptr, true},
-                               {"OnLocateServers", nullptr, true},
-                               {"OnServerFinish", nullptr, true},
-                               {"OnServerMessage", nullptr, true},
-                               {"OnServerStart", nullptr, true},
-                               {"OnServerWait", nullptr, true},
-                           });
+    static const TSolenPublishedProperties Properties = SlxExtendPublished(
+        TSolenSession::PublishedProperties(), {
+                                                  {"ClientParams", nullptr, true},
+                                                  {"LoginEngineName", nullptr, true},
+                                                  {"ServerParams", nullptr, true},
+                                                  {"ServerType", "stClient", true},
+                                                  {"TransIsolation", "atUnchanged", true},
+                                                  {"TrimBlanks", "False", true},
+                                                  {"WantRowCounts", "True", true},
+                                                  {"OnBackup", nullptr, true},
+                                                  {"OnConnectionDropped", nullptr, true},
+                                                  {"OnDebugMessage", nullptr, true},
+                                                  {"OnLocateServers", nullptr, true},
+                                                  {"OnServerFinish", nullptr, true},
+                                                  {"OnServerMessage", nullptr, true},
+                                                  {"OnServerStart", nullptr, true},
+                                                  {"OnServerWait", nullptr, true},
+                                              });
     return Properties;
 }
 
-int32_t TAsaSession::SqlCode() const { return FActiveSqlca ? FActiveSqlca->sqlcode : 0; }
+int32_t TAsaSession::SqlCode() const {
+    return FActiveSqlca ? FActiveSqlca->sqlcode : 0;
+}
 
 // ---------------------------------------------------------------- binding
 
@@ -144,7 +147,8 @@ void TAsaSession::InternalInitLibrary() {
 }
 
 void TAsaSession::InternalFiniLibrary() {
-    if (db_fini) db_fini(&FOwnSqlca);
+    if (db_fini)
+        db_fini(&FOwnSqlca);
     FLibraryVersion = 0;
 }
 
@@ -163,7 +167,8 @@ void TAsaSession::InternalSetHandle(void* Handle) {
 bool TAsaSession::Check(bool RaiseOnError) {
     const int32_t Status = FActiveSqlca->sqlcode;
     SetLastError("", Status);
-    if (Status == asa::SQLE_NOERROR || Status == asa::SQLE_SUCCESS_122) return true;
+    if (Status == asa::SQLE_NOERROR || Status == asa::SQLE_SUCCESS_122)
+        return true;
 
     char Buffer[512] = {};
     sqlerror_message(FActiveSqlca, Buffer, sizeof Buffer);
@@ -179,14 +184,17 @@ bool TAsaSession::Check(bool RaiseOnError) {
         return false;
     }
     SetLastError(vcl::Format("Error %d: %s (%s)", Status, Msg, State), Status);
-    if (OnError()) OnError()(this);
-    if ((Status == asa::SQLE_NOT_CONNECTED || Status == asa::SQLE_CONNECTION_TERMINATED) && Connected()) {
+    if (OnError())
+        OnError()(this);
+    if ((Status == asa::SQLE_NOT_CONNECTED || Status == asa::SQLE_CONNECTION_TERMINATED) &&
+        Connected()) {
         {
             FClosingLost = true;
             TSlxScopeExit Reset([this] { FClosingLost = false; });
             Close();
         }
-        if (OnConnectionTerminated()) OnConnectionTerminated()(this);
+        if (OnConnectionTerminated())
+            OnConnectionTerminated()(this);
         SetLastError(vcl::Format("Error %d: %s", Status, Msg), Status);
     }
     if (RaiseOnError)

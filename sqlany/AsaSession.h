@@ -80,7 +80,6 @@ inline constexpr uint32_t SLXASA_CONNECTION_MUTEX_WAIT = 10000;
 // blanks at either end; unchanged otherwise.
 std::string AsaQuoteParamValue(const std::string& Value);
 
-
 struct TCallbackPool;
 
 class TAsaSession : public TSolenSession {
@@ -129,7 +128,9 @@ public:
     const TServerMessageEvent& OnServerMessage() const { return FOnServerMessage; }
     void SetOnServerMessage(TServerMessageEvent Value) { FOnServerMessage = std::move(Value); }
     const vcl::TNotifyEvent& OnConnectionDropped() const { return FOnConnectionDropped; }
-    void SetOnConnectionDropped(vcl::TNotifyEvent Value) { FOnConnectionDropped = std::move(Value); }
+    void SetOnConnectionDropped(vcl::TNotifyEvent Value) {
+        FOnConnectionDropped = std::move(Value);
+    }
     const TDebugMessageEvent& OnDebugMessage() const { return FOnDebugMessage; }
     void SetOnDebugMessage(TDebugMessageEvent Value) { FOnDebugMessage = std::move(Value); }
     const TLocateServersEvent& OnLocateServers() const { return FOnLocateServers; }
@@ -207,8 +208,8 @@ public:
     asa::Tdb_backup db_backup = nullptr;
     asa::Tdb_delete_file db_delete_file = nullptr;
     asa::Tdb_connection_info db_connection_info = nullptr;
-    asa::Tdb_get_property db_get_property = nullptr;              // optional
-    asa::Tdb_locate_servers db_locate_servers = nullptr;          // optional
+    asa::Tdb_get_property db_get_property = nullptr;      // optional
+    asa::Tdb_locate_servers db_locate_servers = nullptr;  // optional
     asa::Tsql_needs_quotes sql_needs_quotes = nullptr;
     asa::Tdb_string_ping_server db_string_ping_server = nullptr;  // optional
     asa::Tdb_find_engine db_find_engine = nullptr;
@@ -236,7 +237,8 @@ public:
 private:
     void ConnectClientTail();
     void ConnectServerRoad();
-    void RegisterCallback(void*& Field, int Kind, TCallbackPool& Pool, const void* Stub, void* Handler);
+    void RegisterCallback(void*& Field, int Kind, TCallbackPool& Pool, const void* Stub,
+                          void* Handler);
     void UnregisterCallbacks();
     void ReleaseDebugCallback();
     bool StartStopDatabase(bool Start, const char* ConnectParams);
@@ -281,6 +283,5 @@ private:
     // error reported, not the commit at disconnect that follows from it.
     bool FClosingLost = false;
 };
-
 
 }  // namespace slx

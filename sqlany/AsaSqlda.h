@@ -30,7 +30,8 @@ public:
     ~TAsaSqlda() { Reset(); }
 
     void Reset() noexcept {
-        if (FDa && FFree) FFree(FDa);
+        if (FDa && FFree)
+            FFree(FDa);
         FDa = nullptr;
     }
     // Gives up ownership, for a descriptor that another call takes over.

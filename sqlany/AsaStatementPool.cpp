@@ -6,24 +6,30 @@
 namespace slx {
 
 TAsaStatementPool::TAsaStatementPool(TAsaSession* Session, int32_t Capacity) : FSession(Session) {
-    if (Capacity > 0) FItems.reserve(static_cast<size_t>(Capacity));
+    if (Capacity > 0)
+        FItems.reserve(static_cast<size_t>(Capacity));
 }
 
-TAsaStatementPool::~TAsaStatementPool() { Clear(); }
+TAsaStatementPool::~TAsaStatementPool() {
+    Clear();
+}
 
 void TAsaStatementPool::Clear() {
-    while (!FItems.empty()) FItems.pop_back();
+    while (!FItems.empty())
+        FItems.pop_back();
 }
 
 TAsaStatement* TAsaStatementPool::Find(int32_t Number) {
     for (auto& Item : FItems)
-        if (Item->Number == Number) return Item.get();
+        if (Item->Number == Number)
+            return Item.get();
     return nullptr;
 }
 
 int32_t TAsaStatementPool::Next() const {
     for (const auto& Item : FItems)
-        if (!Item->InUse) return Item->Number;
+        if (!Item->InUse)
+            return Item->Number;
     return 0;
 }
 
@@ -43,7 +49,8 @@ void TAsaStatementPool::Use(int32_t Number) {
 
 TAsaStatement* TAsaStatementPool::Drop(int32_t Number) {
     TAsaStatement* Item = Find(Number);
-    if (Item) Item->InUse = false;
+    if (Item)
+        Item->InUse = false;
     return Item;
 }
 

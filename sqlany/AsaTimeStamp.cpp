@@ -25,7 +25,8 @@ double GetAsaTimeStamp(const Tsqldatetime& Rec) {
     int32_t Micro = Rec.Microsecond;
     // A negative microsecond is no valid time either.
     if (Rec.Hour < 24 && Rec.Minute < 60 && Rec.Second < 60 && Micro >= 0 && Micro < 1000000) {
-        int64_t ms = ((int64_t(Rec.Hour) * 60 + Rec.Minute) * 60 + Rec.Second) * 1000 + Micro / 1000;
+        int64_t ms =
+            ((int64_t(Rec.Hour) * 60 + Rec.Minute) * 60 + Rec.Second) * 1000 + Micro / 1000;
         if (ms)  // dates alone are common in scans; spare them the divide
             TimePart = static_cast<double>(ms) / MSecsPerDay;
     }
@@ -35,7 +36,8 @@ double GetAsaTimeStamp(const Tsqldatetime& Rec) {
 void PutAsaTimeStamp(bool WithDate, double Value, Tsqldatetime& Rec) {
     std::memset(&Rec, 0, sizeof(Rec));
     // Values outside the years 1 to 9999 have no record form; leave it zero.
-    if (!std::isfinite(Value) || Value < -693593.0 || Value >= 2958466.0) return;
+    if (!std::isfinite(Value) || Value < -693593.0 || Value >= 2958466.0)
+        return;
     int64_t Total = std::llround(Value * MSecsPerDay);
     // Whole days from 1899-12-30 and milliseconds of the day.
     int64_t Days = Total / MSecsPerDay;
@@ -44,7 +46,8 @@ void PutAsaTimeStamp(bool WithDate, double Value, Tsqldatetime& Rec) {
     Rec.Minute = static_cast<uint8_t>(Time / 60000 % 60);
     Rec.Second = static_cast<uint8_t>(Time / 1000 % 60);
     Rec.Microsecond = static_cast<int32_t>(Time % 1000) * 1000;
-    if (!WithDate && Days == 0) return;
+    if (!WithDate && Days == 0)
+        return;
     const vcl::TDateTime Date(static_cast<double>(Days));
     uint16_t Year, Month, Day, DayOfWeek;
     vcl::DecodeDateFully(Date, Year, Month, Day, DayOfWeek);

@@ -12,15 +12,15 @@ namespace asa {
 // ---------------------------------------------------------------------------
 // Communication area: one per connection; every call leaves its status here.
 struct SQLCA {
-    char sqlcaid[8];       // "SQLCA" written by the caller after db_init
-    int32_t sqlcabc;       // 136
-    int32_t sqlcode;       // status of the last call
-    int16_t sqlerrml;      // length of sqlerrmc
-    char sqlerrmc[70];     // message parameter text
+    char sqlcaid[8];    // "SQLCA" written by the caller after db_init
+    int32_t sqlcabc;    // 136
+    int32_t sqlcode;    // status of the last call
+    int16_t sqlerrml;   // length of sqlerrmc
+    char sqlerrmc[70];  // message parameter text
     char sqlerrp[8];
-    int32_t sqlerrd[6];    // sqlerrd[2]: row counts and the like
+    int32_t sqlerrd[6];  // sqlerrd[2]: row counts and the like
     char sqlwarn[8];
-    char sqlstate[6];      // five-character state and a zero
+    char sqlstate[6];  // five-character state and a zero
     char reserved[2];
 };
 static_assert(sizeof(SQLCA) == 136, "SQLCA is 136 bytes");
@@ -40,19 +40,19 @@ struct SQLNAME {
 static_assert(sizeof(SQLNAME) == 32);
 
 struct SQLVAR {
-    int16_t sqltype;   // bit 0: the entry has an indicator
-    int16_t sqllen;    // decimal: precision in the low byte, scale in the high byte
+    int16_t sqltype;  // bit 0: the entry has an indicator
+    int16_t sqllen;   // decimal: precision in the low byte, scale in the high byte
     void* sqldata;
-    int16_t* sqlind;   // -1 null, above 0 truncated (original length)
+    int16_t* sqlind;  // -1 null, above 0 truncated (original length)
     SQLNAME sqlname;
 };
 static_assert(sizeof(SQLVAR) == (sizeof(void*) == 4 ? 44 : 56), "SQLVAR is 44 bytes on 32-bit");
 
 struct SQLDA {
-    char sqldaid[8];   // "SQLDA   "
-    int32_t sqldabc;   // bytes in the whole block
-    int16_t sqln;      // entries allocated
-    int16_t sqld;      // entries in use
+    char sqldaid[8];  // "SQLDA   "
+    int32_t sqldabc;  // bytes in the whole block
+    int16_t sqln;     // entries allocated
+    int16_t sqld;     // entries in use
     SQLVAR sqlvar[1];
 };
 static_assert(offsetof(SQLDA, sqlvar) == 16);
@@ -70,11 +70,11 @@ constexpr int16_t DT_PROCEDURE_IN = 0x4000;
 // Date-time record exchanged with bound type 390.
 #pragma pack(push, 1)
 struct Tsqldatetime {
-    uint16_t Year;         // 1..9999
-    uint8_t Month;         // 0..11
-    uint8_t DayOfWeek;     // 0 = Sunday
-    uint16_t DayOfYear;    // 0-based
-    uint8_t Day;           // 1..31
+    uint16_t Year;       // 1..9999
+    uint8_t Month;       // 0..11
+    uint8_t DayOfWeek;   // 0 = Sunday
+    uint16_t DayOfYear;  // 0-based
+    uint8_t Day;         // 1..31
     uint8_t Hour;
     uint8_t Minute;
     uint8_t Second;
@@ -97,7 +97,8 @@ struct LegacyContext {
 };
 #pragma pack(pop)
 constexpr std::size_t SLX_LEGACY_CONTEXT_SIZE = sizeof(LegacyContext);
-static_assert(SLX_LEGACY_CONTEXT_SIZE == (sizeof(void*) == 4 ? 22 : 30), "context block is 22 bytes on 32-bit");
+static_assert(SLX_LEGACY_CONTEXT_SIZE == (sizeof(void*) == 4 ? 22 : 30),
+              "context block is 22 bytes on 32-bit");
 static_assert(offsetof(LegacyContext, version1) == 14);
 
 // ---------------------------------------------------------------------------
@@ -110,18 +111,18 @@ constexpr int16_t DT_DATE = 384;
 constexpr int16_t DT_TIME = 388;
 constexpr int16_t DT_TIMESTAMP_STRUCT = 390;  // Tsqldatetime
 constexpr int16_t DT_TIMESTAMP = 392;
-constexpr int16_t DT_VARCHAR = 448;           // 16-bit length, then the text
+constexpr int16_t DT_VARCHAR = 448;  // 16-bit length, then the text
 constexpr int16_t DT_FIXCHAR = 452;
 constexpr int16_t DT_LONGVARCHAR = 456;
-constexpr int16_t DT_STRING = 460;            // zero-terminated text; sqllen counts the zero
+constexpr int16_t DT_STRING = 460;  // zero-terminated text; sqllen counts the zero
 constexpr int16_t DT_DOUBLE = 480;
 constexpr int16_t DT_FLOAT = 482;
 constexpr int16_t DT_DECIMAL = 484;
 constexpr int16_t DT_INT = 496;
 constexpr int16_t DT_SMALLINT = 500;
-constexpr int16_t DT_BINARY = 524;            // 16-bit length, then the bytes
+constexpr int16_t DT_BINARY = 524;  // 16-bit length, then the bytes
 constexpr int16_t DT_LONGBINARY = 528;
-constexpr int16_t DT_VARIABLE = 600;          // data: name of a connection variable
+constexpr int16_t DT_VARIABLE = 600;  // data: name of a connection variable
 constexpr int16_t DT_TINYINT = 604;
 constexpr int16_t DT_BIGINT = 608;
 constexpr int16_t DT_UNSINT = 612;
@@ -178,8 +179,8 @@ constexpr int32_t SQLE_INTERRUPTED = -299;
 constexpr int32_t SQLE_ERROR = -300;
 constexpr int32_t SQLE_CONNECTION_TERMINATED = -308;
 constexpr int32_t SQLE_NON_UPDATEABLE_CURSOR = -633;
-constexpr int32_t SQLE_RIGHT_TRUNCATION = -638;  // a text longer than its variable
-constexpr int32_t SQLE_DATABASE_IN_USE = -816;  // the file is already in use
+constexpr int32_t SQLE_RIGHT_TRUNCATION = -638;     // a text longer than its variable
+constexpr int32_t SQLE_DATABASE_IN_USE = -816;      // the file is already in use
 constexpr int32_t SQLE_BAD_LEGACY_CONTEXT = -1001;  // our own: wrong or missing context block
 
 // Fetch kinds and cursor options.
@@ -203,8 +204,8 @@ constexpr unsigned NAMES_COLUMNS = 1;
 constexpr unsigned NAMES_TABLE = 2;
 
 // db_backup operations and file numbers.
-constexpr int DB_BACKUP_START = 1;       // sqlerrd[2]: page size
-constexpr int DB_BACKUP_OPEN_FILE = 2;   // sqlerrd[2]: pages; sqlerrmc: the file's name
+constexpr int DB_BACKUP_START = 1;      // sqlerrd[2]: page size
+constexpr int DB_BACKUP_OPEN_FILE = 2;  // sqlerrd[2]: pages; sqlerrmc: the file's name
 constexpr int DB_BACKUP_READ_PAGE = 3;
 constexpr int DB_BACKUP_CLOSE_FILE = 4;
 constexpr int DB_BACKUP_END = 5;
@@ -245,15 +246,16 @@ struct ServerAddress {
 
 extern "C" {
 using Tdb_callback = void (*)();  // registered through a cast from one of the forms below
-using Tdb_start_callback = void (*)(SQLCA*);                 // kinds 0, 1, 2
-using Tdb_message_callback = void (*)(SQLCA*, uint16_t msg_type, int32_t code, uint16_t length, char* text);
+using Tdb_start_callback = void (*)(SQLCA*);  // kinds 0, 1, 2
+using Tdb_message_callback = void (*)(SQLCA*, uint16_t msg_type, int32_t code, uint16_t length,
+                                      char* text);
 using Tdb_dropped_callback = void (*)(SQLCA*, char* connection_name);
 using Tdb_debug_callback = void (*)(SQLCA*, char* text);
 using Tdb_locate_callback = int (*)(SQLCA*, ServerAddress*, void* user_data);  // 0 stops
 
 // ---------------------------------------------------------------------------
 // Session entry points.
-using Tdb_init = unsigned short (*)(SQLCA*);                       // 0: refused
+using Tdb_init = unsigned short (*)(SQLCA*);                             // 0: refused
 using Tdb_version_check = unsigned short (*)(SQLCA*, unsigned version);  // non-zero: accepted
 using Tdb_fini = unsigned short (*)(SQLCA*);
 using Tdb_start_engine = unsigned short (*)(SQLCA*, const char* parms);
@@ -287,8 +289,8 @@ using Tfree_filled_sqlda = void (*)(SQLDA*);
 // ---------------------------------------------------------------------------
 // dbpp_ entry points. From version 7 the arguments follow the SQLCA; below 7
 // the legacy context block comes right after the SQLCA (the _legacy forms).
-#define SLX_DBPP_ENTRY(name, ...)                                  \
-    using T##name = void (*)(SQLCA*, __VA_ARGS__);                 \
+#define SLX_DBPP_ENTRY(name, ...)                  \
+    using T##name = void (*)(SQLCA*, __VA_ARGS__); \
     using T##name##_legacy = void (*)(SQLCA*, void* legacy, __VA_ARGS__);
 
 SLX_DBPP_ENTRY(dbpp_commit, unsigned flags)
@@ -309,8 +311,8 @@ SLX_DBPP_ENTRY(dbpp_describe, const char* name, const char* module, int16_t* num
 SLX_DBPP_ENTRY(dbpp_describe_cursor, const char* cursor, SQLDA* da, unsigned what)
 SLX_DBPP_ENTRY(dbpp_describe_names, const char* name, const char* module, int16_t* number,
                const char* cursor, SQLDA* names, unsigned what, unsigned which)
-SLX_DBPP_ENTRY(dbpp_declare, const char* cursor, const char* name, const char* module, int16_t* number,
-               unsigned options)
+SLX_DBPP_ENTRY(dbpp_declare, const char* cursor, const char* name, const char* module,
+               int16_t* number, unsigned options)
 SLX_DBPP_ENTRY(dbpp_open, const char* cursor, const char* name, const char* module, int16_t* number,
                SQLDA* in, SQLDA* reserved, int isolation, unsigned options)
 SLX_DBPP_ENTRY(dbpp_explain, const char* cursor, unsigned flags, SQLDA* out)

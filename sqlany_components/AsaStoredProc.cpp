@@ -64,13 +64,11 @@ TSolenSQL* TAsaCustomStoredProc::CreateSolenSQL() {
     return Sql;
 }
 
-void TAsaCustomStoredProc::RecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf,
-                                         void* Buffer) {
+void TAsaCustomStoredProc::RecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buffer) {
     ConvertRecBufToField(Def, RecBuf, Buffer);
 }
 
-void TAsaCustomStoredProc::FieldToRecBuf(TSolenFieldDef* Def, uint8_t* RecBuf,
-                                         const void* Buffer) {
+void TAsaCustomStoredProc::FieldToRecBuf(TSolenFieldDef* Def, uint8_t* RecBuf, const void* Buffer) {
     ConvertFieldToRecBuf(Def, RecBuf, Buffer);
 }
 

@@ -25,7 +25,8 @@ protected:
     void FieldToRecBuf(TSolenFieldDef* Def, uint8_t* RecBuf, const void* Buffer) override;
     void GetCursor(bool IsQuery) override;
     std::string QuerySPParamList(const std::string& Owner) override;
-    void BuildSPCallStatement(const std::string& ResultParam, const std::string& ParamList) override;
+    void BuildSPCallStatement(const std::string& ResultParam,
+                              const std::string& ParamList) override;
 };
 
 class TAsaStoredProc : public TAsaCustomStoredProc {

@@ -17,13 +17,16 @@ namespace {
 constexpr uint32_t kStopRetryInterval = 50;
 
 // Codes with which a wait ends when Stop wakes or cancels it.
-bool IsCancelCode(int32_t Code) { return Code == -2 || Code == -299 || Code == -302; }
+bool IsCancelCode(int32_t Code) {
+    return Code == -2 || Code == -299 || Code == -302;
+}
 
 // Major version of the linked session's server; 0 when unknown.
 int ServerMajorVersion(TAsaSession* Session) {
     std::string Version;
     try {
-        if (!Session || !Session->GetConnectionInfo(ciEngineVersion, Version)) return 0;
+        if (!Session || !Session->GetConnectionInfo(ciEngineVersion, Version))
+            return 0;
     } catch (...) {
         return 0;
     }
@@ -44,7 +47,8 @@ void Report(vcl::TObject* Sender, const E& Error) {
 }  // namespace
 
 TAsaAlertLink::TAsaAlertLink()
-    : ListenSession(vcl::Create<TAsaSession>(nullptr)), FinishEvent(vcl::Create<vcl::TEvent>(false)) {
+    : ListenSession(vcl::Create<TAsaSession>(nullptr)),
+      FinishEvent(vcl::Create<vcl::TEvent>(false)) {
     ListenSession->SetWantExceptions(false);
 }
 
@@ -68,48 +72,76 @@ const TSolenPublishedProperties& TAsaAlert::PublishedProperties() {
 
 TAsaSession* TAsaAlert::Session() const {
     TSolenSession* S = FStatement->GetSessionObject();
-    if (!S) return nullptr;
+    if (!S)
+        return nullptr;
     auto* A = dynamic_cast<TAsaSession*>(S);
-    if (!A) throw vcl::EConvertError("Invalid class typecast");
+    if (!A)
+        throw vcl::EConvertError("Invalid class typecast");
     return A;
 }
 
 void TAsaAlert::SetSession(TAsaSession* Value) {
-    if (Value != FStatement->GetSessionObject()) FStatement->SetSession(Value);
+    if (Value != FStatement->GetSessionObject())
+        FStatement->SetSession(Value);
 }
 
-bool TAsaAlert::IsWaiting() const { return FWorker && FWorker->IsWaiting(); }
+bool TAsaAlert::IsWaiting() const {
+    return FWorker && FWorker->IsWaiting();
+}
 
 std::string TAsaAlert::SubscribingFor() const {
-    if (!IsWaiting()) return std::string();
+    if (!IsWaiting())
+        return std::string();
     switch (FSubscriptionType) {
-        case mtByUserID: return vcl::Trim(ListenSession()->LoginUser());
+        case mtByUserID:
+            return vcl::Trim(ListenSession()->LoginUser());
         case mtByUserIDAndNames:
             return vcl::Trim(ListenSession()->LoginUser() + ";" + FMessageNames);
-        default: return FMessageNames;
+        default:
+            return FMessageNames;
     }
 }
 
 std::string TAsaAlert::Check(int32_t Code, bool RaiseIt) {
     const char* Msg = nullptr;
     switch (Code) {
-        case -1: Msg = SSlxAlertInvalidHandle; break;
-        case -2: Msg = SSlxAlertRequestCancelled; break;
-        case -3: Msg = SSlxAlertInvalidMessageName; break;
-        case -4: return SSlxAlertNoMessageWaiting;  // never raised
-        case -5: Msg = SSlxAlertTimeout; break;
-        case -6: Msg = SSlxAlertNoSubscribers; break;
-        case -7: Msg = SSlxAlertSubscriberLimitExceeded; break;
-        case -9: Msg = SSlxAlertIllegalFuncCall; break;
-        case -10: Msg = SSlxAlertUnspecifiedError; break;
-        default: return std::string();
+        case -1:
+            Msg = SSlxAlertInvalidHandle;
+            break;
+        case -2:
+            Msg = SSlxAlertRequestCancelled;
+            break;
+        case -3:
+            Msg = SSlxAlertInvalidMessageName;
+            break;
+        case -4:
+            return SSlxAlertNoMessageWaiting;  // never raised
+        case -5:
+            Msg = SSlxAlertTimeout;
+            break;
+        case -6:
+            Msg = SSlxAlertNoSubscribers;
+            break;
+        case -7:
+            Msg = SSlxAlertSubscriberLimitExceeded;
+            break;
+        case -9:
+            Msg = SSlxAlertIllegalFuncCall;
+            break;
+        case -10:
+            Msg = SSlxAlertUnspecifiedError;
+            break;
+        default:
+            return std::string();
     }
-    if (RaiseIt) throw EAsaAlertException(Msg, Code);
+    if (RaiseIt)
+        throw EAsaAlertException(Msg, Code);
     return Msg;
 }
 
 std::string TAsaAlert::GetProcCreator(const std::string& ProcName, TAsaSQL* Statement) {
-    if (!Statement) return std::string();
+    if (!Statement)
+        return std::string();
     std::string Prefix;
     try {
         // ProcName is always one of our six procedure names.
@@ -121,7 +153,10 @@ std::string TAsaAlert::GetProcCreator(const std::string& ProcName, TAsaSQL* Stat
             Prefix = TSolenSQL::SetVarToStr(Statement->GetFieldValue(vcl::Variant(0))) + ".";
         Statement->Close();
     } catch (...) {
-        try { Statement->Close(); } catch (...) {}
+        try {
+            Statement->Close();
+        } catch (...) {
+        }
         return std::string();
     }
     return Prefix;
@@ -150,7 +185,8 @@ void TAsaAlert::Clear(const std::string& MsgName) {
 }
 
 void TAsaAlert::Start() {
-    if (IsWaiting()) return;
+    if (IsWaiting())
+        return;
     // A worker that was told to end from inside a handler may still be on
     // its way out with the current link: the new subscription gets its own,
     // and its worker waits for the old one to leave before subscribing.
@@ -162,7 +198,8 @@ void TAsaAlert::Start() {
     TAsaSession* Listen = ListenSession();
     Listen->Close();
     TAsaSession* Linked = Session();
-    if (!Linked) throw ESolenException(SLX_ERR_SESS_NIL, 0);
+    if (!Linked)
+        throw ESolenException(SLX_ERR_SESS_NIL, 0);
     Listen->SetClientParams(Linked->ClientParams());
     Listen->SetLibraryFile(Linked->LibraryFile());
     Listen->SetLibraryPath(Linked->LibraryPath());
@@ -183,14 +220,16 @@ void TAsaAlert::Start() {
     W->FSubscribingFor = SubscribingFor();  // sees the worker held
     // Goes through the worker: the component may be gone by then.
     W->SetOnTerminate([](vcl::TObject* Sender) {
-        if (TAsaAlert* A = static_cast<TAsaAlertThread*>(Sender)->FAlert) A->ThreadDone(Sender);
+        if (TAsaAlert* A = static_cast<TAsaAlertThread*>(Sender)->FAlert)
+            A->ThreadDone(Sender);
     });
     W->Start();
 }
 
 bool TAsaAlert::StopWorker() {
     auto* Linked = dynamic_cast<TAsaSession*>(FStatement->GetSessionObject());
-    if (!IsWaiting()) return Linked != nullptr;
+    if (!IsWaiting())
+        return Linked != nullptr;
     TAsaAlertThread* W = FWorker;
     std::shared_ptr<TAsaAlertLink> Link = W->Link();  // W may be gone once we wait
     int Major = ServerMajorVersion(Linked);
@@ -199,14 +238,15 @@ bool TAsaAlert::StopWorker() {
     bool Woken = false;
     if (Linked && Major >= 1 && Major <= 6) {
         try {
-            Woken = FStatement->Execute(
-                vcl::Format("?=call %svx_alert_stop(?)", GetProcCreator("vx_alert_stop", FStatement)),
-                {vcl::Variant(W->SubscriberHandle())});
+            Woken = FStatement->Execute(vcl::Format("?=call %svx_alert_stop(?)",
+                                                    GetProcCreator("vx_alert_stop", FStatement)),
+                                        {vcl::Variant(W->SubscriberHandle())});
         } catch (...) {
             Woken = false;
         }
     }
-    if (!Woken) Link->ListenSession->Stop();
+    if (!Woken)
+        Link->ListenSession->Stop();
     // Inside one of our handlers the worker waits for that handler to
     // return: it ends afterwards, and it calls no handler any more.
     if (FInHandler == 0) {
@@ -217,9 +257,11 @@ bool TAsaAlert::StopWorker() {
 }
 
 void TAsaAlert::Stop() {
-    if (!IsWaiting()) return;
+    if (!IsWaiting())
+        return;
     // The worker ends first, through its own session, whatever is linked.
-    if (!StopWorker()) throw ESolenException(SLX_ERR_SESS_NIL, 0);
+    if (!StopWorker())
+        throw ESolenException(SLX_ERR_SESS_NIL, 0);
 }
 
 void TAsaAlert::Detach(TAsaAlertThread* Worker) {
@@ -229,18 +271,22 @@ void TAsaAlert::Detach(TAsaAlertThread* Worker) {
 
 void TAsaAlert::ThreadDone(vcl::TObject* Sender) {
     auto* W = static_cast<TAsaAlertThread*>(Sender);
-    if (W->FAlert != this) return;
+    if (W->FAlert != this)
+        return;
     Detach(W);
-    if (ComponentState().Contains(vcl::csDestroying)) return;
+    if (ComponentState().Contains(vcl::csDestroying))
+        return;
     std::shared_ptr<bool> Alive = FAlive;
     if (FOnStopped) {
         vcl::TNotifyEvent Handler = FOnStopped;  // the handler may free us
         Handler(this);
-        if (!*Alive) return;
+        if (!*Alive)
+            return;
     }
     if (W->SubscribeWarning() || (W->ErrorCode() < 0 && !IsCancelCode(W->ErrorCode()))) {
         Report(this, EAsaAlertException(W->ErrorText(), W->ErrorCode()));
-        if (!*Alive) return;
+        if (!*Alive)
+            return;
     }
     if (W->Failure()) {
         try {
@@ -248,7 +294,8 @@ void TAsaAlert::ThreadDone(vcl::TObject* Sender) {
         } catch (...) {
             SlxApplicationHandleException(this);
         }
-        if (!*Alive) return;
+        if (!*Alive)
+            return;
     }
     if (W == FWorker) {
         FWorker = nullptr;
@@ -265,7 +312,8 @@ void TAsaAlert::BeforeDestruction() {
     }
     // Workers still on their way out keep their link; their end
     // notification finds no component.
-    for (TAsaAlertThread* W : FWorkers) W->FAlert = nullptr;
+    for (TAsaAlertThread* W : FWorkers)
+        W->FAlert = nullptr;
     FWorkers.clear();
     FWorker = nullptr;
     *FAlive = false;
@@ -274,9 +322,10 @@ void TAsaAlert::BeforeDestruction() {
 }
 
 void SlxAlert::Register() {
-    designer::RegisterComponents("Solenix", {{"TAsaAlert", [](vcl::TComponent* Owner) -> vcl::TComponent* {
-                                                  return vcl::Create<TAsaAlert>(Owner);
-                                              }}});
+    designer::RegisterComponents("Solenix",
+                                 {{"TAsaAlert", [](vcl::TComponent* Owner) -> vcl::TComponent* {
+                                       return vcl::Create<TAsaAlert>(Owner);
+                                   }}});
 }
 
 }  // namespace slx

@@ -106,17 +106,17 @@ private:
     int32_t CheckedResult(const std::string& ProcName);
     void Detach(TAsaAlertThread* Worker);
 
-    TAsaAlertThread* FWorker = nullptr;           // the current subscription
-    std::vector<TAsaAlertThread*> FWorkers;       // end notification still to come
+    TAsaAlertThread* FWorker = nullptr;      // the current subscription
+    std::vector<TAsaAlertThread*> FWorkers;  // end notification still to come
     std::shared_ptr<TAsaAlertLink> FLink;
-    TAsaSQL* FStatement = nullptr;                // owned as a component
+    TAsaSQL* FStatement = nullptr;  // owned as a component
     std::string FMessageNames;
     TSubscriptionType FSubscriptionType = mtByNames;
     int32_t FTimeout = 0;
     TReceiveEvent FOnReceive;
     vcl::TNotifyEvent FOnStopped;
     TTimeoutEvent FOnTimeout;
-    int FInHandler = 0;                           // handlers of ours on the stack
+    int FInHandler = 0;  // handlers of ours on the stack
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
@@ -150,8 +150,7 @@ private:
     void Subscribe();
     void ReceiveLoop();
     void Unsubscribe();
-    bool Call(const std::string& ProcName, const std::string& Places,
-              const TSolenValues& Values);
+    bool Call(const std::string& ProcName, const std::string& Places, const TSolenValues& Values);
     // Runs Method on the main thread unless the worker has been told to end.
     void SyncHandler(void (TAsaAlertThread::*Method)());
     void DoReceive();

@@ -20,8 +20,10 @@ TAsaAlertThread::TAsaAlertThread(TAsaAlert* Alert, std::shared_ptr<TAsaAlertLink
 TAsaAlertThread::~TAsaAlertThread() = default;
 
 void TAsaAlertThread::CheckToTerminate(std::string Msg, int32_t Code, bool HaveMsg) {
-    if (Code >= 0) return;
-    if (!HaveMsg) Msg = TAsaAlert::Check(Code, false);
+    if (Code >= 0)
+        return;
+    if (!HaveMsg)
+        Msg = TAsaAlert::Check(Code, false);
     FErrorText = std::move(Msg);
     FErrorCode = Code;
     Terminate();
@@ -35,7 +37,8 @@ bool TAsaAlertThread::Call(const std::string& ProcName, const std::string& Place
 
 void TAsaAlertThread::Subscribe() {
     if (Call("vx_alert_subscribe", "?", {vcl::Variant(FSubscribingFor)})) {
-        int32_t Handle = TSolenSQL::SetVarToInt(FStatement->GetOutVar(vcl::Variant("vx_alert_subscribe")));
+        int32_t Handle =
+            TSolenSQL::SetVarToInt(FStatement->GetOutVar(vcl::Variant("vx_alert_subscribe")));
         FSubscriberHandle = Handle;
         FSubscribed = Handle >= 0;
         CheckToTerminate(std::string(), Handle, false);
@@ -59,7 +62,8 @@ void TAsaAlertThread::ReceiveLoop() {
             CheckToTerminate(FStatement->GetLastError(), FStatement->GetLastErrorCode(), true);
             continue;
         }
-        int32_t Result = TSolenSQL::SetVarToInt(FStatement->GetOutVar(vcl::Variant("vx_alert_receive")));
+        int32_t Result =
+            TSolenSQL::SetVarToInt(FStatement->GetOutVar(vcl::Variant("vx_alert_receive")));
         if (Result == 0) {
             FMsgName = TSolenSQL::SetVarToStr(FStatement->GetOutVar(vcl::Variant("msg_name")));
             FMsg = TSolenSQL::SetVarToStr(FStatement->GetOutVar(vcl::Variant("msg")));
@@ -74,7 +78,8 @@ void TAsaAlertThread::ReceiveLoop() {
 }
 
 void TAsaAlertThread::Unsubscribe() {
-    if (!FSubscribed) return;
+    if (!FSubscribed)
+        return;
     FSubscribed = false;
     Call("vx_alert_unsubscribe", "?", {vcl::Variant(int32_t(FSubscriberHandle))});
 }
@@ -89,7 +94,8 @@ void TAsaAlertThread::Execute() {
     FInSynchronize = false;
     FErrorCode = 0;
     try {
-        if (!Terminated()) Subscribe();
+        if (!Terminated())
+            Subscribe();
         ReceiveLoop();
         Unsubscribe();
     } catch (...) {
@@ -115,10 +121,12 @@ void TAsaAlertThread::SyncHandler(void (TAsaAlertThread::*Method)()) {
         std::atomic<bool>& Flag;
         ~TClear() { Flag = false; }
     } Clear{FInSynchronize};
-    if (Terminated()) return;
+    if (Terminated())
+        return;
     Synchronize([this, Method] {
         // Main thread: a Stop that came first has set the flag already.
-        if (!Terminated() && FAlert) (this->*Method)();
+        if (!Terminated() && FAlert)
+            (this->*Method)();
     });
 }
 
@@ -130,7 +138,8 @@ struct THandlerScope {
     std::shared_ptr<bool> Alive;
     THandlerScope(int& C, std::shared_ptr<bool> A) : Count(C), Alive(std::move(A)) { ++Count; }
     ~THandlerScope() {
-        if (*Alive) --Count;
+        if (*Alive)
+            --Count;
     }
 };
 
@@ -138,7 +147,8 @@ struct THandlerScope {
 
 void TAsaAlertThread::DoReceive() {
     TAsaAlert* A = FAlert;
-    if (!A->FOnReceive) return;
+    if (!A->FOnReceive)
+        return;
     TReceiveEvent Handler = A->FOnReceive;  // the handler may free the component
     THandlerScope Scope(A->FInHandler, A->FAlive);
     Handler(A, FMsgName, FMsg, FMsgParam);
@@ -146,14 +156,16 @@ void TAsaAlertThread::DoReceive() {
 
 void TAsaAlertThread::DoTimeout() {
     TAsaAlert* A = FAlert;
-    if (!A->FOnTimeout) return;
+    if (!A->FOnTimeout)
+        return;
     TTimeoutEvent Handler = A->FOnTimeout;
     bool Continue = true;
     {
         THandlerScope Scope(A->FInHandler, A->FAlive);
         Handler(A, Continue);
     }
-    if (!Continue) Terminate();
+    if (!Continue)
+        Terminate();
 }
 
 }  // namespace slx

@@ -12,11 +12,16 @@ using namespace vcl;
 
 const std::vector<TAsaLoginVersion>& AsaLoginVersions() {
     static const std::vector<TAsaLoginVersion> V = {
-        {"(Not listed)", ""},           {"Watcom SQL 3.2", "dbl30t.dll"},
-        {"Watcom SQL 4.0", "dbl40t.dll"}, {"SQL Anywhere 5", "dbl50t.dll"},
-        {"SQL Anywhere 6", "dblib6.dll"}, {"SQL Anywhere 7", "dblib7.dll"},
-        {"SQL Anywhere 8", "dblib8.dll"}, {"SQL Anywhere 9", "dblib9.dll"},
-        {"SQL Anywhere 10", "dblib10.dll"}, {"SQL Anywhere 11", "dblib11.dll"},
+        {"(Not listed)", ""},
+        {"Watcom SQL 3.2", "dbl30t.dll"},
+        {"Watcom SQL 4.0", "dbl40t.dll"},
+        {"SQL Anywhere 5", "dbl50t.dll"},
+        {"SQL Anywhere 6", "dblib6.dll"},
+        {"SQL Anywhere 7", "dblib7.dll"},
+        {"SQL Anywhere 8", "dblib8.dll"},
+        {"SQL Anywhere 9", "dblib9.dll"},
+        {"SQL Anywhere 10", "dblib10.dll"},
+        {"SQL Anywhere 11", "dblib11.dll"},
     };
     return V;
 }
@@ -46,8 +51,8 @@ TEdit* MakeEdit(TComponent* Owner, const char* Name, TWinControl* Parent, int L,
     return E;
 }
 
-TButton* MakeButton(TComponent* Owner, const char* Name, TWinControl* Parent, int L, int T,
-                    int W, const char* Caption) {
+TButton* MakeButton(TComponent* Owner, const char* Name, TWinControl* Parent, int L, int T, int W,
+                    const char* Caption) {
     TButton* B = Make<TButton>(Owner, Name, Parent, L, T, W, 23);
     B->SetCaption(Caption);
     return B;
@@ -82,7 +87,8 @@ TAsaLoginForm::TAsaLoginForm(TComponent* AOwner) : TForm(AOwner) {
     TPanel* P = pnlDatabaseParams;
     cbVersion = Make<TComboBox>(this, "cbVersion", P, 88, 3, 185, 21);
     cbVersion->SetStyle(csDropDownList);
-    for (const auto& V : AsaLoginVersions()) cbVersion->Items()->Add(V.Item);
+    for (const auto& V : AsaLoginVersions())
+        cbVersion->Items()->Add(V.Item);
     cbVersion->SetTabOrder(0);
     edServerName = MakeEdit(this, "edServerName", P, 88, 31, 1);
     edStartLine = MakeEdit(this, "edStartLine", P, 88, 60, 2);
@@ -123,17 +129,20 @@ void TAsaLoginForm::FormCreate(TObject*) {
 void TAsaLoginForm::FormShow(TObject*) {
     SizeLoginForm(FDetails);
     SetActiveControl(edUserID);
-    if (!FDetails && !edUserID->Text().empty()) SelectNext(edUserID, true);
+    if (!FDetails && !edUserID->Text().empty())
+        SelectNext(edUserID, true);
 }
 
 void TAsaLoginForm::btnMoreClick(TObject* Sender) {
     FDetails = !FDetails;
-    if (auto* B = dynamic_cast<TButton*>(Sender)) B->SetCaption(FDetails ? SMoreButtonOn : SMoreButtonOff);
+    if (auto* B = dynamic_cast<TButton*>(Sender))
+        B->SetCaption(FDetails ? SMoreButtonOn : SMoreButtonOff);
     SizeLoginForm(FDetails);
 }
 
 void TAsaLoginForm::btnBrowseClick(TObject*) {
-    if (odDatabase->Execute()) edDatabase->SetText(odDatabase->FileName());
+    if (odDatabase->Execute())
+        edDatabase->SetText(odDatabase->FileName());
 }
 
 void TAsaLoginForm::SizeLoginForm(bool Show) {
@@ -192,26 +201,33 @@ const TSolenPublishedProperties& TAsaLogin::PublishedProperties() {
 
 TAsaSession* TAsaLogin::Session() const {
     TSolenSession* S = FStatement->GetSessionObject();
-    if (!S) return nullptr;
+    if (!S)
+        return nullptr;
     auto* A = dynamic_cast<TAsaSession*>(S);
-    if (!A) throw EConvertError("Invalid class typecast");
+    if (!A)
+        throw EConvertError("Invalid class typecast");
     return A;
 }
 
 void TAsaLogin::SetSession(TAsaSession* Value) {
-    if (Value != FStatement->GetSessionObject()) FStatement->SetSession(Value);
+    if (Value != FStatement->GetSessionObject())
+        FStatement->SetSession(Value);
 }
 
 void TAsaLogin::SetOptions(TAsaLoginOptions Value) {
-    if (Value == FOptions) return;
-    if (Value.Contains(loAlwaysDetails)) Value.Exclude(loAllowDetails);
+    if (Value == FOptions)
+        return;
+    if (Value.Contains(loAlwaysDetails))
+        Value.Exclude(loAllowDetails);
     FOptions = Value;
 }
 
 void TAsaLogin::Execute() {
     TAsaSession* S = Session();
-    if (!S) throw ESolenException(SLX_ERR_SESS_NIL, 0);
-    if (!S->LoginUser().empty() && !S->LoginPassword().empty() && FOptions.Contains(loAutoConnect)) {
+    if (!S)
+        throw ESolenException(SLX_ERR_SESS_NIL, 0);
+    if (!S->LoginUser().empty() && !S->LoginPassword().empty() &&
+        FOptions.Contains(loAutoConnect)) {
         try {
             S->Close();
             S->Open();
@@ -229,11 +245,14 @@ namespace {
 std::string StartLineOf(const std::string& ServerParams) {
     std::string S = ServerParams;
     size_t At = AnsiLowerCase(S).find("start=");
-    if (At != std::string::npos) S.erase(At, 6);
+    if (At != std::string::npos)
+        S.erase(At, 6);
     return Trim(S);
 }
 
-bool HasStart(const std::string& Text) { return AnsiLowerCase(Text).find("start=") != std::string::npos; }
+bool HasStart(const std::string& Text) {
+    return AnsiLowerCase(Text).find("start=") != std::string::npos;
+}
 
 // Writes the dialog's details into the session.
 void ApplyDetails(TAsaSession* S, TAsaLoginForm& F, TAsaLoginOptions Options,
@@ -255,7 +274,8 @@ void ApplyDetails(TAsaSession* S, TAsaLoginForm& F, TAsaLoginOptions Options,
 
 void TAsaLogin::DoLogin() {
     TAsaSession* S = Session();
-    if (!S) throw ESolenException(SLX_ERR_SESS_NIL, 0);
+    if (!S)
+        throw ESolenException(SLX_ERR_SESS_NIL, 0);
     TOwned<TAsaLoginForm> F(Create<TAsaLoginForm>(nullptr));
     // The typed password lives in the session only, not in a freed form.
     struct TWipe {
@@ -277,11 +297,13 @@ void TAsaLogin::DoLogin() {
     }
     F->SetDetails(FOptions.Contains(loAlwaysDetails));
     F->SetVisibleMore(FOptions.Contains(loAllowDetails));
-    if (F->ShowModal() != mrOk) return;
+    if (F->ShowModal() != mrOk)
+        return;
     S->Close();
     S->SetLoginUser(F->edUserID->Text());
     S->SetLoginPassword(F->edPassword->Text());
-    if (Details) ApplyDetails(S, *F, FOptions, OldFile, OldPath);
+    if (Details)
+        ApplyDetails(S, *F, FOptions, OldFile, OldPath);
     // A connect that fails puts the library settings back.
     TSlxScopeExit Restore([&] {
         S->SetLibraryFile(OldFile);
@@ -292,9 +314,9 @@ void TAsaLogin::DoLogin() {
 }
 
 void SlxAsaLg::Register() {
-    designer::RegisterComponents("Solenix", {{"TAsaLogin", [](TComponent* Owner) -> TComponent* {
-                                                  return Create<TAsaLogin>(Owner);
-                                              }}});
+    designer::RegisterComponents(
+        "Solenix",
+        {{"TAsaLogin", [](TComponent* Owner) -> TComponent* { return Create<TAsaLogin>(Owner); }}});
 }
 
 }  // namespace slx

@@ -21,13 +21,16 @@ void TAsaAboutComponentEditor::Edit() {
 
 void TAsaLoginComponentEditor::Edit() {
     auto* Login = dynamic_cast<TAsaLogin*>(Component());
-    if (!Login) return;
+    if (!Login)
+        return;
     Login->Execute();
-    if (Designer()) Designer()->Modified();
+    if (Designer())
+        Designer()->Modified();
 }
 
 void TAsaLoginComponentEditor::ExecuteVerb(int Index) {
-    if (Index == 0) Edit();
+    if (Index == 0)
+        Edit();
 }
 
 std::string TAsaLoginComponentEditor::GetVerb(int Index) {
@@ -72,15 +75,15 @@ designer::TPropInfo SessionReference(const char* Name, TSolenSession* (*Get)(TCo
 void SlxRegisterAsaDesignInfo() {
     using designer::RegisterClassInfo;
     SlxRegisterCoreDesignInfo();
+    RegisterClassInfo({"TAsaSession", "TSolenSession",
+                       SlxPublishedInfo(TAsaSession::PublishedProperties(),
+                                        {
+                                            SlxStringProperty<TAsaSession>(
+                                                "LoginEngineName", &TAsaSession::LoginEngineName,
+                                                &TAsaSession::SetLoginEngineName),
+                                        })});
     RegisterClassInfo(
-        {"TAsaSession", "TSolenSession",
-         SlxPublishedInfo(TAsaSession::PublishedProperties(),
-                          {
-                              SlxStringProperty<TAsaSession>("LoginEngineName",
-                                                             &TAsaSession::LoginEngineName,
-                                                             &TAsaSession::SetLoginEngineName),
-                          })});
-    RegisterClassInfo({"TAsaSQL", "TComponent", SlxPublishedInfo(TAsaSQL::PublishedProperties(), {})});
+        {"TAsaSQL", "TComponent", SlxPublishedInfo(TAsaSQL::PublishedProperties(), {})});
     RegisterClassInfo(
         {"TAsaLogin", "TComponent",
          SlxPublishedInfo(TAsaLogin::PublishedProperties(),

@@ -38,14 +38,16 @@ struct Hub {
 std::atomic<int> gWaiters{0};
 
 std::mutex gHubsMutex;
-std::map<std::string, std::shared_ptr<Hub>>& gHubs = *new std::map<std::string, std::shared_ptr<Hub>>;
+std::map<std::string, std::shared_ptr<Hub>>& gHubs =
+    *new std::map<std::string, std::shared_ptr<Hub>>;
 SLX_FREE_AT_UNLOAD(gHubs)
 
 std::shared_ptr<Hub> HubOf(Connection& c) {
     std::string key = !c.dbFile.empty() ? c.dbFile : c.engineName + "/" + c.dbName;
     std::lock_guard<std::mutex> lock(gHubsMutex);
     auto& h = gHubs[key];
-    if (!h) h = std::make_shared<Hub>();
+    if (!h)
+        h = std::make_shared<Hub>();
     return h;
 }
 
@@ -54,9 +56,11 @@ std::set<std::string, CiLess> SplitNames(const std::string& text) {
     size_t i = 0;
     while (i <= text.size()) {
         size_t e = text.find(';', i);
-        if (e == std::string::npos) e = text.size();
+        if (e == std::string::npos)
+            e = text.size();
         std::string n = Trim(std::string_view(text).substr(i, e - i));
-        if (!n.empty()) out.insert(n);
+        if (!n.empty())
+            out.insert(n);
         i = e + 1;
     }
     return out;
@@ -64,9 +68,11 @@ std::set<std::string, CiLess> SplitNames(const std::string& text) {
 
 int Subscribe(Hub& h, SQLCA* ca, const std::string& text) {
     auto names = SplitNames(text);
-    if (names.empty()) return kAlertUnknownName;
+    if (names.empty())
+        return kAlertUnknownName;
     std::lock_guard<std::mutex> lock(h.m);
-    if (h.subs.size() >= size_t(kMaxSubscribers)) return kAlertLimit;
+    if (h.subs.size() >= size_t(kMaxSubscribers))
+        return kAlertLimit;
     int handle = h.next++;
     Subscriber& s = h.subs[handle];
     s.owner = ca;
@@ -84,7 +90,8 @@ int Send(Hub& h, const std::string& name, const std::string& text, int64_t param
                 ++delivered;
             }
     }
-    if (!delivered) return kAlertNoSubscribers;
+    if (!delivered)
+        return kAlertNoSubscribers;
     h.cv.notify_all();
     return 0;
 }
@@ -101,7 +108,8 @@ int Stop(Hub& h, int handle) {
     {
         std::lock_guard<std::mutex> lock(h.m);
         auto it = h.subs.find(handle);
-        if (it == h.subs.end()) return kAlertInvalidHandle;
+        if (it == h.subs.end())
+            return kAlertInvalidHandle;
         it->second.stop = true;
     }
     h.cv.notify_all();
@@ -120,7 +128,8 @@ int Unsubscribe(Hub& h, int handle) {
 
 // Waits for a message of the subscription. Time-out in milliseconds, 0 or
 // less waits without limit. False when the request was cancelled.
-bool Receive(Connection& c, const std::shared_ptr<Hub>& hub, int handle, int64_t timeout, int& result, Message& msg) {
+bool Receive(Connection& c, const std::shared_ptr<Hub>& hub, int handle, int64_t timeout,
+             int& result, Message& msg) {
     using Clock = std::chrono::steady_clock;
     Hub& h = *hub;
     std::weak_ptr<Hub> weak = hub;
@@ -131,7 +140,8 @@ bool Receive(Connection& c, const std::shared_ptr<Hub>& hub, int handle, int64_t
         }
     });
     bool waitCb = HasCallback(c.ca, asa::DB_CALLBACK_WAIT);
-    auto deadline = timeout > 0 ? Clock::now() + std::chrono::milliseconds(timeout) : Clock::time_point::max();
+    auto deadline =
+        timeout > 0 ? Clock::now() + std::chrono::milliseconds(timeout) : Clock::time_point::max();
     bool cancelled = false;
     std::unique_lock<std::mutex> lock(h.m);
     for (;;) {
@@ -162,7 +172,8 @@ bool Receive(Connection& c, const std::shared_ptr<Hub>& hub, int handle, int64_t
             break;
         }
         auto until = deadline;
-        if (waitCb && now + kWaitInterval < until) until = now + kWaitInterval;
+        if (waitCb && now + kWaitInterval < until)
+            until = now + kWaitInterval;
         ++gWaiters;
         h.cv.wait_until(lock, until);
         --gWaiters;
@@ -186,10 +197,12 @@ bool Receive(Connection& c, const std::shared_ptr<Hub>& hub, int handle, int64_t
 const std::vector<std::string>& AlertDeclarations() {
     static const std::vector<std::string> decl = {
         "create procedure vx_alert_subscribe(in subscription varchar(255)) begin end",
-        "create procedure vx_alert_receive(in handle integer, in timeout integer, out msg_name varchar(128),"
+        "create procedure vx_alert_receive(in handle integer, in timeout integer, out msg_name "
+        "varchar(128),"
         " out msg varchar(255), out msg_param integer) begin end",
         "create procedure vx_alert_unsubscribe(in handle integer) begin end",
-        "create procedure vx_alert_send(in msg_name varchar(128), in msg varchar(255), in msg_param integer)"
+        "create procedure vx_alert_send(in msg_name varchar(128), in msg varchar(255), in "
+        "msg_param integer)"
         " begin end",
         "create procedure vx_alert_clear(in msg_name varchar(128)) begin end",
         "create procedure vx_alert_stop(in handle integer) begin end",
@@ -201,11 +214,14 @@ bool IsAlertProcedure(std::string_view name) {
     static const char* names[] = {"vx_alert_subscribe", "vx_alert_receive", "vx_alert_unsubscribe",
                                   "vx_alert_send",      "vx_alert_clear",   "vx_alert_stop"};
     for (const char* n : names)
-        if (IEquals(name, n)) return true;
+        if (IEquals(name, n))
+            return true;
     return false;
 }
 
-int AlertWaiters() { return gWaiters; }
+int AlertWaiters() {
+    return gWaiters;
+}
 
 namespace {
 
@@ -215,9 +231,11 @@ std::map<std::string, std::pair<int, int>, CiLess> gAnswers;  // name -> result,
 bool FixedAnswer(std::string_view name, int64_t& result) {
     std::lock_guard<std::mutex> lock(gAnswersMutex);
     auto it = gAnswers.find(std::string(name));
-    if (it == gAnswers.end()) return false;
+    if (it == gAnswers.end())
+        return false;
     result = it->second.first;
-    if (--it->second.second <= 0) gAnswers.erase(it);
+    if (--it->second.second <= 0)
+        gAnswers.erase(it);
     return true;
 }
 
@@ -231,28 +249,36 @@ void ClearAlertAnswers() {
 void SetAlertAnswer(std::string_view name, int result, int count) {
     std::lock_guard<std::mutex> lock(gAnswersMutex);
     gAnswers.erase(std::string(name));
-    if (count > 0) gAnswers[std::string(name)] = {result, count};
+    if (count > 0)
+        gAnswers[std::string(name)] = {result, count};
 }
 
 bool AlertCall(Connection& c, std::string_view name, std::vector<Value>& args, int64_t& result) {
     auto hub = HubOf(c);
-    auto text = [&](size_t i) { return i < args.size() && !args[i].IsNull() ? args[i].AsText() : std::string(); };
+    auto text = [&](size_t i) {
+        return i < args.size() && !args[i].IsNull() ? args[i].AsText() : std::string();
+    };
     // The declared lengths hold: a longer text is refused, not cut.
     auto tooLong = [&](size_t i, size_t max) { return text(i).size() > max; };
     bool isSend = IEquals(name, "vx_alert_send"), isClear = IEquals(name, "vx_alert_clear");
     if ((IEquals(name, "vx_alert_subscribe") && tooLong(0, kMaxTextLength)) ||
-        ((isSend || isClear) && tooLong(0, kMaxNameLength)) || (isSend && tooLong(1, kMaxTextLength))) {
+        ((isSend || isClear) && tooLong(0, kMaxNameLength)) ||
+        (isSend && tooLong(1, kMaxTextLength))) {
         SetStatus(c.ca, asa::SQLE_RIGHT_TRUNCATION);
         return false;
     }
-    if (FixedAnswer(name, result)) return true;
-    auto num = [&](size_t i) { return i < args.size() && !args[i].IsNull() ? args[i].AsInt() : int64_t(0); };
+    if (FixedAnswer(name, result))
+        return true;
+    auto num = [&](size_t i) {
+        return i < args.size() && !args[i].IsNull() ? args[i].AsInt() : int64_t(0);
+    };
     if (IEquals(name, "vx_alert_subscribe")) {
         result = Subscribe(*hub, c.ca, text(0));
     } else if (IEquals(name, "vx_alert_receive")) {
         int r = 0;
         Message msg;
-        if (!Receive(c, hub, int(num(0)), num(1), r, msg)) return false;
+        if (!Receive(c, hub, int(num(0)), num(1), r, msg))
+            return false;
         result = r;
         if (r == 0 && args.size() >= 5) {
             args[2].SetText(msg.name);
@@ -278,7 +304,8 @@ void AlertForget(SQLCA* ca) {
     std::vector<std::shared_ptr<Hub>> hubs;
     {
         std::lock_guard<std::mutex> lock(gHubsMutex);
-        for (auto& [k, h] : gHubs) hubs.push_back(h);
+        for (auto& [k, h] : gHubs)
+            hubs.push_back(h);
     }
     for (auto& h : hubs) {
         {

@@ -14,9 +14,11 @@ const uint16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x20
 
 // The byte of a character, or -1 when the code page has none.
 int ByteOf(uint32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return int(c);
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return int(c);
     for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == c) return 0x80 + i;
+        if (kHigh[i] == c)
+            return 0x80 + i;
     return -1;
 }
 
@@ -25,19 +27,27 @@ int ByteOf(uint32_t c) {
 int32_t Decode(const unsigned char* p, size_t n, size_t& len) {
     len = 1;
     unsigned char b = p[0];
-    if (b < 0x80) return b;
+    if (b < 0x80)
+        return b;
     size_t need;
     uint32_t c, min;
-    if ((b & 0xE0) == 0xC0) need = 2, c = b & 0x1F, min = 0x80;
-    else if ((b & 0xF0) == 0xE0) need = 3, c = b & 0x0F, min = 0x800;
-    else if ((b & 0xF8) == 0xF0) need = 4, c = b & 0x07, min = 0x10000;
-    else return -1;
-    if (n < need) return -1;
+    if ((b & 0xE0) == 0xC0)
+        need = 2, c = b & 0x1F, min = 0x80;
+    else if ((b & 0xF0) == 0xE0)
+        need = 3, c = b & 0x0F, min = 0x800;
+    else if ((b & 0xF8) == 0xF0)
+        need = 4, c = b & 0x07, min = 0x10000;
+    else
+        return -1;
+    if (n < need)
+        return -1;
     for (size_t i = 1; i < need; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return -1;
+        if ((p[i] & 0xC0) != 0x80)
+            return -1;
         c = (c << 6) | (p[i] & 0x3F);
     }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return -1;
     len = need;
     return int32_t(c);
 }
@@ -58,7 +68,8 @@ void Append(std::string& out, uint32_t c) {
 }  // namespace
 
 std::string ClientToUtf8(std::string_view client) {
-    if (IsAscii(client)) return std::string(client);
+    if (IsAscii(client))
+        return std::string(client);
     std::string out;
     out.reserve(client.size() + client.size() / 2);
     for (char ch : client) {
@@ -69,7 +80,8 @@ std::string ClientToUtf8(std::string_view client) {
 }
 
 std::string Utf8ToClient(std::string_view utf8) {
-    if (IsAscii(utf8)) return std::string(utf8);
+    if (IsAscii(utf8))
+        return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -88,7 +100,8 @@ std::string Utf8ToClient(std::string_view utf8) {
 }
 
 size_t ClientLength(std::string_view utf8) {
-    if (IsAscii(utf8)) return utf8.size();
+    if (IsAscii(utf8))
+        return utf8.size();
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     size_t i = 0, n = utf8.size(), count = 0, len;
     while (i < n) {
@@ -100,7 +113,8 @@ size_t ClientLength(std::string_view utf8) {
 }
 
 std::string_view Utf8Head(std::string_view utf8, size_t chars) {
-    if (utf8.size() <= chars) return utf8;
+    if (utf8.size() <= chars)
+        return utf8;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     size_t i = 0, n = utf8.size(), len;
     while (i < n && chars > 0) {

@@ -16,13 +16,17 @@ inline bool IsAscii(const char* p, size_t n) {
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        if (w & 0x8080808080808080ull) return false;
+        if (w & 0x8080808080808080ull)
+            return false;
     }
     for (; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) & 0x80) return false;
+        if (static_cast<unsigned char>(p[i]) & 0x80)
+            return false;
     return true;
 }
-inline bool IsAscii(std::string_view s) { return IsAscii(s.data(), s.size()); }
+inline bool IsAscii(std::string_view s) {
+    return IsAscii(s.data(), s.size());
+}
 
 // Client bytes to UTF-8: every byte is one character, so nothing is lost.
 std::string ClientToUtf8(std::string_view client);

@@ -38,42 +38,65 @@ void RefuseConversion(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti
 
 bool Number(sqlite3_value* v, Value& num) {
     switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER: num.SetInt(sqlite3_value_int64(v)); return true;
-        case SQLITE_FLOAT: num.SetFloat(sqlite3_value_double(v)); return true;
-        default: return ParseNumber(TextOf(v), num);
+        case SQLITE_INTEGER:
+            num.SetInt(sqlite3_value_int64(v));
+            return true;
+        case SQLITE_FLOAT:
+            num.SetFloat(sqlite3_value_double(v));
+            return true;
+        default:
+            return ParseNumber(TextOf(v), num);
     }
 }
 
 void StoreInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     Value num;
-    if (!Number(v, num)) return RefuseConversion(ctx, v, ti);
-    if (ti.described == asa::DT_BIT) return sqlite3_result_int(ctx, num.AsFloat() != 0 ? 1 : 0);
+    if (!Number(v, num))
+        return RefuseConversion(ctx, v, ti);
+    if (ti.described == asa::DT_BIT)
+        return sqlite3_result_int(ctx, num.AsFloat() != 0 ? 1 : 0);
     int64_t lo = INT64_MIN, hi = INT64_MAX;
     switch (ti.described) {
-        case asa::DT_INT: lo = INT32_MIN, hi = INT32_MAX; break;
-        case asa::DT_SMALLINT: lo = INT16_MIN, hi = INT16_MAX; break;
-        case asa::DT_TINYINT: lo = 0, hi = UINT8_MAX; break;
-        case asa::DT_UNSINT: lo = 0, hi = UINT32_MAX; break;
-        case asa::DT_UNSSMALLINT: lo = 0, hi = UINT16_MAX; break;
-        case asa::DT_UNSBIGINT: lo = 0; break;
-        default: break;
+        case asa::DT_INT:
+            lo = INT32_MIN, hi = INT32_MAX;
+            break;
+        case asa::DT_SMALLINT:
+            lo = INT16_MIN, hi = INT16_MAX;
+            break;
+        case asa::DT_TINYINT:
+            lo = 0, hi = UINT8_MAX;
+            break;
+        case asa::DT_UNSINT:
+            lo = 0, hi = UINT32_MAX;
+            break;
+        case asa::DT_UNSSMALLINT:
+            lo = 0, hi = UINT16_MAX;
+            break;
+        case asa::DT_UNSBIGINT:
+            lo = 0;
+            break;
+        default:
+            break;
     }
     if (num.type == SQLITE_FLOAT) {
         const double d = std::trunc(num.d);
         // Above the 64-bit signed range only an unsigned bigint still holds it.
-        if (ti.described == asa::DT_UNSBIGINT && d >= 9223372036854775808.0 && d < 18446744073709551616.0)
+        if (ti.described == asa::DT_UNSBIGINT && d >= 9223372036854775808.0 &&
+            d < 18446744073709551616.0)
             return sqlite3_result_double(ctx, d);
         if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
             return Refuse(ctx, asa::SQLE_VALUE_OUT_OF_RANGE, num.AsText());
         num.SetInt(int64_t(d));
     }
-    if (num.i < lo || num.i > hi) return Refuse(ctx, asa::SQLE_VALUE_OUT_OF_RANGE, std::to_string(num.i));
+    if (num.i < lo || num.i > hi)
+        return Refuse(ctx, asa::SQLE_VALUE_OUT_OF_RANGE, std::to_string(num.i));
     sqlite3_result_int64(ctx, num.i);
 }
 
 void StoreNumber(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     Value num;
-    if (!Number(v, num)) return RefuseConversion(ctx, v, ti);
+    if (!Number(v, num))
+        return RefuseConversion(ctx, v, ti);
     if (num.type == SQLITE_INTEGER)
         sqlite3_result_int64(ctx, num.i);
     else
@@ -88,7 +111,8 @@ void StoreDateTime(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT || !ParseDateTime(TextOf(v), rec))
         return RefuseConversion(ctx, v, ti);
     const bool hasDate = rec.Year || rec.Month || rec.Day;
-    if (!hasDate && ti.described != asa::DT_TIME) return RefuseConversion(ctx, v, ti);
+    if (!hasDate && ti.described != asa::DT_TIME)
+        return RefuseConversion(ctx, v, ti);
     const std::string text = FormatDateTime(rec, ti.described);
     sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
 }
@@ -98,12 +122,14 @@ void StoreText(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti, bool 
     std::string text;
     std::string_view t;
     if (sqlite3_value_type(v) == SQLITE_TEXT) {
-        t = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
+        t = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                             size_t(sqlite3_value_bytes(v)));
     } else {
         text = TextOf(v);
         t = text;
     }
-    if (limited) t = Utf8Head(t, size_t(ti.len));
+    if (limited)
+        t = Utf8Head(t, size_t(ti.len));
     sqlite3_result_text(ctx, t.data(), int(t.size()), SQLITE_TRANSIENT);
 }
 
@@ -112,12 +138,16 @@ void StoreBinary(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     switch (sqlite3_value_type(v)) {
         case SQLITE_BLOB: {
             const int bytes = sqlite3_value_bytes(v);
-            if (bytes == 0) return sqlite3_result_zeroblob(ctx, 0);  // empty, not null
-            sqlite3_result_blob(ctx, sqlite3_value_blob(v), size_t(bytes) > n ? int(n) : bytes, SQLITE_TRANSIENT);
+            if (bytes == 0)
+                return sqlite3_result_zeroblob(ctx, 0);  // empty, not null
+            sqlite3_result_blob(ctx, sqlite3_value_blob(v), size_t(bytes) > n ? int(n) : bytes,
+                                SQLITE_TRANSIENT);
             return;
         }
-        case SQLITE_TEXT: return StoreText(ctx, v, ti, true);
-        default: return sqlite3_result_value(ctx, v);
+        case SQLITE_TEXT:
+            return StoreText(ctx, v, ti, true);
+        default:
+            return sqlite3_result_value(ctx, v);
     }
 }
 
@@ -129,8 +159,10 @@ class TypeCache {
 public:
     const TypeInfo& Get(std::string_view decl) {
         for (const auto& [text, info] : entries_)
-            if (text == decl) return info;
-        if (entries_.size() >= 64) entries_.clear();  // a bound for connections that run many shapes
+            if (text == decl)
+                return info;
+        if (entries_.size() >= 64)
+            entries_.clear();  // a bound for connections that run many shapes
         entries_.emplace_back(std::string(decl), MapDeclaredType(decl));
         return entries_.back().second;
     }
@@ -141,10 +173,12 @@ private:
 
 void StoreFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
-    if (sqlite3_value_type(v) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
     const char* decl = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    const TypeInfo ti = static_cast<TypeCache*>(sqlite3_user_data(ctx))
-                            ->Get(decl ? std::string_view(decl, size_t(sqlite3_value_bytes(argv[1]))) : "");
+    const TypeInfo ti =
+        static_cast<TypeCache*>(sqlite3_user_data(ctx))
+            ->Get(decl ? std::string_view(decl, size_t(sqlite3_value_bytes(argv[1]))) : "");
     switch (ti.described) {
         case asa::DT_INT:
         case asa::DT_SMALLINT:
@@ -153,27 +187,38 @@ void StoreFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         case asa::DT_UNSINT:
         case asa::DT_UNSSMALLINT:
         case asa::DT_UNSBIGINT:
-        case asa::DT_BIT: return StoreInteger(ctx, v, ti);
+        case asa::DT_BIT:
+            return StoreInteger(ctx, v, ti);
         case asa::DT_DECIMAL:
         case asa::DT_DOUBLE:
-        case asa::DT_FLOAT: return StoreNumber(ctx, v, ti);
+        case asa::DT_FLOAT:
+            return StoreNumber(ctx, v, ti);
         case asa::DT_DATE:
         case asa::DT_TIME:
-        case asa::DT_TIMESTAMP: return StoreDateTime(ctx, v, ti);
+        case asa::DT_TIMESTAMP:
+            return StoreDateTime(ctx, v, ti);
         case asa::DT_VARCHAR:
-        case asa::DT_FIXCHAR: return StoreText(ctx, v, ti, true);
-        case asa::DT_LONGVARCHAR: return StoreText(ctx, v, ti, false);
-        case asa::DT_BINARY: return StoreBinary(ctx, v, ti);
-        default: return sqlite3_result_value(ctx, v);
+        case asa::DT_FIXCHAR:
+            return StoreText(ctx, v, ti, true);
+        case asa::DT_LONGVARCHAR:
+            return StoreText(ctx, v, ti, false);
+        case asa::DT_BINARY:
+            return StoreBinary(ctx, v, ti);
+        default:
+            return sqlite3_result_value(ctx, v);
     }
 }
 
-bool IsName(const Token& t) { return t.kind == Tok::Ident || t.kind == Tok::QIdent; }
+bool IsName(const Token& t) {
+    return t.kind == Tok::Ident || t.kind == Tok::QIdent;
+}
 
 }  // namespace
 
-bool ReadQualifiedName(const std::vector<Token>& t, size_t& i, std::string& owner, std::string& name) {
-    if (i >= t.size() || !IsName(t[i])) return false;
+bool ReadQualifiedName(const std::vector<Token>& t, size_t& i, std::string& owner,
+                       std::string& name) {
+    if (i >= t.size() || !IsName(t[i]))
+        return false;
     if (i + 2 < t.size() && t[i + 1].kind == Tok::Dot && IsName(t[i + 2])) {
         owner = t[i].name;
         name = t[i + 2].name;
@@ -187,7 +232,9 @@ bool ReadQualifiedName(const std::vector<Token>& t, size_t& i, std::string& owne
 
 namespace {
 
-bool Typed(const std::string& decl) { return !decl.empty() && MapDeclaredType(decl).exact; }
+bool Typed(const std::string& decl) {
+    return !decl.empty() && MapDeclaredType(decl).exact;
+}
 
 struct Column {
     std::string name, decl;
@@ -200,11 +247,13 @@ std::vector<Column> TableColumns(sqlite3* h, const std::string& schema, const st
                                      : "SELECT name, type FROM pragma_table_info(?1, ?2)";
     if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        if (!schema.empty()) sqlite3_bind_text(st, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+        if (!schema.empty())
+            sqlite3_bind_text(st, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW) {
             const unsigned char* n = sqlite3_column_text(st, 0);
             const unsigned char* d = sqlite3_column_text(st, 1);
-            cols.push_back({n ? reinterpret_cast<const char*>(n) : "", d ? reinterpret_cast<const char*>(d) : ""});
+            cols.push_back({n ? reinterpret_cast<const char*>(n) : "",
+                            d ? reinterpret_cast<const char*>(d) : ""});
         }
     }
     sqlite3_finalize(st);
@@ -213,7 +262,8 @@ std::vector<Column> TableColumns(sqlite3* h, const std::string& schema, const st
 
 std::string DeclOf(const std::vector<Column>& cols, std::string_view name) {
     for (const auto& c : cols)
-        if (IEquals(c.name, name)) return c.decl;
+        if (IEquals(c.name, name))
+            return c.decl;
     return {};
 }
 
@@ -226,10 +276,13 @@ size_t ExprEnd(const std::vector<Token>& t, size_t i, bool updateList) {
         if (k.kind == Tok::LParen) {
             ++depth;
         } else if (k.kind == Tok::RParen) {
-            if (depth-- == 0) break;
+            if (depth-- == 0)
+                break;
         } else if (depth == 0) {
-            if (k.kind == Tok::Comma || k.kind == Tok::Semi) break;
-            if (updateList && (k.Is("from") || k.Is("where") || k.Is("returning") || k.Is("order") || k.Is("limit")))
+            if (k.kind == Tok::Comma || k.kind == Tok::Semi)
+                break;
+            if (updateList && (k.Is("from") || k.Is("where") || k.Is("returning") ||
+                               k.Is("order") || k.Is("limit")))
                 break;
         }
     }
@@ -241,9 +294,12 @@ struct Range {
     std::string decl;
 };
 
-
-Token Word(const std::string& w) { return Token{Tok::Ident, w, w}; }
-Token Punct(Tok kind, const char* text) { return Token{kind, text, {}}; }
+Token Word(const std::string& w) {
+    return Token{Tok::Ident, w, w};
+}
+Token Punct(Tok kind, const char* text) {
+    return Token{kind, text, {}};
+}
 
 void AddStore(std::vector<Token>& out, const std::vector<Token>& expr, const std::string& decl) {
     out.push_back(Word("slx_store"));
@@ -258,7 +314,8 @@ void Apply(std::vector<Token>& t, const std::vector<Range>& ranges) {
     std::vector<Token> out;
     size_t i = 0;
     for (const auto& r : ranges) {
-        if (r.from >= r.to || !Typed(r.decl)) continue;
+        if (r.from >= r.to || !Typed(r.decl))
+            continue;
         out.insert(out.end(), t.begin() + long(i), t.begin() + long(r.from));
         AddStore(out, std::vector<Token>(t.begin() + long(r.from), t.begin() + long(r.to)), r.decl);
         i = r.to;
@@ -271,13 +328,15 @@ void Apply(std::vector<Token>& t, const std::vector<Range>& ranges) {
 // converted one by one.
 void RouteSelect(std::vector<Token>& t, size_t from, const std::vector<std::string>& decls) {
     for (size_t i = from; i < t.size(); ++i)
-        if (t[i].Is("returning") || t[i].Is("conflict")) return;  // forms we leave as they are
+        if (t[i].Is("returning") || t[i].Is("conflict"))
+            return;  // forms we leave as they are
     std::vector<Token> out(t.begin(), t.begin() + long(from));
     out.push_back(Word("WITH"));
     out.push_back(Word("slx_src"));
     out.push_back(Punct(Tok::LParen, "("));
     for (size_t k = 0; k < decls.size(); ++k) {
-        if (k) out.push_back(Punct(Tok::Comma, ","));
+        if (k)
+            out.push_back(Punct(Tok::Comma, ","));
         out.push_back(Word("slx_c" + std::to_string(k + 1)));
     }
     out.push_back(Punct(Tok::RParen, ")"));
@@ -287,7 +346,8 @@ void RouteSelect(std::vector<Token>& t, size_t from, const std::vector<std::stri
     out.push_back(Punct(Tok::RParen, ")"));
     out.push_back(Word("SELECT"));
     for (size_t k = 0; k < decls.size(); ++k) {
-        if (k) out.push_back(Punct(Tok::Comma, ","));
+        if (k)
+            out.push_back(Punct(Tok::Comma, ","));
         std::vector<Token> col{Word("slx_c" + std::to_string(k + 1))};
         if (Typed(decls[k]))
             AddStore(out, col, decls[k]);
@@ -301,29 +361,41 @@ void RouteSelect(std::vector<Token>& t, size_t from, const std::vector<std::stri
 
 void RouteInsert(sqlite3* h, std::vector<Token>& t) {
     size_t i = 1, n = t.size();
-    if (i < n && t[i].Is("or")) i += 2;
-    if (i >= n || !t[i].Is("into")) return;
+    if (i < n && t[i].Is("or"))
+        i += 2;
+    if (i >= n || !t[i].Is("into"))
+        return;
     ++i;
     std::string schema, table;
-    if (!ReadQualifiedName(t, i, schema, table)) return;
-    if (i < n && t[i].Is("as")) i += 2;
+    if (!ReadQualifiedName(t, i, schema, table))
+        return;
+    if (i < n && t[i].Is("as"))
+        i += 2;
     const auto cols = TableColumns(h, schema, table);
-    if (cols.empty()) return;
+    if (cols.empty())
+        return;
     std::vector<std::string> decls;
-    if (i + 1 < n && t[i].kind == Tok::LParen && IsName(t[i + 1]) && !t[i + 1].Is("select") && !t[i + 1].Is("with") &&
-        !t[i + 1].Is("values")) {
+    if (i + 1 < n && t[i].kind == Tok::LParen && IsName(t[i + 1]) && !t[i + 1].Is("select") &&
+        !t[i + 1].Is("with") && !t[i + 1].Is("values")) {
         for (++i; i < n && t[i].kind != Tok::RParen; ++i)
-            if (IsName(t[i])) decls.push_back(DeclOf(cols, t[i].name));
-        if (i >= n) return;
+            if (IsName(t[i]))
+                decls.push_back(DeclOf(cols, t[i].name));
+        if (i >= n)
+            return;
         ++i;
     } else {
-        for (const auto& c : cols) decls.push_back(c.decl);
+        for (const auto& c : cols)
+            decls.push_back(c.decl);
     }
     bool any = false;
-    for (const auto& d : decls) any = any || Typed(d);
-    if (!any || i >= n) return;
-    if (t[i].Is("select") || t[i].Is("with") || t[i].kind == Tok::LParen) return RouteSelect(t, i, decls);
-    if (!t[i].Is("values")) return;
+    for (const auto& d : decls)
+        any = any || Typed(d);
+    if (!any || i >= n)
+        return;
+    if (t[i].Is("select") || t[i].Is("with") || t[i].kind == Tok::LParen)
+        return RouteSelect(t, i, decls);
+    if (!t[i].Is("values"))
+        return;
     std::vector<Range> ranges;
     for (++i; i < n && t[i].kind == Tok::LParen;) {
         ++i;
@@ -337,37 +409,49 @@ void RouteInsert(sqlite3* h, std::vector<Token>& t) {
             }
             break;
         }
-        if (i >= n || t[i].kind != Tok::RParen) return;
+        if (i >= n || t[i].kind != Tok::RParen)
+            return;
         ++i;
-        if (i < n && t[i].kind == Tok::Comma) ++i;
-        else break;
+        if (i < n && t[i].kind == Tok::Comma)
+            ++i;
+        else
+            break;
     }
     Apply(t, ranges);
 }
 
 void RouteUpdate(sqlite3* h, std::vector<Token>& t) {
     size_t i = 1, n = t.size();
-    if (i < n && t[i].Is("or")) i += 2;
+    if (i < n && t[i].Is("or"))
+        i += 2;
     std::string schema, table;
-    if (!ReadQualifiedName(t, i, schema, table)) return;
-    while (i < n && !t[i].Is("set")) ++i;
-    if (i >= n) return;
+    if (!ReadQualifiedName(t, i, schema, table))
+        return;
+    while (i < n && !t[i].Is("set"))
+        ++i;
+    if (i >= n)
+        return;
     const auto cols = TableColumns(h, schema, table);
-    if (cols.empty()) return;
+    if (cols.empty())
+        return;
     std::vector<Range> ranges;
     for (++i; i < n;) {
-        if (!IsName(t[i])) return;  // (a, b) = ... and other forms stay as they are
+        if (!IsName(t[i]))
+            return;  // (a, b) = ... and other forms stay as they are
         std::string column = t[i++].name;
         if (i + 1 < n && t[i].kind == Tok::Dot && IsName(t[i + 1])) {
             column = t[i + 1].name;
             i += 2;
         }
-        if (i >= n || t[i].text != "=") return;
+        if (i >= n || t[i].text != "=")
+            return;
         size_t e = ExprEnd(t, ++i, true);
         ranges.push_back({i, e, DeclOf(cols, column)});
         i = e;
-        if (i < n && t[i].kind == Tok::Comma) ++i;
-        else break;
+        if (i < n && t[i].kind == Tok::Comma)
+            ++i;
+        else
+            break;
     }
     Apply(t, ranges);
 }
@@ -375,20 +459,25 @@ void RouteUpdate(sqlite3* h, std::vector<Token>& t) {
 }  // namespace
 
 void RegisterColumnStore(sqlite3* h) {
-    sqlite3_create_function_v2(h, "slx_store", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TypeCache, StoreFunction,
-                               nullptr, nullptr, [](void* p) { delete static_cast<TypeCache*>(p); });
+    sqlite3_create_function_v2(h, "slx_store", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TypeCache,
+                               StoreFunction, nullptr, nullptr,
+                               [](void* p) { delete static_cast<TypeCache*>(p); });
 }
 
 void RouteAssignedValues(sqlite3* h, std::vector<Token>& t) {
-    if (t.empty()) return;
-    if (t[0].Is("insert") || t[0].Is("replace")) RouteInsert(h, t);
-    else if (t[0].Is("update")) RouteUpdate(h, t);
+    if (t.empty())
+        return;
+    if (t[0].Is("insert") || t[0].Is("replace"))
+        RouteInsert(h, t);
+    else if (t[0].Is("update"))
+        RouteUpdate(h, t);
 }
 
-std::string StoredValue(sqlite3* h, const std::string& table, const std::string& column, const std::string& expr) {
+std::string StoredValue(sqlite3* h, const std::string& table, const std::string& column,
+                        const std::string& expr) {
     const char* decl = nullptr;
-    if (sqlite3_table_column_metadata(h, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr, nullptr,
-                                      nullptr) != SQLITE_OK ||
+    if (sqlite3_table_column_metadata(h, nullptr, table.c_str(), column.c_str(), &decl, nullptr,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK ||
         !decl || !Typed(decl))
         return expr;
     return "slx_store(" + expr + ", " + QuoteLiteral(decl) + ")";

@@ -13,7 +13,8 @@
 namespace slxlib {
 
 // [owner .] name at token i; advances i.
-bool ReadQualifiedName(const std::vector<Token>& t, size_t& i, std::string& owner, std::string& name);
+bool ReadQualifiedName(const std::vector<Token>& t, size_t& i, std::string& owner,
+                       std::string& name);
 // Registers the conversion function on a connection.
 void RegisterColumnStore(sqlite3* h);
 // Routes every value that an INSERT, REPLACE or UPDATE assigns to a column
@@ -21,13 +22,16 @@ void RegisterColumnStore(sqlite3* h);
 // we do not know stay as they are.
 void RouteAssignedValues(sqlite3* h, std::vector<Token>& t);
 // expr converted for column of table (expr itself for an untyped column).
-std::string StoredValue(sqlite3* h, const std::string& table, const std::string& column, const std::string& expr);
+std::string StoredValue(sqlite3* h, const std::string& table, const std::string& column,
+                        const std::string& expr);
 // Reads a refusal of the conversion out of a SQLite message ("slx:" status
 // ":" parameter); false for any other message.
 inline bool ConversionRefusal(const std::string& message, int32_t& code, std::string& param) {
-    if (message.rfind("slx:", 0) != 0) return false;
+    if (message.rfind("slx:", 0) != 0)
+        return false;
     size_t colon = message.find(':', 4);
-    if (colon == std::string::npos) return false;
+    if (colon == std::string::npos)
+        return false;
     code = int32_t(std::strtol(message.c_str() + 4, nullptr, 10));
     param = message.substr(colon + 1);
     return code < 0;

@@ -30,21 +30,28 @@ constexpr int kBuildVersion = SLX_LIB_VERSION;
 // callers). Put beside the object's definition, in the same namespace.
 #define SLX_FREE_AT_UNLOAD(object) SLX_FREE_AT_UNLOAD_(object, __LINE__)
 #define SLX_FREE_AT_UNLOAD_(object, line) SLX_FREE_AT_UNLOAD__(object, line)
-#define SLX_FREE_AT_UNLOAD__(object, line) \
-    [[gnu::destructor]] static void FreeAtUnload##line() { delete &(object); }
+#define SLX_FREE_AT_UNLOAD__(object, line)                 \
+    [[gnu::destructor]] static void FreeAtUnload##line() { \
+        delete &(object);                                  \
+    }
 
 // ---------------------------------------------------------------------------
 // Case-insensitive helpers (ASCII fold: catalog names and keywords).
-inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+inline char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 inline bool IEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
     return true;
 }
 inline std::string ToLower(std::string_view s) {
     std::string r(s);
-    for (auto& c : r) c = Lower(c);
+    for (auto& c : r)
+        c = Lower(c);
     return r;
 }
 struct CiLess {
@@ -53,7 +60,8 @@ struct CiLess {
         size_t n = a.size() < b.size() ? a.size() : b.size();
         for (size_t i = 0; i < n; ++i) {
             char x = Lower(a[i]), y = Lower(b[i]);
-            if (x != y) return x < y;
+            if (x != y)
+                return x < y;
         }
         return a.size() < b.size();
     }
@@ -73,11 +81,26 @@ struct Value {
     std::string s;  // text or bytes
 
     bool IsNull() const { return type == SQLITE_NULL; }
-    void SetNull() { type = SQLITE_NULL; s.clear(); }
-    void SetInt(int64_t v) { type = SQLITE_INTEGER; i = v; }
-    void SetFloat(double v) { type = SQLITE_FLOAT; d = v; }
-    void SetText(std::string_view v) { type = SQLITE_TEXT; s.assign(v.data(), v.size()); }
-    void SetBlob(std::string_view v) { type = SQLITE_BLOB; s.assign(v.data(), v.size()); }
+    void SetNull() {
+        type = SQLITE_NULL;
+        s.clear();
+    }
+    void SetInt(int64_t v) {
+        type = SQLITE_INTEGER;
+        i = v;
+    }
+    void SetFloat(double v) {
+        type = SQLITE_FLOAT;
+        d = v;
+    }
+    void SetText(std::string_view v) {
+        type = SQLITE_TEXT;
+        s.assign(v.data(), v.size());
+    }
+    void SetBlob(std::string_view v) {
+        type = SQLITE_BLOB;
+        s.assign(v.data(), v.size());
+    }
     // Reads column c of a stepped statement. Our connections are opened
     // without SQLite's mutex, so one call gives the value.
     void FromColumn(sqlite3_stmt* st, int c) { FromSqlite(sqlite3_column_value(st, c)); }
@@ -91,13 +114,19 @@ struct Value {
 
 // True when d converts to a 64-bit integer (false for NaN): outside that
 // range the conversion is undefined.
-inline bool FitsInt64(double d) { return d >= -9223372036854775808.0 && d < 9223372036854775808.0; }
+inline bool FitsInt64(double d) {
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+}
 
 inline void Value::FromSqlite(sqlite3_value* v) {
     type = sqlite3_value_type(v);
     switch (type) {
-        case SQLITE_INTEGER: i = sqlite3_value_int64(v); break;
-        case SQLITE_FLOAT: d = sqlite3_value_double(v); break;
+        case SQLITE_INTEGER:
+            i = sqlite3_value_int64(v);
+            break;
+        case SQLITE_FLOAT:
+            d = sqlite3_value_double(v);
+            break;
         case SQLITE_TEXT: {
             const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
             if (t)
@@ -114,7 +143,9 @@ inline void Value::FromSqlite(sqlite3_value* v) {
                 s.clear();
             break;
         }
-        default: type = SQLITE_NULL; break;
+        default:
+            type = SQLITE_NULL;
+            break;
     }
 }
 
@@ -126,7 +157,7 @@ void ResetSqlca(SQLCA* ca);
 void SetStatus(SQLCA* ca, int32_t code, std::string_view param = {});
 // Message text for a code with its parameter.
 std::string MessageFor(int32_t code, std::string_view param);
-std::string MessageOf(SQLCA* ca);  // for sqlerror_message
+std::string MessageOf(SQLCA* ca);      // for sqlerror_message
 void ForgetMessages(const SQLCA* ca);  // db_fini
 // Maps a SQLite failure of handle h to a status in the SQLCA.
 void SetSqliteError(SQLCA* ca, sqlite3* h, int rc);
@@ -163,13 +194,15 @@ const char* TypeName(int type);
 
 // Entries of a descriptor in use, never more than it has room for.
 inline int Entries(const SQLDA* da) {
-    if (!da) return 0;
+    if (!da)
+        return 0;
     int n = da->sqld < da->sqln ? da->sqld : da->sqln;
     return n > 0 ? n : 0;
 }
 // Entries to fill when the caller leaves sqld 0 (names, buffers).
 inline int EntriesOrRoom(const SQLDA* da) {
-    if (!da) return 0;
+    if (!da)
+        return 0;
     return da->sqld > 0 ? Entries(da) : (da->sqln > 0 ? da->sqln : 0);
 }
 

@@ -18,7 +18,8 @@ namespace slxlib {
 
 // ---------------------------------------------------------------------------
 void Cursor::Close() {
-    if (st) sqlite3_finalize(st);
+    if (st)
+        sqlite3_finalize(st);
     st = nullptr;
     sqlite3_finalize(byKey_);
     sqlite3_finalize(byRange_);
@@ -40,9 +41,11 @@ void Cursor::Close() {
 }
 
 void Cursor::ReserveRing(size_t rows) {
-    if (rows <= cap_) return;
+    if (rows <= cap_)
+        return;
     size_t cap = 1;
-    while (cap < rows) cap <<= 1;  // a power of two: slots by mask
+    while (cap < rows)
+        cap <<= 1;  // a power of two: slots by mask
     std::vector<Row> fresh(cap);
     for (int64_t r = ringStart_; r < ringStart_ + ringLen_; ++r)
         fresh[size_t(r) & (cap - 1)] = std::move(ring_[size_t(r) & (cap_ - 1)]);
@@ -60,7 +63,8 @@ void Cursor::Restart() {
 }
 
 void Cursor::Park() {
-    if (!st || parked_ || stDone_ || stRow_ < 0) return;
+    if (!st || parked_ || stDone_ || stRow_ < 0)
+        return;
     sqlite3_reset(st);
     parked_ = true;
 }
@@ -75,7 +79,8 @@ bool Cursor::Resume(bool& error) {
     int rc = SQLITE_ROW;
     while (stRow_ < want && (rc = StepRaw()) == SQLITE_ROW) {
     }
-    if (stRow_ == want) return true;
+    if (stRow_ == want)
+        return true;
     if (rc != SQLITE_DONE) {
         SetSqliteError(conn->ca, conn->h, rc);
         error = true;
@@ -83,9 +88,12 @@ bool Cursor::Resume(bool& error) {
     }
     stDone_ = true;
     total = stRow_ + 1;
-    if (keyed_) keys_.resize(size_t(total));
-    if (ringStart_ > total) ringStart_ = total;
-    if (ringStart_ + ringLen_ > total) ringLen_ = total - ringStart_;
+    if (keyed_)
+        keys_.resize(size_t(total));
+    if (ringStart_ > total)
+        ringStart_ = total;
+    if (ringStart_ + ringLen_ > total)
+        ringLen_ = total - ringStart_;
     return false;
 }
 
@@ -106,7 +114,8 @@ int Cursor::StepRaw() {
 }
 
 bool Cursor::Step(bool& error) {
-    if (parked_ && !Resume(error)) return false;
+    if (parked_ && !Resume(error))
+        return false;
     int rc = StepRaw();
     if ((rc & 0xff) == SQLITE_ABORT) {
         // A rollback ended the statement: run it again up to where it was.
@@ -114,11 +123,13 @@ bool Cursor::Step(bool& error) {
         Restart();
         while (stRow_ + 1 < want) {
             rc = StepRaw();
-            if (rc != SQLITE_ROW) break;
+            if (rc != SQLITE_ROW)
+                break;
         }
         ringStart_ = stRow_ + 1;
         ringLen_ = 0;
-        if (stRow_ + 1 == want) rc = StepRaw();
+        if (stRow_ + 1 == want)
+            rc = StepRaw();
     }
     if (rc == SQLITE_ROW) {
         int64_t r = stRow_;
@@ -133,8 +144,10 @@ bool Cursor::Step(bool& error) {
             ++ringStart_;
         Row& row = ring_[size_t(r) & (cap_ - 1)];
         int n = ncols + (hasRowid ? 1 : 0);
-        if (row.v.size() != size_t(n)) row.v.resize(size_t(n));
-        for (int c = 0; c < n; ++c) row.v[size_t(c)].FromColumn(st, c);
+        if (row.v.size() != size_t(n))
+            row.v.resize(size_t(n));
+        for (int c = 0; c < n; ++c)
+            row.v[size_t(c)].FromColumn(st, c);
         return true;
     }
     if (rc == SQLITE_DONE) {
@@ -150,18 +163,21 @@ bool Cursor::Step(bool& error) {
 // Switches to the query with the rowid last and prepares the read by key;
 // false (nothing changed) where the result has no rowids.
 bool Cursor::BeginKeys() {
-    if (keyed_) return true;
-    if (readback.empty() || (!hasRowid && keyedSql.empty())) return false;
+    if (keyed_)
+        return true;
+    if (readback.empty() || (!hasRowid && keyedSql.empty()))
+        return false;
     sqlite3* h = conn->h;
     sqlite3_stmt* keyedSt = nullptr;
     if (!hasRowid) {
-        if (sqlite3_prepare_v2(h, keyedSql.c_str(), -1, &keyedSt, nullptr) != SQLITE_OK || !keyedSt ||
-            sqlite3_column_count(keyedSt) != ncols + 1) {
+        if (sqlite3_prepare_v2(h, keyedSql.c_str(), -1, &keyedSt, nullptr) != SQLITE_OK ||
+            !keyedSt || sqlite3_column_count(keyedSt) != ncols + 1) {
             sqlite3_finalize(keyedSt);
             keyedSql.clear();
             return false;
         }
-        for (size_t i = 0; i < params.size(); ++i) params[i].Bind(keyedSt, int(i + 1));
+        for (size_t i = 0; i < params.size(); ++i)
+            params[i].Bind(keyedSt, int(i + 1));
     }
     if (sqlite3_prepare_v2(h, readback.c_str(), -1, &byKey_, nullptr) != SQLITE_OK || !byKey_) {
         sqlite3_finalize(byKey_);
@@ -171,10 +187,13 @@ bool Cursor::BeginKeys() {
         return false;
     }
     int np = sqlite3_bind_parameter_count(byKey_);
-    for (size_t i = 0; i < params.size() && int(i) < np; ++i) params[i].Bind(byKey_, int(i + 1));
-    if (!rangeback.empty() && sqlite3_prepare_v2(h, rangeback.c_str(), -1, &byRange_, nullptr) == SQLITE_OK) {
+    for (size_t i = 0; i < params.size() && int(i) < np; ++i)
+        params[i].Bind(byKey_, int(i + 1));
+    if (!rangeback.empty() &&
+        sqlite3_prepare_v2(h, rangeback.c_str(), -1, &byRange_, nullptr) == SQLITE_OK) {
         np = sqlite3_bind_parameter_count(byRange_);
-        for (size_t i = 0; i < params.size() && int(i) < np; ++i) params[i].Bind(byRange_, int(i + 1));
+        for (size_t i = 0; i < params.size() && int(i) < np; ++i)
+            params[i].Bind(byRange_, int(i + 1));
     }
     if (keyedSt) {
         sqlite3_finalize(st);
@@ -194,16 +213,20 @@ Row* Cursor::LoadByKey(int64_t r, bool& error) {
     const int64_t lo = std::max<int64_t>(0, std::min(r, hi - int64_t(cap_) + 1));
     ringStart_ = lo;
     ringLen_ = 0;
-    if (LoadRange(lo, hi, error)) return &ring_[size_t(r) & (cap_ - 1)];
-    if (error) return nullptr;
+    if (LoadRange(lo, hi, error))
+        return &ring_[size_t(r) & (cap_ - 1)];
+    if (error)
+        return nullptr;
     const int key = sqlite3_bind_parameter_index(byKey_, ":slx_rowid");
     for (int64_t p = lo; p <= hi; ++p) {
         sqlite3_bind_int64(byKey_, key, keys_[size_t(p)]);
         int rc = sqlite3_step(byKey_);
         if (rc == SQLITE_ROW) {
             Row& row = ring_[size_t(p) & (cap_ - 1)];
-            if (row.v.size() != size_t(ncols) + 1) row.v.resize(size_t(ncols) + 1);
-            for (int c = 0; c <= ncols; ++c) row.v[size_t(c)].FromColumn(byKey_, c);
+            if (row.v.size() != size_t(ncols) + 1)
+                row.v.resize(size_t(ncols) + 1);
+            for (int c = 0; c <= ncols; ++c)
+                row.v[size_t(c)].FromColumn(byKey_, c);
         }
         sqlite3_reset(byKey_);
         if (rc == SQLITE_ROW) {
@@ -217,7 +240,8 @@ Row* Cursor::LoadByKey(int64_t r, bool& error) {
         ringLen_ = 0;  // a row is gone: positions have moved
         break;
     }
-    if (ringLen_ == 0) return nullptr;
+    if (ringLen_ == 0)
+        return nullptr;
     return &ring_[size_t(r) & (cap_ - 1)];
 }
 
@@ -225,22 +249,29 @@ Row* Cursor::LoadByKey(int64_t r, bool& error) {
 // and lie close together (a scan in table order); false when they do not or
 // a row is gone.
 bool Cursor::LoadRange(int64_t lo, int64_t hi, bool& error) {
-    if (!byRange_) return false;
+    if (!byRange_)
+        return false;
     const int64_t first = keys_[size_t(lo)], last = keys_[size_t(hi)];
-    if (last < first || (last - first) / 4 > hi - lo) return false;
+    if (last < first || (last - first) / 4 > hi - lo)
+        return false;
     for (int64_t p = lo; p < hi; ++p)
-        if (keys_[size_t(p)] >= keys_[size_t(p) + 1]) return false;
+        if (keys_[size_t(p)] >= keys_[size_t(p) + 1])
+            return false;
     sqlite3_bind_int64(byRange_, sqlite3_bind_parameter_index(byRange_, ":slx_lo"), first);
     sqlite3_bind_int64(byRange_, sqlite3_bind_parameter_index(byRange_, ":slx_hi"), last);
     int64_t p = lo;
     int rc = SQLITE_DONE;
     while (p <= hi && (rc = sqlite3_step(byRange_)) == SQLITE_ROW) {
         const int64_t id = sqlite3_column_int64(byRange_, ncols);
-        if (id < keys_[size_t(p)]) continue;  // a row the query's condition leaves out
-        if (id > keys_[size_t(p)]) break;     // row p is gone
+        if (id < keys_[size_t(p)])
+            continue;  // a row the query's condition leaves out
+        if (id > keys_[size_t(p)])
+            break;  // row p is gone
         Row& row = ring_[size_t(p) & (cap_ - 1)];
-        if (row.v.size() != size_t(ncols) + 1) row.v.resize(size_t(ncols) + 1);
-        for (int c = 0; c <= ncols; ++c) row.v[size_t(c)].FromColumn(byRange_, c);
+        if (row.v.size() != size_t(ncols) + 1)
+            row.v.resize(size_t(ncols) + 1);
+        for (int c = 0; c <= ncols; ++c)
+            row.v[size_t(c)].FromColumn(byRange_, c);
         ++p;
     }
     if (p <= hi && rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -248,26 +279,33 @@ bool Cursor::LoadRange(int64_t lo, int64_t hi, bool& error) {
         error = true;
     }
     sqlite3_reset(byRange_);
-    if (p <= hi) return false;
+    if (p <= hi)
+        return false;
     ringLen_ = hi - lo + 1;
     return true;
 }
 
 Row* Cursor::GetRow(int64_t r, bool& error) {
-    if (r < 0) return nullptr;
-    if (r >= ringStart_ && r < ringStart_ + ringLen_) return &ring_[size_t(r) & (cap_ - 1)];
+    if (r < 0)
+        return nullptr;
+    if (r >= ringStart_ && r < ringStart_ + ringLen_)
+        return &ring_[size_t(r) & (cap_ - 1)];
     if (r <= stRow_) {
         if (keyed_ && size_t(r) < keys_.size()) {
-            if (Row* row = LoadByKey(r, error)) return row;
-            if (error) return nullptr;
+            if (Row* row = LoadByKey(r, error))
+                return row;
+            if (error)
+                return nullptr;
         }
         // Back past the window: run the statement again (noting keys).
         BeginKeys();
         Restart();
     }
     while (stRow_ < r) {
-        if (stDone_) return nullptr;
-        if (!Step(error)) return nullptr;
+        if (stDone_)
+            return nullptr;
+        if (!Step(error))
+            return nullptr;
     }
     return &ring_[size_t(r) & (cap_ - 1)];
 }
@@ -275,7 +313,8 @@ Row* Cursor::GetRow(int64_t r, bool& error) {
 bool Cursor::EnsureTotal(bool& error) {
     while (!stDone_) {
         if (!Step(error)) {
-            if (error) return false;
+            if (error)
+                return false;
         }
     }
     return true;
@@ -290,11 +329,16 @@ std::string CountedQuery(const std::vector<Token>& t) {
     size_t order = t.size();
     int depth = 0;
     for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kind == Tok::LParen) ++depth;
-        else if (t[i].kind == Tok::RParen) --depth;
-        else if (depth > 0) continue;
-        else if (t[i].Is("limit") || t[i].Is("offset")) return Emit(t);
-        else if (t[i].Is("order") && i + 1 < t.size() && t[i + 1].Is("by")) order = i;
+        if (t[i].kind == Tok::LParen)
+            ++depth;
+        else if (t[i].kind == Tok::RParen)
+            --depth;
+        else if (depth > 0)
+            continue;
+        else if (t[i].Is("limit") || t[i].Is("offset"))
+            return Emit(t);
+        else if (t[i].Is("order") && i + 1 < t.size() && t[i + 1].Is("by"))
+            order = i;
     }
     return Emit(t, 0, order);
 }
@@ -308,9 +352,11 @@ void Connection::Declare(const char* cursor, const int16_t* number, unsigned opt
         return;
     }
     auto p = Find(number);
-    if (!p) return;
+    if (!p)
+        return;
     auto& c = cursors[cursor];
-    if (!c) c = std::make_unique<Cursor>();
+    if (!c)
+        c = std::make_unique<Cursor>();
     c->Close();
     c->name = cursor;
     c->number = *number;
@@ -335,15 +381,18 @@ Cursor* Connection::FindCursor(const char* cursor, bool mustBeOpen) {
 
 void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsigned opts) {
     Cursor* c = FindCursor(cursor, false);
-    if (!c) return;
+    if (!c)
+        return;
     if (number && *number != c->number) {
         auto p = Find(number);
-        if (!p) return;
+        if (!p)
+            return;
         c->prep = p;
         c->number = *number;
     }
     c->Close();
-    if (opts) c->options = opts;
+    if (opts)
+        c->options = opts;
     if (c->prep->kind == Prepared::Procedure) {
         c->run = ProcOpen(*this, *c, *c->prep->proc, in);
         return;
@@ -355,9 +404,11 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
         SetStatus(ca, asa::SQLE_PROCEDURE_COMPLETE);
         return;
     }
-    if (p.usesCatalog && !EnsureCatalog()) return;
+    if (p.usesCatalog && !EnsureCatalog())
+        return;
     const auto& tk = p.tr.tokens;
-    bool wantUpdate = (c->options & asa::CUR_UPDATE) && !(c->options & asa::CUR_READONLY) && !p.tr.forReadOnly;
+    bool wantUpdate =
+        (c->options & asa::CUR_UPDATE) && !(c->options & asa::CUR_READONLY) && !p.tr.forReadOnly;
     std::string plain = Emit(tk);
     c->updatable = false;
     c->hasRowid = false;
@@ -372,8 +423,8 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
         const QueryShape& q = p.shape;
         std::string rowid = q.ref + ".rowid";
         keyed = Emit(tk, 0, q.fromIndex) + ", " + rowid + " " + Emit(tk, q.fromIndex);
-        byKey = Emit(tk, 0, q.fromIndex) + ", " + rowid + " FROM " + Emit(tk, q.fromIndex + 1, q.tableEnd) +
-                " WHERE " + rowid;
+        byKey = Emit(tk, 0, q.fromIndex) + ", " + rowid + " FROM " +
+                Emit(tk, q.fromIndex + 1, q.tableEnd) + " WHERE " + rowid;
         byRange = byKey + " BETWEEN :slx_lo AND :slx_hi ORDER BY " + rowid;
         byKey += " = :slx_rowid";
     }
@@ -390,7 +441,8 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
             for (int i = 0; i < c->ncols; ++i) {
                 const char* t = sqlite3_column_table_name(c->st, i);
                 const char* o = sqlite3_column_origin_name(c->st, i);
-                if (t && o && IEquals(t, q.table)) c->origins[size_t(i)] = o;
+                if (t && o && IEquals(t, q.table))
+                    c->origins[size_t(i)] = o;
             }
         } else {
             sqlite3_finalize(c->st);
@@ -405,14 +457,16 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
         }
         // A window function's value depends on the rows around: no reads by key.
         bool windowed = false;
-        for (size_t i = p.shape.listStart; i < p.shape.fromIndex && !windowed; ++i) windowed = tk[i].Is("over");
+        for (size_t i = p.shape.listStart; i < p.shape.fromIndex && !windowed; ++i)
+            windowed = tk[i].Is("over");
         if (!keyed.empty() && !windowed) {
             c->keyedSql = keyed;
             c->readback = byKey;
             c->rangeback = byRange;
         }
     }
-    if (!BindParams(c->st, p, in, &c->params)) return;
+    if (!BindParams(c->st, p, in, &c->params))
+        return;
     c->ReserveRing(256);
     int32_t count = 0;
     auto rc = options.find("row_counts");
@@ -422,9 +476,11 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
         sqlite3_stmt* st = nullptr;
         int r = sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
         if (r == SQLITE_OK) {
-            for (size_t i = 0; i < c->params.size(); ++i) c->params[i].Bind(st, int(i + 1));
+            for (size_t i = 0; i < c->params.size(); ++i)
+                c->params[i].Bind(st, int(i + 1));
             r = sqlite3_step(st);
-            if (r == SQLITE_ROW) count = sqlite3_column_int(st, 0);
+            if (r == SQLITE_ROW)
+                count = sqlite3_column_int(st, 0);
         }
         sqlite3_finalize(st);
     }
@@ -437,15 +493,17 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
 
 void Connection::CloseCursor(const char* cursor) {
     Cursor* c = FindCursor(cursor, true);
-    if (!c) return;
+    if (!c)
+        return;
     c->Close();
     SetStatus(ca, 0);
 }
 
-void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA* out, unsigned count,
-                       bool positionOnly) {
+void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA* out,
+                       unsigned count, bool positionOnly) {
     Cursor* c = FindCursor(cursor, true);
-    if (!c) return;
+    if (!c)
+        return;
     if (c->noResult) {
         c->pos = 0;
         SetStatus(ca, asa::SQLE_NOTFOUND);
@@ -460,8 +518,10 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
         } else if (offset < 0) {
             // A fetch from the end: the cursor scrolls. Noting keys from the
             // start costs the rows of the window stepped again at most.
-            if (!c->keyed_ && !c->stDone_ && c->stRow_ < int64_t(c->cap_) && c->BeginKeys()) c->Restart();
-            if (!c->EnsureTotal(error)) return;
+            if (!c->keyed_ && !c->stDone_ && c->stRow_ < int64_t(c->cap_) && c->BeginKeys())
+                c->Restart();
+            if (!c->EnsureTotal(error))
+                return;
             target = c->total + offset;
         } else {
             target = -1;
@@ -469,8 +529,10 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
     } else {
         target = c->pos + offset;
     }
-    if (count == 0) count = 1;
-    if (!positionOnly) c->ReserveRing(size_t(count) * 2 + 2);
+    if (count == 0)
+        count = 1;
+    if (!positionOnly)
+        c->ReserveRing(size_t(count) * 2 + 2);
     c->want_ = positionOnly ? 1 : int64_t(count);
     // Rows served again from the window (a refetch, a step back) are read
     // anew by rowid unless the cursor is insensitive; rows stepped now are
@@ -478,14 +540,16 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
     bool reread = !positionOnly && out && c->updatable && !(c->options & asa::CUR_INSENSITIVE) &&
                   target >= c->ringStart_ && target < c->ringStart_ + c->ringLen_;
     Row* row = target < 0 ? nullptr : c->GetRow(target, error);
-    if (error) return;
+    if (error)
+        return;
     if (!row) {
         bool before = target < 0;
         if (before) {
             c->pos = -1;
         } else {
             c->EnsureTotal(error);
-            if (error) return;
+            if (error)
+                return;
             c->pos = c->total;
         }
         SetStatus(ca, asa::SQLE_NOTFOUND);
@@ -507,7 +571,8 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
                 slot = std::move(fresh);
                 continue;
             }
-            if (ca->sqlcode != asa::SQLE_NOTFOUND) return;
+            if (ca->sqlcode != asa::SQLE_NOTFOUND)
+                return;
             // Deleted meanwhile: no row here; a block ends before it.
             if (r == target) {
                 ca->sqlerrd[2] = 0;
@@ -520,10 +585,13 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
     int n = c->ncols;
     int32_t delivered = 0;
     for (unsigned k = 0; k < count; ++k) {
-        if (n > 0 && (int(k) + 1) * n > Entries(out)) break;
+        if (n > 0 && (int(k) + 1) * n > Entries(out))
+            break;
         Row* r = k == 0 ? row : c->GetRow(target + k, error);
-        if (error) return;
-        if (!r) break;
+        if (error)
+            return;
+        if (!r)
+            break;
         SQLVAR* vars = out->sqlvar + size_t(k) * size_t(n);
         for (int col = 0; col < n; ++col)
             if (int32_t s = PutEntry(r->v[size_t(col)], vars[col])) {
@@ -540,11 +608,13 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
 
 void Connection::GetData(const char* cursor, unsigned column, int32_t offset, SQLDA* out) {
     Cursor* c = FindCursor(cursor, true);
-    if (!c) return;
+    if (!c)
+        return;
     RequestScope request(*this);
     bool error = false;
     Row* row = (c->noResult || c->pos < 0) ? nullptr : c->GetRow(c->pos, error);
-    if (error) return;
+    if (error)
+        return;
     if (!row) {
         SetStatus(ca, asa::SQLE_NOTFOUND);
         return;
@@ -557,7 +627,9 @@ void Connection::GetData(const char* cursor, unsigned column, int32_t offset, SQ
     SQLVAR& e = out->sqlvar[0];
     int16_t type = int16_t(e.sqltype & asa::DT_TYPES);
     // Offsets count the value's bytes as the client sees them.
-    std::string text = v.IsNull() ? std::string() : v.type == SQLITE_TEXT ? Utf8ToClient(v.s) : v.AsText();
+    std::string text = v.IsNull()              ? std::string()
+                       : v.type == SQLITE_TEXT ? Utf8ToClient(v.s)
+                                               : v.AsText();
     size_t cap;
     if (type == asa::DT_BINARY || type == asa::DT_VARCHAR)
         cap = e.sqllen > 2 ? size_t(e.sqllen) - 2 : 0;
@@ -570,8 +642,10 @@ void Connection::GetData(const char* cursor, unsigned column, int32_t offset, SQ
         chunk.SetNull();
     else
         chunk.SetBlob(std::string_view(text).substr(start, n));
-    if (int32_t s = PutEntry(chunk, e)) return SetPutStatus(ca, s, chunk, e);
-    if (!v.IsNull() && e.sqlind) *e.sqlind = 0;
+    if (int32_t s = PutEntry(chunk, e))
+        return SetPutStatus(ca, s, chunk, e);
+    if (!v.IsNull() && e.sqlind)
+        *e.sqlind = 0;
     SetStatus(ca, start + n < text.size() ? asa::SQLE_TRUNCATED : 0);
     ca->sqlerrd[2] = int32_t(n);
 }
@@ -586,7 +660,8 @@ bool Connection::ReadRowback(Cursor& c, int64_t rowid, Row& row) {
             std::string message;
             reader = OpenDatabaseFile(db->file, status, message);
         }
-        if (reader) on = reader;
+        if (reader)
+            on = reader;
     }
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(on, c.readback.c_str(), -1, &st, nullptr);
@@ -595,13 +670,15 @@ bool Connection::ReadRowback(Cursor& c, int64_t rowid, Row& row) {
         return false;
     }
     int np = sqlite3_bind_parameter_count(st);
-    for (size_t i = 0; i < c.params.size() && int(i) < np; ++i) c.params[i].Bind(st, int(i + 1));
+    for (size_t i = 0; i < c.params.size() && int(i) < np; ++i)
+        c.params[i].Bind(st, int(i + 1));
     sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":slx_rowid"), rowid);
     rc = sqlite3_step(st);
     bool ok = rc == SQLITE_ROW;
     if (ok) {
         row.v.resize(size_t(c.ncols) + 1);
-        for (int i = 0; i <= c.ncols; ++i) row.v[size_t(i)].FromColumn(st, i);
+        for (int i = 0; i <= c.ncols; ++i)
+            row.v[size_t(i)].FromColumn(st, i);
     } else if (rc != SQLITE_DONE) {
         SetSqliteError(ca, on, rc);
     } else {
@@ -618,7 +695,8 @@ bool RunChange(Connection& conn, const std::string& sql, const std::vector<Value
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(conn.h, sql.c_str(), -1, &st, nullptr);
     if (rc == SQLITE_OK) {
-        for (size_t i = 0; i < values.size(); ++i) values[i].Bind(st, int(i + 1));
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i].Bind(st, int(i + 1));
         rc = conn.StepWrite(st);
     }
     sqlite3_finalize(st);
@@ -633,14 +711,17 @@ bool RunChange(Connection& conn, const std::string& sql, const std::vector<Value
 
 void Connection::Update(const char* cursor, SQLDA* changes) {
     Cursor* c = FindCursor(cursor, true);
-    if (!c) return;
+    if (!c)
+        return;
     if (!c->updatable) {
-        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR, c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
+        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR,
+                  c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
         return;
     }
     bool error = false;
     Row* row = c->pos >= 0 ? c->GetRow(c->pos, error) : nullptr;
-    if (error) return;
+    if (error)
+        return;
     if (!row) {
         SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
         return;
@@ -651,7 +732,8 @@ void Connection::Update(const char* cursor, SQLDA* changes) {
     int n = Entries(changes);
     for (int i = 0; i < n && i < c->ncols; ++i) {
         const SQLVAR& e = changes->sqlvar[i];
-        if (e.sqlname.length <= 0) continue;
+        if (e.sqlname.length <= 0)
+            continue;
         const std::string& col = c->origins[size_t(i)];
         if (col.empty()) {
             SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR, EntryName(e));
@@ -659,20 +741,26 @@ void Connection::Update(const char* cursor, SQLDA* changes) {
         }
         Value v;
         int described = c->prep->cols[size_t(i)].type;
-        if (!ReadEntry(ca, this, e, v, described)) return;
-        if (!set.empty()) set += ", ";
-        set += QuoteIdent(col) + " = " + StoredValue(h, c->table, col, "?" + std::to_string(values.size() + 1));
+        if (!ReadEntry(ca, this, e, v, described))
+            return;
+        if (!set.empty())
+            set += ", ";
+        set += QuoteIdent(col) + " = " +
+               StoredValue(h, c->table, col, "?" + std::to_string(values.size() + 1));
         values.push_back(std::move(v));
     }
     if (set.empty()) {
         SetStatus(ca, 0);
         return;
     }
-    if (!EnsureTransaction()) return;
+    if (!EnsureTransaction())
+        return;
     values.emplace_back();
     values.back().SetInt(rowid);
-    std::string sql = "UPDATE " + QuoteIdent(c->table) + " SET " + set + " WHERE rowid = ?" + std::to_string(values.size());
-    if (!RunChange(*this, sql, values)) return;
+    std::string sql = "UPDATE " + QuoteIdent(c->table) + " SET " + set + " WHERE rowid = ?" +
+                      std::to_string(values.size());
+    if (!RunChange(*this, sql, values))
+        return;
     int changed = sqlite3_changes(h);
     // The row went away since it was fetched: there is no current row.
     if (changed == 0) {
@@ -681,16 +769,19 @@ void Connection::Update(const char* cursor, SQLDA* changes) {
     }
     // The cursor shows the row as now stored.
     Row fresh;
-    if (ReadRowback(*c, rowid, fresh)) *row = std::move(fresh);
+    if (ReadRowback(*c, rowid, fresh))
+        *row = std::move(fresh);
     SetStatus(ca, 0);
     ca->sqlerrd[2] = changed;
 }
 
 void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
     Cursor* c = FindCursor(cursor, true);
-    if (!c) return;
+    if (!c)
+        return;
     if (!c->updatable) {
-        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR, c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
+        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR,
+                  c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
         return;
     }
     std::string cols, marks;
@@ -699,14 +790,16 @@ void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
     for (int i = 0; i < n && i < c->ncols; ++i) {
         const SQLVAR& e = in->sqlvar[i];
         // Entries without data stay out of the insert, so defaults apply.
-        if (!e.sqldata || (e.sqlind && *e.sqlind < 0) || e.sqlname.length <= 0) continue;
+        if (!e.sqldata || (e.sqlind && *e.sqlind < 0) || e.sqlname.length <= 0)
+            continue;
         const std::string& col = c->origins[size_t(i)];
         if (col.empty()) {
             SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR, EntryName(e));
             return;
         }
         Value v;
-        if (!ReadEntry(ca, this, e, v, c->prep->cols[size_t(i)].type)) return;
+        if (!ReadEntry(ca, this, e, v, c->prep->cols[size_t(i)].type))
+            return;
         if (!cols.empty()) {
             cols += ", ";
             marks += ", ";
@@ -715,13 +808,17 @@ void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
         values.push_back(std::move(v));
         marks += StoredValue(h, c->table, col, "?" + std::to_string(values.size()));
     }
-    if (!EnsureTransaction()) return;
-    std::string sql = "INSERT INTO " + QuoteIdent(c->table) +
-                      (cols.empty() ? std::string(" DEFAULT VALUES") : " (" + cols + ") VALUES (" + marks + ")");
-    if (!RunChange(*this, sql, values)) return;
+    if (!EnsureTransaction())
+        return;
+    std::string sql =
+        "INSERT INTO " + QuoteIdent(c->table) +
+        (cols.empty() ? std::string(" DEFAULT VALUES") : " (" + cols + ") VALUES (" + marks + ")");
+    if (!RunChange(*this, sql, values))
+        return;
     int64_t rowid = sqlite3_last_insert_rowid(h);
     Row fresh;
-    if (!ReadRowback(*c, rowid, fresh)) return;
+    if (!ReadRowback(*c, rowid, fresh))
+        return;
     if (out) {
         for (int col = 0; col < c->ncols && col < Entries(out); ++col)
             if (int32_t s = PutEntry(fresh.v[size_t(col)], out->sqlvar[col])) {
@@ -735,22 +832,27 @@ void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
 
 void Connection::Delete(const char* cursor) {
     Cursor* c = FindCursor(cursor, true);
-    if (!c) return;
+    if (!c)
+        return;
     if (!c->updatable) {
-        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR, c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
+        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR,
+                  c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
         return;
     }
     bool error = false;
     Row* row = c->pos >= 0 ? c->GetRow(c->pos, error) : nullptr;
-    if (error) return;
+    if (error)
+        return;
     if (!row) {
         SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
         return;
     }
-    if (!EnsureTransaction()) return;
+    if (!EnsureTransaction())
+        return;
     std::vector<Value> values(1);
     values[0].SetInt(row->v[size_t(c->ncols)].AsInt());
-    if (!RunChange(*this, "DELETE FROM " + QuoteIdent(c->table) + " WHERE rowid = ?1", values)) return;
+    if (!RunChange(*this, "DELETE FROM " + QuoteIdent(c->table) + " WHERE rowid = ?1", values))
+        return;
     const int changed = sqlite3_changes(h);
     if (changed == 0) {
         SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
@@ -762,17 +864,21 @@ void Connection::Delete(const char* cursor) {
 
 void Connection::Explain(const char* cursor, SQLDA* out) {
     Cursor* c = FindCursor(cursor, true);
-    if (!c) return;
+    if (!c)
+        return;
     std::string plan;
     if (!c->noResult) {
         std::string sql = "EXPLAIN QUERY PLAN " + Emit(ProcShape(c->run.get(), *c->prep).tr.tokens);
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
-        if (rc != SQLITE_OK) return SetSqliteError(ca, h, rc);
-        for (size_t i = 0; i < c->params.size(); ++i) c->params[i].Bind(st, int(i + 1));
+        if (rc != SQLITE_OK)
+            return SetSqliteError(ca, h, rc);
+        for (size_t i = 0; i < c->params.size(); ++i)
+            c->params[i].Bind(st, int(i + 1));
         while (sqlite3_step(st) == SQLITE_ROW) {
             const unsigned char* d = sqlite3_column_text(st, 3);
-            if (!plan.empty()) plan += "; ";
+            if (!plan.empty())
+                plan += "; ";
             plan += d ? reinterpret_cast<const char*>(d) : "";
         }
         sqlite3_finalize(st);

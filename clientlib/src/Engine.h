@@ -56,7 +56,22 @@ struct ColumnInfo {
 
 // A prepared statement.
 struct Prepared {
-    enum Kind { Query, Dml, Ddl, Other, Commit, Rollback, Begin, CreateVar, DropVar, SetVar, SetOption, Unsupported, Invalid, Procedure };
+    enum Kind {
+        Query,
+        Dml,
+        Ddl,
+        Other,
+        Commit,
+        Rollback,
+        Begin,
+        CreateVar,
+        DropVar,
+        SetVar,
+        SetOption,
+        Unsupported,
+        Invalid,
+        Procedure
+    };
     Kind kind = Other;
     std::string original;
     Translated tr;                 // SQLite form (sqlite kinds) or the SET expression
@@ -64,8 +79,8 @@ struct Prepared {
     std::vector<ColumnInfo> cols;  // result columns
     bool usesCatalog = false;
     QueryShape shape;
-    std::string name;   // variable or option
-    std::string text;   // variable type, option value
+    std::string name;      // variable or option
+    std::string text;      // variable type, option value
     std::string ddlTable;  // CREATE/DROP TABLE: the table, for ownership
     std::string ddlOwner;
     bool ddlCreate = false;
@@ -93,8 +108,8 @@ public:
     int ncols = 0;
     bool hasRowid = false;  // hidden last column
     std::vector<Value> params;
-    int64_t pos = -1;     // -1 before the first row; total after the last
-    int64_t total = -1;   // rows, once the end was reached
+    int64_t pos = -1;    // -1 before the first row; total after the last
+    int64_t total = -1;  // rows, once the end was reached
     bool updatable = false;
     std::string table;
     std::vector<std::string> origins;  // table column per result column ("" for expressions)
@@ -190,7 +205,8 @@ public:
     void Open(const char* cursor, const int16_t* number, SQLDA* in, unsigned options);
     Cursor* FindCursor(const char* cursor, bool mustBeOpen);
     void CloseCursor(const char* cursor);
-    void Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA* out, unsigned count, bool positionOnly);
+    void Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA* out, unsigned count,
+               bool positionOnly);
     void GetData(const char* cursor, unsigned column, int32_t offset, SQLDA* out);
     void Update(const char* cursor, SQLDA* changes);
     void PutInto(const char* cursor, SQLDA* in, SQLDA* out);
@@ -249,8 +265,8 @@ constexpr int kBusyTimeoutMs = 2000;
 constexpr long long kMmapBytes = 256LL << 20;
 
 // Database files (Database.cpp).
-int CreateDatabaseFile(const std::string& path, const std::string& user, const std::string& password,
-                       std::string& message);
+int CreateDatabaseFile(const std::string& path, const std::string& user,
+                       const std::string& password, std::string& message);
 // Puts a connection's handle under SQLite's defensive settings and an
 // authorizer that refuses what reaches past the database (attach, vacuum
 // into, pragmas that change anything, extension loading).

@@ -34,29 +34,31 @@ void ReportEscaped(SQLCA* ca) noexcept;
 // Closes every exported call, written as a function-try-block
 // (`SLX_EXPORT int f(...) try { ... } SLX_BOUNDARY(ca, 0)`): a C++ exception
 // never crosses into a C caller.
-#define SLX_BOUNDARY(ca, ret)          \
-    catch (...) {                      \
-        ::slxlib::ReportEscaped(ca);   \
-        return ret;                    \
+#define SLX_BOUNDARY(ca, ret)        \
+    catch (...) {                    \
+        ::slxlib::ReportEscaped(ca); \
+        return ret;                  \
     }
 
 // Opens an entry point: returns `ret` when the SQLCA is missing or the call
 // was answered by an injection. ARGS is evaluated only while recording.
-#define SLX_ENTER(ca, name, ret, ARGS)                                                   \
-    do {                                                                                 \
-        if (!(ca)) return ret;                                                           \
-        ::slxlib::ResetSqlca(ca);                                                        \
-        if (::slxlib::gRecording.load(std::memory_order_relaxed))                        \
-            ::slxlib::Record(std::string(name) + ARGS);                                  \
-        if (::slxlib::gInjections.load(std::memory_order_relaxed) > 0 &&                 \
-            ::slxlib::Injected(ca, name))                                                \
-            return ret;                                                                  \
+#define SLX_ENTER(ca, name, ret, ARGS)                                   \
+    do {                                                                 \
+        if (!(ca))                                                       \
+            return ret;                                                  \
+        ::slxlib::ResetSqlca(ca);                                        \
+        if (::slxlib::gRecording.load(std::memory_order_relaxed))        \
+            ::slxlib::Record(std::string(name) + ARGS);                  \
+        if (::slxlib::gInjections.load(std::memory_order_relaxed) > 0 && \
+            ::slxlib::Injected(ca, name))                                \
+            return ret;                                                  \
     } while (0)
 
 #if SLX_LIB_VERSION < 7
-#define SLX_CHECK_CTX(ca)                                                                \
-    do {                                                                                 \
-        if (!::slxlib::CheckContext(ca, legacy)) return;                                 \
+#define SLX_CHECK_CTX(ca)                        \
+    do {                                         \
+        if (!::slxlib::CheckContext(ca, legacy)) \
+            return;                              \
     } while (0)
 #else
 #define SLX_CHECK_CTX(ca) \

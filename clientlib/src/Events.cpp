@@ -23,9 +23,9 @@ struct ReqState {
     Connection* conn = nullptr;
     int depth = 0;
     std::atomic<bool> cancel{false};
-    bool waitCb = false;            // a wait callback was registered when the request began
+    bool waitCb = false;  // a wait callback was registered when the request began
     std::function<void()> waker;
-    Clock::time_point lastWait;     // the request's own thread only
+    Clock::time_point lastWait;  // the request's own thread only
 };
 
 std::mutex gStatesMutex;
@@ -44,7 +44,8 @@ std::shared_ptr<ReqState> StateOf(SQLCA* ca) {
 }
 
 asa::Tdb_callback CallbackOf(SQLCA* ca, int kind) {
-    if (kind < 0 || kind >= asa::DB_CALLBACK_KIND_COUNT) return nullptr;
+    if (kind < 0 || kind >= asa::DB_CALLBACK_KIND_COUNT)
+        return nullptr;
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.m);
     auto it = r.callbacks.find(ca);
@@ -54,16 +55,21 @@ asa::Tdb_callback CallbackOf(SQLCA* ca, int kind) {
 // Wait callback at most every kWaitInterval; true when the request is
 // cancelled. Runs on the request's thread only.
 bool Tick(ReqState& s) {
-    if (s.cancel.load(std::memory_order_relaxed)) return true;
-    if (!s.waitCb) return false;
+    if (s.cancel.load(std::memory_order_relaxed))
+        return true;
+    if (!s.waitCb)
+        return false;
     auto now = Clock::now();
-    if (now - s.lastWait < kWaitInterval) return false;
+    if (now - s.lastWait < kWaitInterval)
+        return false;
     s.lastWait = now;
     FireWait(s.ca);
     return s.cancel.load();
 }
 
-int Progress(void* p) { return Tick(*static_cast<ReqState*>(p)) ? 1 : 0; }
+int Progress(void* p) {
+    return Tick(*static_cast<ReqState*>(p)) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -84,7 +90,8 @@ void BeginRequest(Connection& c) {
         c.working = true;
         // Checked now and then by SQLite: a cancel that came before the
         // statement started still ends it.
-        if (c.h) sqlite3_progress_handler(c.h, s->waitCb ? 1000 : 4000, &Progress, s.get());
+        if (c.h)
+            sqlite3_progress_handler(c.h, s->waitCb ? 1000 : 4000, &Progress, s.get());
     }
 }
 
@@ -101,26 +108,32 @@ void EndRequest(Connection& c) {
         }
     }
     if (last) {
-        if (c.h) sqlite3_progress_handler(c.h, 0, nullptr, nullptr);
+        if (c.h)
+            sqlite3_progress_handler(c.h, 0, nullptr, nullptr);
         c.working = false;
     }
 }
 
 void CancelRequest(SQLCA* ca) {
-    if (!ca) return;
+    if (!ca)
+        return;
     auto s = StateOf(ca);
     std::function<void()> waker;
     {
         std::lock_guard<std::mutex> lock(s->m);
-        if (s->depth == 0) return;  // nothing runs
+        if (s->depth == 0)
+            return;  // nothing runs
         s->cancel = true;
         waker = s->waker;
     }
     s->cv.notify_all();
-    if (waker) waker();
+    if (waker)
+        waker();
 }
 
-bool CancelPending(SQLCA* ca) { return StateOf(ca)->cancel.load(); }
+bool CancelPending(SQLCA* ca) {
+    return StateOf(ca)->cancel.load();
+}
 
 void SetWaker(SQLCA* ca, std::function<void()> waker) {
     auto s = StateOf(ca);
@@ -134,11 +147,14 @@ bool Delay(Connection& c, std::chrono::milliseconds d) {
     auto end = Clock::now() + d;
     bool waitCb = HasCallback(c.ca, asa::DB_CALLBACK_WAIT);
     for (;;) {
-        if (Tick(*s)) break;
+        if (Tick(*s))
+            break;
         auto now = Clock::now();
-        if (now >= end) return true;
+        if (now >= end)
+            return true;
         auto until = end;
-        if (waitCb && now + kWaitInterval < until) until = now + kWaitInterval;
+        if (waitCb && now + kWaitInterval < until)
+            until = now + kWaitInterval;
         std::unique_lock<std::mutex> lock(s->m);
         s->cv.wait_until(lock, until, [&] { return s->cancel.load(); });
     }
@@ -146,23 +162,29 @@ bool Delay(Connection& c, std::chrono::milliseconds d) {
     return false;
 }
 
-bool HasCallback(SQLCA* ca, int kind) { return CallbackOf(ca, kind) != nullptr; }
+bool HasCallback(SQLCA* ca, int kind) {
+    return CallbackOf(ca, kind) != nullptr;
+}
 
 void FireWait(SQLCA* ca) {
-    if (auto fn = CallbackOf(ca, asa::DB_CALLBACK_WAIT)) reinterpret_cast<asa::Tdb_start_callback>(fn)(ca);
+    if (auto fn = CallbackOf(ca, asa::DB_CALLBACK_WAIT))
+        reinterpret_cast<asa::Tdb_start_callback>(fn)(ca);
 }
 
 void FireStart(SQLCA* ca) {
-    if (auto fn = CallbackOf(ca, asa::DB_CALLBACK_START)) reinterpret_cast<asa::Tdb_start_callback>(fn)(ca);
+    if (auto fn = CallbackOf(ca, asa::DB_CALLBACK_START))
+        reinterpret_cast<asa::Tdb_start_callback>(fn)(ca);
 }
 
 void FireFinish(SQLCA* ca) {
-    if (auto fn = CallbackOf(ca, asa::DB_CALLBACK_FINISH)) reinterpret_cast<asa::Tdb_start_callback>(fn)(ca);
+    if (auto fn = CallbackOf(ca, asa::DB_CALLBACK_FINISH))
+        reinterpret_cast<asa::Tdb_start_callback>(fn)(ca);
 }
 
 void FireMessage(SQLCA* ca, uint16_t type, int32_t code, const std::string& text) {
     auto fn = CallbackOf(ca, asa::DB_CALLBACK_MESSAGE);
-    if (!fn) return;
+    if (!fn)
+        return;
     const std::string client = Utf8ToClient(text);
     std::vector<char> buf(client.begin(), client.end());
     buf.push_back(0);
@@ -172,7 +194,8 @@ void FireMessage(SQLCA* ca, uint16_t type, int32_t code, const std::string& text
 
 void FireDropped(SQLCA* ca, const std::string& name) {
     auto fn = CallbackOf(ca, asa::DB_CALLBACK_CONN_DROPPED);
-    if (!fn) return;
+    if (!fn)
+        return;
     std::vector<char> buf(name.begin(), name.end());
     buf.push_back(0);
     reinterpret_cast<asa::Tdb_dropped_callback>(fn)(ca, buf.data());
@@ -180,7 +203,8 @@ void FireDropped(SQLCA* ca, const std::string& name) {
 
 void FireDebug(SQLCA* ca, const std::string& text) {
     auto fn = CallbackOf(ca, asa::DB_CALLBACK_DEBUG_MESSAGE);
-    if (!fn) return;
+    if (!fn)
+        return;
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back(0);
     reinterpret_cast<asa::Tdb_debug_callback>(fn)(ca, buf.data());

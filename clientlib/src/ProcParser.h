@@ -50,11 +50,11 @@ struct ProcDef {
     bool native = false;      // an alert procedure
 };
 
-
 // CREATE [OR REPLACE] PROCEDURE|FUNCTION [owner.]name [(params)]
 // [RETURNS type] [RESULT (cols) | NO RESULT SET] BEGIN body END.
 // False with the token near the fault in err.
-bool ParseProcDefinition(const std::vector<Token>& t, ProcDef& d, std::string& owner, bool& replace, std::string& err);
+bool ParseProcDefinition(const std::vector<Token>& t, ProcDef& d, std::string& owner, bool& replace,
+                         std::string& err);
 // One statement of a body (MESSAGE, WAITFOR, ...) as a single instruction.
 bool ParseProcStatement(const std::vector<Token>& t, ProcInstr& out, std::string& err);
 // Index of the parenthesis closing the one at i (t.size() when none).

@@ -15,21 +15,27 @@ namespace slxlib {
 
 namespace {
 
-bool IsName(const Token& t) { return t.kind == Tok::Ident || t.kind == Tok::QIdent; }
-bool IsOp(const Token& t, std::string_view op) { return t.kind == Tok::Op && t.text == op; }
-
+bool IsName(const Token& t) {
+    return t.kind == Tok::Ident || t.kind == Tok::QIdent;
+}
+bool IsOp(const Token& t, std::string_view op) {
+    return t.kind == Tok::Op && t.text == op;
+}
 
 // ---------------------------------------------------------------------------
 // Storage in the database file.
 
 const char* kProcTable =
-    "CREATE TABLE IF NOT EXISTS main.slx_procedure(proc_id INTEGER PRIMARY KEY, creator INTEGER NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS main.slx_procedure(proc_id INTEGER PRIMARY KEY, creator INTEGER "
+    "NOT NULL,"
     " proc_name TEXT NOT NULL COLLATE NOCASE, proc_defn TEXT NOT NULL, UNIQUE(creator, proc_name))";
 
 struct Stmt {
     sqlite3_stmt* st = nullptr;
     int rc = SQLITE_OK;
-    Stmt(sqlite3* h, const std::string& sql) { rc = sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr); }
+    Stmt(sqlite3* h, const std::string& sql) {
+        rc = sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
+    }
     ~Stmt() { sqlite3_finalize(st); }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -42,7 +48,8 @@ bool TableExists(sqlite3* h) {
 
 int UserIdOf(Connection& c, std::string_view name) {
     Stmt s(c.h, "SELECT user_id FROM main.slx_user WHERE user_name=?1");
-    if (!s.st) return -1;
+    if (!s.st)
+        return -1;
     sqlite3_bind_text(s.st, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     return sqlite3_step(s.st) == SQLITE_ROW ? sqlite3_column_int(s.st, 0) : -1;
 }
@@ -60,7 +67,8 @@ std::shared_ptr<ProcDef> Parse(int64_t id, int creator, const std::string& defn,
     auto d = std::make_shared<ProcDef>();
     std::string owner;
     bool replace = false;
-    if (toks.size() < 3 || !ParseProcDefinition(toks, *d, owner, replace, err)) return nullptr;
+    if (toks.size() < 3 || !ParseProcDefinition(toks, *d, owner, replace, err))
+        return nullptr;
     d->id = id;
     d->creator = creator;
     d->defn = defn;
@@ -78,7 +86,8 @@ std::shared_ptr<ProcDef> NativeDef(size_t index) {
         for (size_t i = 0; i < decl.size(); ++i) {
             std::string err;
             auto d = Parse(int64_t(i + 1), kAlertCreator, decl[i], err);
-            if (d) d->native = true;
+            if (d)
+                d->native = true;
             defs.push_back(d);
         }
     });
@@ -88,8 +97,10 @@ std::shared_ptr<ProcDef> NativeDef(size_t index) {
 std::shared_ptr<ProcDef> FindNative(std::string_view name) {
     for (size_t i = 0;; ++i) {
         auto d = NativeDef(i);
-        if (!d) return nullptr;
-        if (IEquals(d->name, name)) return d;
+        if (!d)
+            return nullptr;
+        if (IEquals(d->name, name))
+            return d;
     }
 }
 
@@ -98,26 +109,32 @@ std::shared_ptr<ProcDef> Lookup(Connection& c, const std::string& owner, const s
     int creator = -1;
     if (!owner.empty()) {
         creator = UserIdOf(c, owner);
-        if (creator < 0) return nullptr;
+        if (creator < 0)
+            return nullptr;
     }
     if (TableExists(c.h)) {
-        std::string sql = "SELECT proc_id, creator, proc_defn FROM main.slx_procedure WHERE proc_name=?1";
-        if (creator >= 0) sql += " AND creator=?2";
+        std::string sql =
+            "SELECT proc_id, creator, proc_defn FROM main.slx_procedure WHERE proc_name=?1";
+        if (creator >= 0)
+            sql += " AND creator=?2";
         sql += " ORDER BY creator=?3 DESC, creator LIMIT 1";
         Stmt s(c.h, sql);
         if (s.st) {
             sqlite3_bind_text(s.st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-            if (creator >= 0) sqlite3_bind_int(s.st, 2, creator);
+            if (creator >= 0)
+                sqlite3_bind_int(s.st, 2, creator);
             sqlite3_bind_int(s.st, 3, c.userId);
             if (sqlite3_step(s.st) == SQLITE_ROW) {
                 std::string err;
                 const char* defn = reinterpret_cast<const char*>(sqlite3_column_text(s.st, 2));
-                return Parse(sqlite3_column_int64(s.st, 0), sqlite3_column_int(s.st, 1), defn ? defn : "", err);
+                return Parse(sqlite3_column_int64(s.st, 0), sqlite3_column_int(s.st, 1),
+                             defn ? defn : "", err);
             }
         }
     }
     auto n = FindNative(name);
-    if (n && (creator < 0 || creator == n->creator)) return n;
+    if (n && (creator < 0 || creator == n->creator))
+        return n;
     return nullptr;
 }
 
@@ -125,22 +142,28 @@ std::shared_ptr<ProcDef> Lookup(Connection& c, const std::string& owner, const s
 // Values.
 
 bool IsIntType(int16_t d) {
-    return d == asa::DT_INT || d == asa::DT_SMALLINT || d == asa::DT_TINYINT || d == asa::DT_BIGINT ||
-           d == asa::DT_UNSINT || d == asa::DT_UNSSMALLINT || d == asa::DT_UNSBIGINT || d == asa::DT_BIT;
+    return d == asa::DT_INT || d == asa::DT_SMALLINT || d == asa::DT_TINYINT ||
+           d == asa::DT_BIGINT || d == asa::DT_UNSINT || d == asa::DT_UNSSMALLINT ||
+           d == asa::DT_UNSBIGINT || d == asa::DT_BIT;
 }
-bool IsFloatType(int16_t d) { return d == asa::DT_DOUBLE || d == asa::DT_FLOAT || d == asa::DT_DECIMAL; }
+bool IsFloatType(int16_t d) {
+    return d == asa::DT_DOUBLE || d == asa::DT_FLOAT || d == asa::DT_DECIMAL;
+}
 bool IsTextType(int16_t d) {
-    return d == asa::DT_VARCHAR || d == asa::DT_FIXCHAR || d == asa::DT_LONGVARCHAR || d == asa::DT_STRING ||
-           d == asa::DT_DATE || d == asa::DT_TIME || d == asa::DT_TIMESTAMP;
+    return d == asa::DT_VARCHAR || d == asa::DT_FIXCHAR || d == asa::DT_LONGVARCHAR ||
+           d == asa::DT_STRING || d == asa::DT_DATE || d == asa::DT_TIME || d == asa::DT_TIMESTAMP;
 }
 
 // Converts v to a variable of the declared type; false when it cannot.
 bool Coerce(const TypeInfo& ti, Value& v) {
-    if (v.IsNull()) return true;
+    if (v.IsNull())
+        return true;
     if (IsIntType(ti.described)) {
-        if (v.type == SQLITE_INTEGER) return true;
+        if (v.type == SQLITE_INTEGER)
+            return true;
         if (v.type == SQLITE_FLOAT) {
-            if (!FitsInt64(v.d)) return false;
+            if (!FitsInt64(v.d))
+                return false;
             v.SetInt(int64_t(v.d));
             return true;
         }
@@ -149,14 +172,16 @@ bool Coerce(const TypeInfo& ti, Value& v) {
         long long n = std::strtoll(s.c_str(), &endp, 10);
         if (s.empty() || *endp) {
             double d = std::strtod(s.c_str(), &endp);
-            if (s.empty() || *endp) return false;
+            if (s.empty() || *endp)
+                return false;
             n = (long long)d;
         }
         v.SetInt(n);
         return true;
     }
     if (IsFloatType(ti.described)) {
-        if (v.type == SQLITE_FLOAT) return true;
+        if (v.type == SQLITE_FLOAT)
+            return true;
         if (v.type == SQLITE_INTEGER) {
             v.SetFloat(double(v.i));
             return true;
@@ -164,16 +189,19 @@ bool Coerce(const TypeInfo& ti, Value& v) {
         std::string s = Trim(v.AsText());
         char* endp = nullptr;
         double d = std::strtod(s.c_str(), &endp);
-        if (s.empty() || *endp) return false;
+        if (s.empty() || *endp)
+            return false;
         v.SetFloat(d);
         return true;
     }
     if (IsTextType(ti.described)) {
-        if (v.type != SQLITE_TEXT) v.SetText(v.AsText());
+        if (v.type != SQLITE_TEXT)
+            v.SetText(v.AsText());
         return true;
     }
     if (ti.described == asa::DT_BINARY || ti.described == asa::DT_LONGBINARY) {
-        if (v.type != SQLITE_BLOB) v.SetBlob(v.AsText());
+        if (v.type != SQLITE_BLOB)
+            v.SetBlob(v.AsText());
     }
     return true;
 }
@@ -185,7 +213,8 @@ struct Var {
 using Vars = std::map<std::string, Var, CiLess>;
 
 // Replaces the variables of the frame by markers; values in marker order.
-std::vector<Token> Substitute(const Vars& vars, const std::vector<Token>& t, std::vector<Value>& values) {
+std::vector<Token> Substitute(const Vars& vars, const std::vector<Token>& t,
+                              std::vector<Value>& values) {
     std::vector<Token> o;
     o.reserve(t.size());
     for (size_t i = 0; i < t.size(); ++i) {
@@ -196,7 +225,8 @@ std::vector<Token> Substitute(const Vars& vars, const std::vector<Token>& t, std
             continue;
         }
         if (IsName(k)) {
-            bool dotted = (i > 0 && t[i - 1].kind == Tok::Dot) || (i + 1 < t.size() && t[i + 1].kind == Tok::Dot);
+            bool dotted = (i > 0 && t[i - 1].kind == Tok::Dot) ||
+                          (i + 1 < t.size() && t[i + 1].kind == Tok::Dot);
             bool call = i + 1 < t.size() && t[i + 1].kind == Tok::LParen;
             bool alias = i > 0 && t[i - 1].Is("as");
             auto it = dotted || call || alias ? vars.end() : vars.find(k.name);
@@ -212,18 +242,22 @@ std::vector<Token> Substitute(const Vars& vars, const std::vector<Token>& t, std
 }
 
 bool UsesCatalog(const std::vector<Token>& t) {
-    static const char* names[] = {"systable",     "syscolumn",   "sysdomain",    "sysindex", "sysixcol",
-                                  "sysprocedure", "sysprocparm", "sysuserperms", "dummy"};
+    static const char* names[] = {"systable",    "syscolumn",    "sysdomain",
+                                  "sysindex",    "sysixcol",     "sysprocedure",
+                                  "sysprocparm", "sysuserperms", "dummy"};
     for (const auto& k : t)
         if (IsName(k))
             for (const char* n : names)
-                if (IEquals(k.name, n)) return true;
+                if (IEquals(k.name, n))
+                    return true;
     return false;
 }
 
 // Compiles tokens with markers for the values; nullptr with status set.
-sqlite3_stmt* Compile(Connection& c, const std::vector<Token>& t, const std::vector<Value>& values, std::string prefix = {}) {
-    if (UsesCatalog(t) && !c.EnsureCatalog()) return nullptr;
+sqlite3_stmt* Compile(Connection& c, const std::vector<Token>& t, const std::vector<Value>& values,
+                      std::string prefix = {}) {
+    if (UsesCatalog(t) && !c.EnsureCatalog())
+        return nullptr;
     Translated tr = Translate(t, c.Context(false));
     if (tr.markers.size() != values.size()) {
         SetStatus(c.ca, asa::SQLE_INVALID_HOST_VAR, "host variable in a procedure");
@@ -240,7 +274,8 @@ sqlite3_stmt* Compile(Connection& c, const std::vector<Token>& t, const std::vec
         sqlite3_finalize(st);
         return nullptr;
     }
-    for (size_t i = 0; i < values.size(); ++i) values[i].Bind(st, int(i + 1));
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i].Bind(st, int(i + 1));
     return st;
 }
 
@@ -248,7 +283,8 @@ bool Eval(Connection& c, const Vars& vars, const std::vector<Token>& expr, Value
     std::vector<Value> values;
     auto t = Substitute(vars, expr, values);
     sqlite3_stmt* st = Compile(c, t, values, "SELECT ");
-    if (!st) return false;
+    if (!st)
+        return false;
     int rc = sqlite3_step(st);
     bool ok = rc == SQLITE_ROW;
     if (ok)
@@ -262,16 +298,20 @@ bool Eval(Connection& c, const Vars& vars, const std::vector<Token>& expr, Value
 // 'hh:mm:ss[.fff]' (also mm:ss or seconds) as milliseconds; -1 when malformed.
 int64_t ParseDelay(const std::string& text) {
     std::string s = Trim(text);
-    if (s.empty()) return -1;
+    if (s.empty())
+        return -1;
     int64_t parts[3] = {0, 0, 0};
     int n = 0;
     double frac = 0;
     size_t i = 0;
     while (i < s.size()) {
-        if (n == 3) return -1;
+        if (n == 3)
+            return -1;
         size_t j = i;
-        while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
-        if (j == i) return -1;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9')
+            ++j;
+        if (j == i)
+            return -1;
         parts[n++] = std::strtoll(s.substr(i, j - i).c_str(), nullptr, 10);
         i = j;
         if (i < s.size() && s[i] == ':') {
@@ -282,10 +322,12 @@ int64_t ParseDelay(const std::string& text) {
             frac = std::strtod(("0" + s.substr(i)).c_str(), nullptr);
             i = s.size();
         }
-        if (i < s.size()) return -1;
+        if (i < s.size())
+            return -1;
     }
     int64_t secs = 0;
-    for (int k = 0; k < n; ++k) secs = secs * 60 + parts[k];
+    for (int k = 0; k < n; ++k)
+        secs = secs * 60 + parts[k];
     return secs * 1000 + int64_t(frac * 1000);
 }
 
@@ -331,7 +373,8 @@ namespace {
 enum class Outcome { Finished, ResultSet, Failed };
 
 bool Cancelled(Connection& c) {
-    if (!CancelPending(c.ca)) return false;
+    if (!CancelPending(c.ca))
+        return false;
     SetStatus(c.ca, asa::SQLE_INTERRUPTED);
     return true;
 }
@@ -340,14 +383,16 @@ bool RunSql(Connection& c, ProcRun& r, const std::vector<Token>& stmt, std::vect
     std::vector<Value> values;
     auto t = Substitute(r.vars, stmt, values);
     sqlite3_stmt* st = Compile(c, t, values);
-    if (!st) return false;
+    if (!st)
+        return false;
     int rc = sqlite3_step(st);
     bool ok = true;
     if (row) {
         if (rc == SQLITE_ROW) {
             int n = sqlite3_column_count(st);
             row->resize(size_t(n));
-            for (int i = 0; i < n; ++i) (*row)[size_t(i)].FromColumn(st, i);
+            for (int i = 0; i < n; ++i)
+                (*row)[size_t(i)].FromColumn(st, i);
             if (sqlite3_step(st) == SQLITE_ROW) {
                 SetStatus(c.ca, asa::SQLE_TOO_MANY_RECORDS);
                 ok = false;
@@ -359,7 +404,8 @@ bool RunSql(Connection& c, ProcRun& r, const std::vector<Token>& stmt, std::vect
             ok = false;
         }
     } else {
-        while (rc == SQLITE_ROW) rc = sqlite3_step(st);
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(st);
         if (rc != SQLITE_DONE) {
             SetSqliteError(c.ca, c.h, rc);
             ok = false;
@@ -384,9 +430,12 @@ bool Assign(Connection& c, ProcRun& r, const std::string& name, Value v) {
 }
 
 bool Truth(const Value& v) {
-    if (v.IsNull()) return false;
-    if (v.type == SQLITE_INTEGER) return v.i != 0;
-    if (v.type == SQLITE_FLOAT) return v.d != 0;
+    if (v.IsNull())
+        return false;
+    if (v.type == SQLITE_INTEGER)
+        return v.i != 0;
+    if (v.type == SQLITE_FLOAT)
+        return v.d != 0;
     return std::strtod(v.AsText().c_str(), nullptr) != 0;
 }
 
@@ -395,7 +444,8 @@ bool Truth(const Value& v) {
 Outcome Run(Connection& c, ProcRun& r, bool wantResults) {
     const auto& prog = r.def->prog;
     while (r.pc < prog.size()) {
-        if (Cancelled(c)) return Outcome::Failed;
+        if (Cancelled(c))
+            return Outcome::Failed;
         const ProcInstr& in = prog[r.pc];
         size_t next = r.pc + 1;
         switch (in.op) {
@@ -406,7 +456,8 @@ Outcome Run(Connection& c, ProcRun& r, bool wantResults) {
                 }
                 Var v;
                 v.ti = MapDeclaredType(in.type);
-                if (!in.expr.empty() && !Eval(c, r.vars, in.expr, v.v)) return Outcome::Failed;
+                if (!in.expr.empty() && !Eval(c, r.vars, in.expr, v.v))
+                    return Outcome::Failed;
                 if (!Coerce(v.ti, v.v)) {
                     SetStatus(c.ca, asa::SQLE_CONVERSION_ERROR, v.v.AsText());
                     return Outcome::Failed;
@@ -416,40 +467,48 @@ Outcome Run(Connection& c, ProcRun& r, bool wantResults) {
             }
             case ProcInstr::Set: {
                 Value v;
-                if (!Eval(c, r.vars, in.expr, v) || !Assign(c, r, in.name, std::move(v))) return Outcome::Failed;
+                if (!Eval(c, r.vars, in.expr, v) || !Assign(c, r, in.name, std::move(v)))
+                    return Outcome::Failed;
                 break;
             }
             case ProcInstr::SelectInto: {
                 std::vector<Value> row;
-                if (!RunSql(c, r, in.expr, &row)) return Outcome::Failed;
+                if (!RunSql(c, r, in.expr, &row))
+                    return Outcome::Failed;
                 if (!row.empty()) {
                     if (row.size() != in.names.size()) {
                         SetStatus(c.ca, asa::SQLE_INVALID_HOST_VAR, "select into");
                         return Outcome::Failed;
                     }
                     for (size_t i = 0; i < row.size(); ++i)
-                        if (!Assign(c, r, in.names[i], row[i])) return Outcome::Failed;
+                        if (!Assign(c, r, in.names[i], row[i]))
+                            return Outcome::Failed;
                 }
                 break;
             }
             case ProcInstr::Exec: {
-                bool dml = !in.expr.empty() && !in.expr[0].Is("commit") && !in.expr[0].Is("rollback");
+                bool dml =
+                    !in.expr.empty() && !in.expr[0].Is("commit") && !in.expr[0].Is("rollback");
                 if (!dml) {
-                    if (!(in.expr[0].Is("commit") ? c.Commit() : c.Rollback())) return Outcome::Failed;
+                    if (!(in.expr[0].Is("commit") ? c.Commit() : c.Rollback()))
+                        return Outcome::Failed;
                     break;
                 }
-                if (!c.EnsureTransaction() || !RunSql(c, r, in.expr, nullptr)) return Outcome::Failed;
+                if (!c.EnsureTransaction() || !RunSql(c, r, in.expr, nullptr))
+                    return Outcome::Failed;
                 break;
             }
             case ProcInstr::Result: {
                 if (!wantResults) {
-                    if (!RunSql(c, r, in.expr, nullptr)) return Outcome::Failed;
+                    if (!RunSql(c, r, in.expr, nullptr))
+                        return Outcome::Failed;
                     break;
                 }
                 std::vector<Value> values;
                 auto t = Substitute(r.vars, in.expr, values);
                 auto p = c.Build(Emit(t));
-                if (!p) return Outcome::Failed;
+                if (!p)
+                    return Outcome::Failed;
                 if (p->kind != Prepared::Query || p->MarkerCount() != values.size()) {
                     SetStatus(c.ca, asa::SQLE_INVALID_STATEMENT, "result set");
                     return Outcome::Failed;
@@ -462,7 +521,8 @@ Outcome Run(Connection& c, ProcRun& r, bool wantResults) {
             case ProcInstr::Return: {
                 if (!in.expr.empty()) {
                     Value v;
-                    if (!Eval(c, r.vars, in.expr, v)) return Outcome::Failed;
+                    if (!Eval(c, r.vars, in.expr, v))
+                        return Outcome::Failed;
                     r.ret = v;
                 }
                 r.pc = prog.size();
@@ -471,28 +531,36 @@ Outcome Run(Connection& c, ProcRun& r, bool wantResults) {
             }
             case ProcInstr::Message: {
                 Value v;
-                if (!Eval(c, r.vars, in.expr, v)) return Outcome::Failed;
-                if (in.toClient) FireMessage(c.ca, in.msgType, 0, v.IsNull() ? std::string() : v.AsText());
+                if (!Eval(c, r.vars, in.expr, v))
+                    return Outcome::Failed;
+                if (in.toClient)
+                    FireMessage(c.ca, in.msgType, 0, v.IsNull() ? std::string() : v.AsText());
                 break;
             }
             case ProcInstr::Waitfor: {
                 Value v;
-                if (!Eval(c, r.vars, in.expr, v)) return Outcome::Failed;
+                if (!Eval(c, r.vars, in.expr, v))
+                    return Outcome::Failed;
                 int64_t ms = ParseDelay(v.AsText());
                 if (ms < 0) {
                     SetStatus(c.ca, asa::SQLE_CONVERSION_ERROR, v.AsText());
                     return Outcome::Failed;
                 }
-                if (!Delay(c, std::chrono::milliseconds(ms))) return Outcome::Failed;
+                if (!Delay(c, std::chrono::milliseconds(ms)))
+                    return Outcome::Failed;
                 break;
             }
             case ProcInstr::JumpIfNot: {
                 Value v;
-                if (!Eval(c, r.vars, in.expr, v)) return Outcome::Failed;
-                if (!Truth(v)) next = in.target;
+                if (!Eval(c, r.vars, in.expr, v))
+                    return Outcome::Failed;
+                if (!Truth(v))
+                    next = in.target;
                 break;
             }
-            case ProcInstr::Jump: next = in.target; break;
+            case ProcInstr::Jump:
+                next = in.target;
+                break;
         }
         r.pc = next;
     }
@@ -505,7 +573,8 @@ bool BindArgs(Connection& c, const ProcStatement& s, ProcRun& r, SQLDA* in) {
     r.def = s.def;
     r.vars.clear();
     r.ret = Value();
-    if (!s.def->function) r.ret.SetInt(0);
+    if (!s.def->function)
+        r.ret.SetInt(0);
     const auto& params = s.def->params;
     for (size_t i = 0; i < params.size(); ++i) {
         const ProcParam& p = params[i];
@@ -523,7 +592,8 @@ bool BindArgs(Connection& c, const ProcStatement& s, ProcRun& r, SQLDA* in) {
         } else if (p.hasDefault && !Eval(c, Vars(), p.def, v.v)) {
             return false;
         }
-        if (!p.in && !(i < s.args.size() && !s.args[i].marker)) v.v.SetNull();
+        if (!p.in && !(i < s.args.size() && !s.args[i].marker))
+            v.v.SetNull();
         if (!Coerce(p.ti, v.v)) {
             SetStatus(c.ca, asa::SQLE_CONVERSION_ERROR, p.name);
             return false;
@@ -545,32 +615,40 @@ std::vector<OutEntry> Outputs(const ProcStatement& s, bool& resultColumns) {
     std::vector<OutEntry> o;
     resultColumns = false;
     const ProcDef& d = *s.def;
-    if (s.returnMarker) o.push_back({d.name, MapDeclaredType(d.function ? d.returnType : "integer"), -1});
+    if (s.returnMarker)
+        o.push_back({d.name, MapDeclaredType(d.function ? d.returnType : "integer"), -1});
     for (size_t i = 0; i < s.args.size() && i < d.params.size(); ++i)
-        if (s.args[i].marker && d.params[i].out) o.push_back({d.params[i].name, d.params[i].ti, int(i)});
+        if (s.args[i].marker && d.params[i].out)
+            o.push_back({d.params[i].name, d.params[i].ti, int(i)});
     if (o.empty() && d.hasResult) {
         resultColumns = true;
-        for (const auto& c : d.result) o.push_back({c.name, c.ti, -1});
+        for (const auto& c : d.result)
+            o.push_back({c.name, c.ti, -1});
     }
     return o;
 }
 
 void WriteOutputs(const ProcStatement& s, ProcRun& r, SQLDA* out) {
-    if (!out) return;
+    if (!out)
+        return;
     bool resultColumns = false;
     auto outs = Outputs(s, resultColumns);
-    if (resultColumns) return;
+    if (resultColumns)
+        return;
     for (size_t k = 0; k < outs.size() && int(k) < Entries(out); ++k) {
-        const Value& v = outs[k].param < 0 ? r.ret : r.vars[s.def->params[size_t(outs[k].param)].name].v;
+        const Value& v =
+            outs[k].param < 0 ? r.ret : r.vars[s.def->params[size_t(outs[k].param)].name].v;
         PutEntry(v, out->sqlvar[k]);
     }
 }
 
 bool CallNative(Connection& c, ProcRun& r) {
     std::vector<Value> args;
-    for (const auto& p : r.def->params) args.push_back(r.vars[p.name].v);
+    for (const auto& p : r.def->params)
+        args.push_back(r.vars[p.name].v);
     int64_t result = 0;
-    if (!AlertCall(c, r.def->name, args, result)) return false;
+    if (!AlertCall(c, r.def->name, args, result))
+        return false;
     for (size_t i = 0; i < args.size(); ++i) {
         Var& v = r.vars[r.def->params[i].name];
         v.v = args[i];
@@ -591,18 +669,22 @@ bool Install(Connection& c, Cursor& cur, ProcRun& r) {
         sqlite3_finalize(st);
         return false;
     }
-    for (size_t i = 0; i < r.rsValues.size(); ++i) r.rsValues[i].Bind(st, int(i + 1));
+    for (size_t i = 0; i < r.rsValues.size(); ++i)
+        r.rsValues[i].Bind(st, int(i + 1));
     int32_t count = 0;
     {
         std::string sql = "SELECT count(*) FROM (" + text + ")";
         sqlite3_stmt* cs = nullptr;
         if (sqlite3_prepare_v2(c.h, sql.c_str(), -1, &cs, nullptr) == SQLITE_OK) {
-            for (size_t i = 0; i < r.rsValues.size(); ++i) r.rsValues[i].Bind(cs, int(i + 1));
-            if (sqlite3_step(cs) == SQLITE_ROW) count = sqlite3_column_int(cs, 0);
+            for (size_t i = 0; i < r.rsValues.size(); ++i)
+                r.rsValues[i].Bind(cs, int(i + 1));
+            if (sqlite3_step(cs) == SQLITE_ROW)
+                count = sqlite3_column_int(cs, 0);
         }
         sqlite3_finalize(cs);
     }
-    if (cur.st) sqlite3_finalize(cur.st);
+    if (cur.st)
+        sqlite3_finalize(cur.st);
     cur.st = st;
     cur.Restart();
     cur.ncols = int(r.rs->cols.size());
@@ -643,20 +725,25 @@ bool ExecuteCreate(Connection& c, ProcStatement& s) {
         SetStatus(c.ca, asa::SQLE_ITEM_EXISTS, s.def->name);
         return false;
     }
-    if (!c.Commit() || !c.Exec(kProcTable)) return false;
+    if (!c.Commit() || !c.Exec(kProcTable))
+        return false;
     int64_t existing = -1;
     {
         Stmt q(c.h, "SELECT proc_id FROM main.slx_procedure WHERE proc_name=?1 AND creator=?2");
         sqlite3_bind_text(q.st, 1, s.def->name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(q.st, 2, creator);
-        if (sqlite3_step(q.st) == SQLITE_ROW) existing = sqlite3_column_int64(q.st, 0);
+        if (sqlite3_step(q.st) == SQLITE_ROW)
+            existing = sqlite3_column_int64(q.st, 0);
     }
     if (existing >= 0 && !s.replace) {
         SetStatus(c.ca, asa::SQLE_ITEM_EXISTS, s.def->name);
         return false;
     }
-    Stmt w(c.h, existing >= 0 ? "UPDATE main.slx_procedure SET proc_defn=?3 WHERE proc_id=?4"
-                              : "INSERT INTO main.slx_procedure(creator, proc_name, proc_defn) VALUES(?1, ?2, ?3)");
+    Stmt w(
+        c.h,
+        existing >= 0
+            ? "UPDATE main.slx_procedure SET proc_defn=?3 WHERE proc_id=?4"
+            : "INSERT INTO main.slx_procedure(creator, proc_name, proc_defn) VALUES(?1, ?2, ?3)");
     if (!w.st) {
         SetSqliteError(c.ca, c.h, w.rc);
         return false;
@@ -675,13 +762,18 @@ bool ExecuteCreate(Connection& c, ProcStatement& s) {
 
 bool ExecuteDrop(Connection& c, ProcStatement& s) {
     int creator = -1;
-    if (!s.owner.empty()) creator = UserIdOf(c, s.owner);
+    if (!s.owner.empty())
+        creator = UserIdOf(c, s.owner);
     int changes = 0;
     if (TableExists(c.h) && (s.owner.empty() || creator >= 0)) {
-        if (!c.Commit()) return false;
-        std::string sql = "DELETE FROM main.slx_procedure WHERE proc_id IN (SELECT proc_id FROM main.slx_procedure"
-                          " WHERE proc_name=?1";
-        if (creator >= 0) sql += " AND creator=?2";
+        if (!c.Commit())
+            return false;
+        std::string sql =
+            "DELETE FROM main.slx_procedure WHERE proc_id IN (SELECT proc_id FROM "
+            "main.slx_procedure"
+            " WHERE proc_name=?1";
+        if (creator >= 0)
+            sql += " AND creator=?2";
         sql += " ORDER BY creator=?3 DESC LIMIT 1)";
         Stmt d(c.h, sql);
         if (!d.st) {
@@ -689,7 +781,8 @@ bool ExecuteDrop(Connection& c, ProcStatement& s) {
             return false;
         }
         sqlite3_bind_text(d.st, 1, s.name.c_str(), -1, SQLITE_TRANSIENT);
-        if (creator >= 0) sqlite3_bind_int(d.st, 2, creator);
+        if (creator >= 0)
+            sqlite3_bind_int(d.st, 2, creator);
         sqlite3_bind_int(d.st, 3, c.userId);
         int rc = sqlite3_step(d.st);
         if (rc != SQLITE_DONE) {
@@ -707,14 +800,18 @@ bool ExecuteDrop(Connection& c, ProcStatement& s) {
 
 // Other connections keep their catalog until the schema changes: make it change.
 void TouchSchema(Connection& c) {
-    sqlite3_exec(c.h, "CREATE VIEW IF NOT EXISTS main.slx_procstamp AS SELECT 1; DROP VIEW IF EXISTS main.slx_procstamp",
+    sqlite3_exec(c.h,
+                 "CREATE VIEW IF NOT EXISTS main.slx_procstamp AS SELECT 1; DROP VIEW IF EXISTS "
+                 "main.slx_procstamp",
                  nullptr, nullptr, nullptr);
     c.catalogCookie = -1;
 }
 
 bool InsertCatalogRows(Connection& c, const ProcDef& d, int64_t id) {
     Stmt p(c.h, "INSERT INTO temp.sysprocedure VALUES(?1, ?2, ?3, ?4, NULL, 'N', NULL)");
-    Stmt q(c.h, "INSERT INTO temp.sysprocparm VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL, ?10, NULL)");
+    Stmt q(
+        c.h,
+        "INSERT INTO temp.sysprocparm VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL, ?10, NULL)");
     if (!p.st || !q.st) {
         SetSqliteError(c.ca, c.h, p.st ? q.rc : p.rc);
         return false;
@@ -723,9 +820,11 @@ bool InsertCatalogRows(Connection& c, const ProcDef& d, int64_t id) {
     sqlite3_bind_int(p.st, 2, d.creator);
     sqlite3_bind_text(p.st, 3, d.name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(p.st, 4, d.defn.c_str(), int(d.defn.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(p.st) != SQLITE_DONE) return false;
+    if (sqlite3_step(p.st) != SQLITE_DONE)
+        return false;
     int parm = 0;
-    auto row = [&](int type, bool in, bool out, const TypeInfo& ti, const std::string& name, const std::string* def) {
+    auto row = [&](int type, bool in, bool out, const TypeInfo& ti, const std::string& name,
+                   const std::string* def) {
         sqlite3_reset(q.st);
         sqlite3_bind_int64(q.st, 1, id);
         sqlite3_bind_int(q.st, 2, ++parm);
@@ -743,12 +842,14 @@ bool InsertCatalogRows(Connection& c, const ProcDef& d, int64_t id) {
         return sqlite3_step(q.st) == SQLITE_DONE;
     };
     bool ok = true;
-    if (d.function) ok = row(4, false, true, MapDeclaredType(d.returnType), d.name, nullptr);
+    if (d.function)
+        ok = row(4, false, true, MapDeclaredType(d.returnType), d.name, nullptr);
     for (const auto& prm : d.params) {
         std::string def = prm.hasDefault ? Emit(prm.def) : std::string();
         ok = ok && row(0, prm.in, prm.out, prm.ti, prm.name, prm.hasDefault ? &def : nullptr);
     }
-    for (const auto& col : d.result) ok = ok && row(1, false, true, col.ti, col.name, nullptr);
+    for (const auto& col : d.result)
+        ok = ok && row(1, false, true, col.ti, col.name, nullptr);
     return ok;
 }
 
@@ -756,18 +857,22 @@ bool InsertCatalogRows(Connection& c, const ProcDef& d, int64_t id) {
 
 // ---------------------------------------------------------------------------
 bool IsProcStatement(const std::vector<Token>& t) {
-    if (t.empty()) return false;
+    if (t.empty())
+        return false;
     auto is = [&](size_t i, std::string_view w) { return i < t.size() && t[i].Is(w); };
     if (is(0, "create")) {
         size_t i = is(1, "or") && is(2, "replace") ? 3 : 1;
         return is(i, "procedure") || is(i, "function");
     }
-    if (is(0, "drop")) return is(1, "procedure") || is(1, "function");
-    if (is(0, "call") || is(0, "message") || is(0, "waitfor")) return true;
+    if (is(0, "drop"))
+        return is(1, "procedure") || is(1, "function");
+    if (is(0, "call") || is(0, "message") || is(0, "waitfor"))
+        return true;
     return t[0].kind == Tok::Marker && t.size() > 2 && IsOp(t[1], "=") && t[2].Is("call");
 }
 
-std::shared_ptr<ProcStatement> ProcBuild(Connection& c, std::string_view sql, const std::vector<Token>& t) {
+std::shared_ptr<ProcStatement> ProcBuild(Connection& c, std::string_view sql,
+                                         const std::vector<Token>& t) {
     auto s = std::make_shared<ProcStatement>();
     s->sql = std::string(sql);
     std::string err;
@@ -788,7 +893,8 @@ std::shared_ptr<ProcStatement> ProcBuild(Connection& c, std::string_view sql, co
             s->ifExists = true;
             i += 2;
         }
-        if (i < t.size() && IsName(t[i]) && i + 2 < t.size() && t[i + 1].kind == Tok::Dot && IsName(t[i + 2])) {
+        if (i < t.size() && IsName(t[i]) && i + 2 < t.size() && t[i + 1].kind == Tok::Dot &&
+            IsName(t[i + 2])) {
             s->owner = t[i].name;
             i += 2;
         }
@@ -835,11 +941,14 @@ std::shared_ptr<ProcStatement> ProcBuild(Connection& c, std::string_view sql, co
         size_t a = i + 1;
         int depth = 0;
         for (size_t j = a; j <= close; ++j) {
-            if (t[j].kind == Tok::LParen) ++depth;
-            if (t[j].kind == Tok::RParen && j < close) --depth;
+            if (t[j].kind == Tok::LParen)
+                ++depth;
+            if (t[j].kind == Tok::RParen && j < close)
+                --depth;
             if ((depth == 0 && t[j].kind == Tok::Comma) || j == close) {
                 if (j == a) {
-                    if (j == close && s->args.empty()) break;
+                    if (j == close && s->args.empty())
+                        break;
                     SetStatus(c.ca, asa::SQLE_SYNTAX_ERROR, t[j].text);
                     return nullptr;
                 }
@@ -867,12 +976,14 @@ std::shared_ptr<ProcStatement> ProcBuild(Connection& c, std::string_view sql, co
     }
     s->def = Lookup(c, s->owner, s->name);
     if (!s->def) {
-        SetStatus(c.ca, asa::SQLE_PROCEDURE_NOT_FOUND, s->owner.empty() ? s->name : s->owner + "." + s->name);
+        SetStatus(c.ca, asa::SQLE_PROCEDURE_NOT_FOUND,
+                  s->owner.empty() ? s->name : s->owner + "." + s->name);
         return nullptr;
     }
     const auto& params = s->def->params;
     bool ok = s->args.size() <= params.size();
-    for (size_t k = s->args.size(); ok && k < params.size(); ++k) ok = !params[k].in || params[k].hasDefault;
+    for (size_t k = s->args.size(); ok && k < params.size(); ++k)
+        ok = !params[k].in || params[k].hasDefault;
     if (!ok) {
         SetStatus(c.ca, asa::SQLE_WRONG_PARAMETER_COUNT, s->def->name);
         return nullptr;
@@ -881,29 +992,37 @@ std::shared_ptr<ProcStatement> ProcBuild(Connection& c, std::string_view sql, co
 }
 
 void ProcDescribe(Connection& c, const ProcStatement& s, SQLDA* da, unsigned what) {
-    if (!da) return;
+    if (!da)
+        return;
     SetStatus(c.ca, 0);
     if (s.kind != ProcStatement::Call) {
         da->sqld = 0;
-        if (what == asa::DESCRIBE_PROBE) c.ca->sqlerrd[2] = 1;
+        if (what == asa::DESCRIBE_PROBE)
+            c.ca->sqlerrd[2] = 1;
         return;
     }
     const ProcDef& d = *s.def;
     if (what == asa::DESCRIBE_INPUT) {
         da->sqld = int16_t(s.markerCount);
         auto put = [&](size_t k, const TypeInfo& ti, const std::string& name, int16_t flags) {
-            if (int(k) >= da->sqln) return;
+            if (int(k) >= da->sqln)
+                return;
             SQLVAR& v = da->sqlvar[k];
             v.sqltype = int16_t(ti.described | asa::DT_NULLS_ALLOWED);
             v.sqllen = ti.len;
             SetEntryName(v, name);
-            if (v.sqlind) *v.sqlind = flags;
+            if (v.sqlind)
+                *v.sqlind = flags;
         };
-        if (s.returnMarker) put(0, MapDeclaredType(d.function ? d.returnType : "integer"), d.name, asa::DT_PROCEDURE_OUT);
+        if (s.returnMarker)
+            put(0, MapDeclaredType(d.function ? d.returnType : "integer"), d.name,
+                asa::DT_PROCEDURE_OUT);
         for (size_t i = 0; i < s.args.size(); ++i) {
-            if (!s.args[i].marker) continue;
+            if (!s.args[i].marker)
+                continue;
             const ProcParam& p = d.params[i];
-            int16_t flags = int16_t((p.in ? asa::DT_PROCEDURE_IN : 0) | (p.out ? asa::DT_PROCEDURE_OUT : 0));
+            int16_t flags =
+                int16_t((p.in ? asa::DT_PROCEDURE_IN : 0) | (p.out ? asa::DT_PROCEDURE_OUT : 0));
             put(s.args[i].markerIndex, p.ti, p.name, flags);
         }
         return;
@@ -932,12 +1051,14 @@ bool ProcExecute(Connection& c, ProcStatement& s, SQLDA* in, SQLDA* out) {
     RequestScope scope(c);
     switch (s.kind) {
         case ProcStatement::Create:
-            if (!ExecuteCreate(c, s)) return false;
+            if (!ExecuteCreate(c, s))
+                return false;
             TouchSchema(c);
             SetStatus(c.ca, 0);
             return true;
         case ProcStatement::Drop:
-            if (!ExecuteDrop(c, s)) return false;
+            if (!ExecuteDrop(c, s))
+                return false;
             TouchSchema(c);
             SetStatus(c.ca, 0);
             return true;
@@ -946,15 +1067,19 @@ bool ProcExecute(Connection& c, ProcStatement& s, SQLDA* in, SQLDA* out) {
             ProcRun r;
             r.def = std::make_shared<ProcDef>();
             r.def->prog.push_back(s.instr);
-            if (Run(c, r, false) == Outcome::Failed) return false;
+            if (Run(c, r, false) == Outcome::Failed)
+                return false;
             SetStatus(c.ca, 0);
             return true;
         }
-        case ProcStatement::Call: break;
+        case ProcStatement::Call:
+            break;
     }
     ProcRun r;
-    if (!BindArgs(c, s, r, in)) return false;
-    if (s.def->native ? !CallNative(c, r) : Run(c, r, false) == Outcome::Failed) return false;
+    if (!BindArgs(c, s, r, in))
+        return false;
+    if (s.def->native ? !CallNative(c, r) : Run(c, r, false) == Outcome::Failed)
+        return false;
     SetStatus(c.ca, 0);
     WriteOutputs(s, r, out);
     return true;
@@ -962,37 +1087,51 @@ bool ProcExecute(Connection& c, ProcStatement& s, SQLDA* in, SQLDA* out) {
 
 std::shared_ptr<ProcRun> ProcOpen(Connection& c, Cursor& cur, ProcStatement& s, SQLDA* in) {
     if (s.kind != ProcStatement::Call) {
-        if (!ProcExecute(c, s, in, nullptr)) return nullptr;
+        if (!ProcExecute(c, s, in, nullptr))
+            return nullptr;
         NoMoreResults(c, cur);
         return nullptr;
     }
     RequestScope scope(c);
     auto r = std::make_shared<ProcRun>();
-    if (!BindArgs(c, s, *r, in)) return nullptr;
+    if (!BindArgs(c, s, *r, in))
+        return nullptr;
     if (s.def->native) {
-        if (!CallNative(c, *r)) return nullptr;
+        if (!CallNative(c, *r))
+            return nullptr;
         NoMoreResults(c, cur);
         return r;
     }
     switch (Run(c, *r, true)) {
-        case Outcome::Failed: return nullptr;
-        case Outcome::Finished: NoMoreResults(c, cur); return r;
-        case Outcome::ResultSet: break;
+        case Outcome::Failed:
+            return nullptr;
+        case Outcome::Finished:
+            NoMoreResults(c, cur);
+            return r;
+        case Outcome::ResultSet:
+            break;
     }
-    if (!Install(c, cur, *r)) return nullptr;
+    if (!Install(c, cur, *r))
+        return nullptr;
     return r;
 }
 
 void ProcResume(Connection& c, Cursor& cur, ProcRun& r) {
-    if (r.finished || !r.def) return NoMoreResults(c, cur);
+    if (r.finished || !r.def)
+        return NoMoreResults(c, cur);
     RequestScope scope(c);
-    if (cur.st) sqlite3_reset(cur.st);
+    if (cur.st)
+        sqlite3_reset(cur.st);
     switch (Run(c, r, true)) {
         case Outcome::ResultSet:
-            if (!Install(c, cur, r)) cur.noResult = true;
+            if (!Install(c, cur, r))
+                cur.noResult = true;
             return;
-        case Outcome::Finished: return NoMoreResults(c, cur);
-        case Outcome::Failed: cur.noResult = true; return;
+        case Outcome::Finished:
+            return NoMoreResults(c, cur);
+        case Outcome::Failed:
+            cur.noResult = true;
+            return;
     }
 }
 
@@ -1003,10 +1142,13 @@ const Prepared& ProcShape(const ProcRun* run, const Prepared& fallback) {
 bool ProcFillCatalog(Connection& c) {
     for (size_t i = 0;; ++i) {
         auto d = NativeDef(i);
-        if (!d) break;
-        if (!InsertCatalogRows(c, *d, int64_t(i + 1))) return false;
+        if (!d)
+            break;
+        if (!InsertCatalogRows(c, *d, int64_t(i + 1)))
+            return false;
     }
-    if (!TableExists(c.h)) return true;
+    if (!TableExists(c.h))
+        return true;
     Stmt s(c.h, "SELECT proc_id, creator, proc_defn FROM main.slx_procedure ORDER BY proc_id");
     while (s.st && sqlite3_step(s.st) == SQLITE_ROW) {
         int64_t id = sqlite3_column_int64(s.st, 0);
@@ -1024,12 +1166,14 @@ bool ProcFillCatalog(Connection& c) {
             for (size_t k = 0; k + 1 < toks.size(); ++k)
                 if (toks[k].Is("procedure") || toks[k].Is("function")) {
                     size_t n = k + 1;
-                    if (n + 2 < toks.size() && toks[n + 1].kind == Tok::Dot) n += 2;
+                    if (n + 2 < toks.size() && toks[n + 1].kind == Tok::Dot)
+                        n += 2;
                     d->name = toks[n].name;
                     break;
                 }
         }
-        if (!InsertCatalogRows(c, *d, 100 + id)) return false;
+        if (!InsertCatalogRows(c, *d, 100 + id))
+            return false;
     }
     return true;
 }

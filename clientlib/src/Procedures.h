@@ -21,7 +21,8 @@ bool IsProcStatement(const std::vector<Token>& t);
 
 // Builds the statement; nullptr with the status left in the SQLCA on bad
 // input (malformed header or body, unknown procedure, wrong argument count).
-std::shared_ptr<ProcStatement> ProcBuild(Connection& c, std::string_view sql, const std::vector<Token>& t);
+std::shared_ptr<ProcStatement> ProcBuild(Connection& c, std::string_view sql,
+                                         const std::vector<Token>& t);
 
 // Describe modes 1 (output: return value and out/inout markers, else the
 // declared result columns), 2 (input: every marker with its in/out flags)

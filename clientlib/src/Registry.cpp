@@ -16,11 +16,13 @@ const char* Canonical(const std::string& key) {
     static const struct {
         const char* alias;
         const char* key;
-    } map[] = {{"eng", "eng"},        {"enginename", "eng"}, {"servername", "eng"}, {"dbn", "dbn"},
-               {"databasename", "dbn"}, {"dbf", "dbf"},      {"databasefile", "dbf"}, {"uid", "uid"},
-               {"userid", "uid"},      {"pwd", "pwd"},        {"password", "pwd"}};
+    } map[] = {{"eng", "eng"},          {"enginename", "eng"},   {"servername", "eng"},
+               {"dbn", "dbn"},          {"databasename", "dbn"}, {"dbf", "dbf"},
+               {"databasefile", "dbf"}, {"uid", "uid"},          {"userid", "uid"},
+               {"pwd", "pwd"},          {"password", "pwd"}};
     for (const auto& m : map)
-        if (IEquals(key, m.alias)) return m.key;
+        if (IEquals(key, m.alias))
+            return m.key;
     return nullptr;
 }
 
@@ -42,12 +44,14 @@ std::vector<Piece> SplitParams(std::string_view s) {
     while (i < n) {
         Piece p;
         size_t start = i;
-        while (i < n && s[i] != '=' && s[i] != ';') ++i;
+        while (i < n && s[i] != '=' && s[i] != ';')
+            ++i;
         p.key = Trim(s.substr(start, i - start));
         if (i < n && s[i] == '=') {
             p.hasValue = true;
             ++i;
-            while (i < n && s[i] == ' ') ++i;
+            while (i < n && s[i] == ' ')
+                ++i;
             if (i < n && s[i] == '"') {
                 ++i;
                 while (i < n) {
@@ -62,15 +66,19 @@ std::vector<Piece> SplitParams(std::string_view s) {
                     }
                     p.value += s[i++];
                 }
-                while (i < n && s[i] != ';') ++i;
+                while (i < n && s[i] != ';')
+                    ++i;
             } else {
                 size_t v = i;
-                while (i < n && s[i] != ';') ++i;
+                while (i < n && s[i] != ';')
+                    ++i;
                 p.value = Trim(s.substr(v, i - v));
             }
         }
-        if (i < n && s[i] == ';') ++i;
-        if (!p.key.empty() || p.hasValue) out.push_back(std::move(p));
+        if (i < n && s[i] == ';')
+            ++i;
+        if (!p.key.empty() || p.hasValue)
+            out.push_back(std::move(p));
     }
     return out;
 }
@@ -79,9 +87,11 @@ std::vector<Piece> SplitParams(std::string_view s) {
 
 Params ParseParams(const char* text) {
     Params p;
-    if (!text) return p;
+    if (!text)
+        return p;
     for (auto& piece : SplitParams(text)) {
-        if (!piece.hasValue) continue;
+        if (!piece.hasValue)
+            continue;
         const char* k = Canonical(piece.key);
         p[k ? k : piece.key] = piece.value;
     }
@@ -89,12 +99,15 @@ Params ParseParams(const char* text) {
 }
 
 std::string MaskParams(const char* text) {
-    if (!text) return "(null)";
+    if (!text)
+        return "(null)";
     std::string out;
     for (auto& piece : SplitParams(text)) {
-        if (!out.empty()) out += ';';
+        if (!out.empty())
+            out += ';';
         out += piece.key;
-        if (!piece.hasValue) continue;
+        if (!piece.hasValue)
+            continue;
         const char* k = Canonical(piece.key);
         out += '=';
         out += (k && std::string_view(k) == "pwd") ? std::string("***") : piece.value;
@@ -106,7 +119,8 @@ std::string FilePrefix(std::string_view path) {
     size_t slash = path.find_last_of("/\\");
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    if (dot != std::string_view::npos && dot > 0)
+        name = name.substr(0, dot);
     return std::string(name);
 }
 
@@ -122,13 +136,15 @@ DatabaseInst* Engine::Add(std::string name, std::string file, bool autostop) {
 
 DatabaseInst* Engine::Find(std::string_view dbn) const {
     for (const auto& d : dbs)
-        if (IEquals(d->name, dbn)) return d.get();
+        if (IEquals(d->name, dbn))
+            return d.get();
     return nullptr;
 }
 
 DatabaseInst* Engine::FindFile(std::string_view file) const {
     for (const auto& d : dbs)
-        if (d->file == file) return d.get();
+        if (d->file == file)
+            return d.get();
     return nullptr;
 }
 
@@ -141,23 +157,28 @@ SLX_FREE_AT_UNLOAD(gRegistry)
 
 }  // namespace
 
-Registry& Reg() { return gRegistry; }
+Registry& Reg() {
+    return gRegistry;
+}
 
 Engine* Registry::FindEngine(std::string_view name) {
     for (const auto& e : engines)
-        if (IEquals(e->name, name)) return e.get();
+        if (IEquals(e->name, name))
+            return e.get();
     return nullptr;
 }
 
 void Registry::RemoveEngine(Engine* e) {
     DropConnectionsOf(e, nullptr);
-    engines.erase(std::remove_if(engines.begin(), engines.end(), [&](const auto& p) { return p.get() == e; }),
-                  engines.end());
+    engines.erase(
+        std::remove_if(engines.begin(), engines.end(), [&](const auto& p) { return p.get() == e; }),
+        engines.end());
 }
 
 void Registry::DropConnectionsOf(Engine* e, DatabaseInst* db) {
     for (auto& [ca, c] : conns) {
-        if (c->engine != e || (db && c->db != db)) continue;
+        if (c->engine != e || (db && c->db != db))
+            continue;
         c->dropped = true;
         c->engine = nullptr;
         c->db = nullptr;
@@ -170,19 +191,23 @@ namespace {
 void AutoStop(Registry& r, Engine* e, DatabaseInst* d) {
     auto used = [&](auto pred) {
         for (auto& [ca, c] : r.conns)
-            if (pred(*c)) return true;
+            if (pred(*c))
+                return true;
         return false;
     };
     if (e && d && d->autostop && !used([&](const Connection& c) { return c.db == d; }))
-        e->dbs.erase(std::remove_if(e->dbs.begin(), e->dbs.end(), [&](const auto& p) { return p.get() == d; }),
+        e->dbs.erase(std::remove_if(e->dbs.begin(), e->dbs.end(),
+                                    [&](const auto& p) { return p.get() == d; }),
                      e->dbs.end());
-    if (e && e->autostop && !used([&](const Connection& c) { return c.engine == e; })) r.RemoveEngine(e);
+    if (e && e->autostop && !used([&](const Connection& c) { return c.engine == e; }))
+        r.RemoveEngine(e);
 }
 
 // True when an autostarted engine stopped with this connection.
 bool DisconnectLocked(Registry& r, SQLCA* ca) {
     auto it = r.conns.find(ca);
-    if (it == r.conns.end()) return false;
+    if (it == r.conns.end())
+        return false;
     Engine* e = it->second->engine;
     DatabaseInst* d = it->second->db;
     r.conns.erase(it);  // closing the handle rolls back what was not committed
@@ -193,7 +218,9 @@ bool DisconnectLocked(Registry& r, SQLCA* ca) {
 
 }  // namespace
 
-const Value* LookupVariable(Connection* conn, std::string_view name) { return conn ? conn->FindVariable(name) : nullptr; }
+const Value* LookupVariable(Connection* conn, std::string_view name) {
+    return conn ? conn->FindVariable(name) : nullptr;
+}
 
 Connection* ConnectionOf(SQLCA* ca) {
     Registry& r = Reg();
@@ -205,13 +232,15 @@ Connection* ConnectionOf(SQLCA* ca) {
             SetStatus(ca, asa::SQLE_NOT_CONNECTED);
             return nullptr;
         }
-        if (!it->second->dropped) return it->second.get();
+        if (!it->second->dropped)
+            return it->second.get();
         stopped = DisconnectLocked(r, ca);
     }
     // Callbacks run outside the lock: they may call back.
     AlertForget(ca);
     FireDropped(ca, "");
-    if (stopped) FireFinish(ca);
+    if (stopped)
+        FireFinish(ca);
     SetStatus(ca, asa::SQLE_CONNECTION_TERMINATED);
     return nullptr;
 }
@@ -219,17 +248,21 @@ Connection* ConnectionOf(SQLCA* ca) {
 Connection::~Connection() {
     cursors.clear();
     stmts.clear();
-    if (reader) sqlite3_close_v2(reader);
-    if (h) sqlite3_close_v2(h);
+    if (reader)
+        sqlite3_close_v2(reader);
+    if (h)
+        sqlite3_close_v2(h);
 }
 
 namespace {
 
-bool Authenticate(sqlite3* h, const std::string& user, const std::string& password, int& id, std::string& name) {
+bool Authenticate(sqlite3* h, const std::string& user, const std::string& password, int& id,
+                  std::string& name) {
     sqlite3_stmt* st = nullptr;
     bool ok = false;
-    if (sqlite3_prepare_v2(h, "SELECT user_id, user_name, salt, digest FROM slx_user WHERE user_name = ?1", -1, &st,
-                           nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            h, "SELECT user_id, user_name, salt, digest FROM slx_user WHERE user_name = ?1", -1,
+            &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(st, 1, user.c_str(), int(user.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 3) == SQLITE_TEXT) {
             std::string salt = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
@@ -247,7 +280,8 @@ std::vector<std::string> UserNames(sqlite3* h) {
     std::vector<std::string> names;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, "SELECT user_name FROM slx_user", -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     return names;
 }
@@ -377,10 +411,11 @@ bool Connect(SQLCA* ca, const char* parms) {
         // Lines as a client library reports its connect, CR LF between them.
         debugText = "Attempting to connect to engine \"" + e->name + "\"\r\n" +
                     (started ? "Started engine \"" + e->name + "\"\r\n" : std::string()) +
-                    "Found database \"" + d->name + "\"\r\n" + "Connected to database \"" + d->name +
-                    "\" on engine \"" + e->name + "\" as " + userName + "\r\n";
+                    "Found database \"" + d->name + "\"\r\n" + "Connected to database \"" +
+                    d->name + "\" on engine \"" + e->name + "\" as " + userName + "\r\n";
     }
-    if (started) FireStart(ca);
+    if (started)
+        FireStart(ca);
     FireDebug(ca, debugText);
     SetStatus(ca, 0);
     return true;
@@ -400,7 +435,8 @@ void Disconnect(SQLCA* ca) {
         stopped = DisconnectLocked(r, ca);
     }
     AlertForget(ca);
-    if (stopped) FireFinish(ca);
+    if (stopped)
+        FireFinish(ca);
     SetStatus(ca, dropped ? asa::SQLE_CONNECTION_TERMINATED : 0);
 }
 
@@ -409,7 +445,8 @@ bool StartEngine(SQLCA* ca, const char* parms) {
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.m);
     std::string dbf = p["dbf"];
-    std::string name = !p["eng"].empty() ? p["eng"] : (!dbf.empty() ? FilePrefix(dbf) : std::string("default"));
+    std::string name =
+        !p["eng"].empty() ? p["eng"] : (!dbf.empty() ? FilePrefix(dbf) : std::string("default"));
     if (r.FindEngine(name)) {
         SetStatus(ca, asa::SQLE_ENGINE_ALREADY_RUNNING, name);
         return false;
@@ -435,9 +472,11 @@ bool StartEngine(SQLCA* ca, const char* parms) {
 namespace {
 
 Engine* EngineFor(Registry& r, SQLCA* ca, const std::string& name) {
-    if (!name.empty()) return r.FindEngine(name);
+    if (!name.empty())
+        return r.FindEngine(name);
     auto it = r.conns.find(ca);
-    if (it != r.conns.end() && it->second->engine) return it->second->engine;
+    if (it != r.conns.end() && it->second->engine)
+        return it->second->engine;
     return r.engines.empty() ? nullptr : r.engines.front().get();
 }
 
@@ -508,15 +547,17 @@ void StopDatabase(SQLCA* ca, const char* parms) {
         return;
     }
     r.DropConnectionsOf(e, d);
-    e->dbs.erase(std::remove_if(e->dbs.begin(), e->dbs.end(), [&](const auto& x) { return x.get() == d; }),
-                 e->dbs.end());
+    e->dbs.erase(
+        std::remove_if(e->dbs.begin(), e->dbs.end(), [&](const auto& x) { return x.get() == d; }),
+        e->dbs.end());
     SetStatus(ca, 0);
 }
 
 bool FindEngineByName(const char* name) {
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.m);
-    if (!name || !*name) return !r.engines.empty();
+    if (!name || !*name)
+        return !r.engines.empty();
     return r.FindEngine(name) != nullptr;
 }
 

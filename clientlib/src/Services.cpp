@@ -3,7 +3,9 @@
 
 namespace slxlib {
 
-bool IsUtilityDatabase(std::string_view dbn) { return IEquals(dbn, "utility_db"); }
+bool IsUtilityDatabase(std::string_view dbn) {
+    return IEquals(dbn, "utility_db");
+}
 
 sqlite3* OpenUtilityDatabase(const Engine& e, int& status, std::string& message) {
     status = 0;
@@ -19,17 +21,21 @@ sqlite3* OpenUtilityDatabase(const Engine& e, int& status, std::string& message)
         return nullptr;
     }
     sqlite3* h = nullptr;
-    if (sqlite3_open_v2(":memory:", &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(h);
         status = asa::SQLE_UNABLE_TO_START_DATABASE;
         message = "utility_db";
         return nullptr;
     }
     const char* schema =
-        "CREATE TABLE slx_user(user_id INTEGER PRIMARY KEY, user_name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
-        " salt TEXT, digest TEXT, dbaauth TEXT NOT NULL DEFAULT 'N', resourceauth TEXT NOT NULL DEFAULT 'N',"
+        "CREATE TABLE slx_user(user_id INTEGER PRIMARY KEY, user_name TEXT NOT NULL UNIQUE COLLATE "
+        "NOCASE,"
+        " salt TEXT, digest TEXT, dbaauth TEXT NOT NULL DEFAULT 'N', resourceauth TEXT NOT NULL "
+        "DEFAULT 'N',"
         " user_group TEXT NOT NULL DEFAULT 'N');"
-        "CREATE TABLE slx_owner(table_name TEXT PRIMARY KEY COLLATE NOCASE, creator INTEGER NOT NULL);"
+        "CREATE TABLE slx_owner(table_name TEXT PRIMARY KEY COLLATE NOCASE, creator INTEGER NOT "
+        "NULL);"
         "CREATE TABLE slx_info(key TEXT PRIMARY KEY, value TEXT);";
     bool ok = sqlite3_exec(h, schema, nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* st = nullptr;
@@ -40,11 +46,11 @@ sqlite3* OpenUtilityDatabase(const Engine& e, int& status, std::string& message)
         ok = false;
     }
     sqlite3_finalize(st);
-    ok = ok &&
-         sqlite3_exec(h,
-                      "INSERT INTO main.slx_user SELECT user_id, user_name, salt, digest, dbaauth, resourceauth,"
-                      " user_group FROM src.slx_user; DETACH DATABASE src",
-                      nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(h,
+                            "INSERT INTO main.slx_user SELECT user_id, user_name, salt, digest, "
+                            "dbaauth, resourceauth,"
+                            " user_group FROM src.slx_user; DETACH DATABASE src",
+                            nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
         status = asa::SQLE_UNABLE_TO_START_DATABASE;
         message = std::string("utility_db: ") + sqlite3_errmsg(h);

@@ -7,12 +7,18 @@
 
 namespace slxlib {
 
-bool Token::Is(std::string_view keyword) const { return kind == Tok::Ident && IEquals(text, keyword); }
+bool Token::Is(std::string_view keyword) const {
+    return kind == Tok::Ident && IEquals(text, keyword);
+}
 
 namespace {
 
-bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80; }
-bool IsWordChar(unsigned char c) { return IsWordStart(c) || std::isdigit(c); }
+bool IsWordStart(unsigned char c) {
+    return std::isalpha(c) || c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80;
+}
+bool IsWordChar(unsigned char c) {
+    return IsWordStart(c) || std::isdigit(c);
+}
 
 }  // namespace
 
@@ -20,7 +26,8 @@ std::vector<Token> Tokenize(std::string_view s, std::string* error) {
     std::vector<Token> out;
     size_t i = 0, n = s.size();
     auto fail = [&](const char* what) {
-        if (error && error->empty()) *error = what;
+        if (error && error->empty())
+            *error = what;
     };
     while (i < n) {
         unsigned char c = (unsigned char)s[i];
@@ -28,8 +35,10 @@ std::vector<Token> Tokenize(std::string_view s, std::string* error) {
             ++i;
             continue;
         }
-        if ((c == '-' && i + 1 < n && s[i + 1] == '-') || (c == '/' && i + 1 < n && s[i + 1] == '/')) {
-            while (i < n && s[i] != '\n') ++i;
+        if ((c == '-' && i + 1 < n && s[i + 1] == '-') ||
+            (c == '/' && i + 1 < n && s[i + 1] == '/')) {
+            while (i < n && s[i] != '\n')
+                ++i;
             continue;
         }
         if (c == '/' && i + 1 < n && s[i + 1] == '*') {
@@ -71,12 +80,15 @@ std::vector<Token> Tokenize(std::string_view s, std::string* error) {
             i = j;
             continue;
         }
-        if (c == '0' && i + 2 < n && (s[i + 1] == 'x' || s[i + 1] == 'X') && std::isxdigit((unsigned char)s[i + 2])) {
+        if (c == '0' && i + 2 < n && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+            std::isxdigit((unsigned char)s[i + 2])) {
             // Binary literal 0x...: SQLite writes it x'...'.
             size_t j = i + 2;
-            while (j < n && std::isxdigit((unsigned char)s[j])) ++j;
+            while (j < n && std::isxdigit((unsigned char)s[j]))
+                ++j;
             std::string hex(s.substr(i + 2, j - i - 2));
-            if (hex.size() % 2) hex = "0" + hex;
+            if (hex.size() % 2)
+                hex = "0" + hex;
             out.push_back({Tok::Number, "x'" + hex + "'", {}});
             i = j;
             continue;
@@ -93,17 +105,21 @@ std::vector<Token> Tokenize(std::string_view s, std::string* error) {
         }
         if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)s[i + 1]))) {
             size_t j = i;
-            while (j < n && std::isdigit((unsigned char)s[j])) ++j;
+            while (j < n && std::isdigit((unsigned char)s[j]))
+                ++j;
             if (j < n && s[j] == '.') {
                 ++j;
-                while (j < n && std::isdigit((unsigned char)s[j])) ++j;
+                while (j < n && std::isdigit((unsigned char)s[j]))
+                    ++j;
             }
             if (j < n && (s[j] == 'e' || s[j] == 'E')) {
                 size_t k = j + 1;
-                if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+                if (k < n && (s[k] == '+' || s[k] == '-'))
+                    ++k;
                 if (k < n && std::isdigit((unsigned char)s[k])) {
                     j = k;
-                    while (j < n && std::isdigit((unsigned char)s[j])) ++j;
+                    while (j < n && std::isdigit((unsigned char)s[j]))
+                        ++j;
                 }
             }
             out.push_back({Tok::Number, std::string(s.substr(i, j - i)), {}});
@@ -112,7 +128,8 @@ std::vector<Token> Tokenize(std::string_view s, std::string* error) {
         }
         if (IsWordStart(c)) {
             size_t j = i;
-            while (j < n && IsWordChar((unsigned char)s[j])) ++j;
+            while (j < n && IsWordChar((unsigned char)s[j]))
+                ++j;
             std::string w(s.substr(i, j - i));
             out.push_back({Tok::Ident, w, w});
             i = j;
@@ -135,7 +152,8 @@ std::vector<Token> Tokenize(std::string_view s, std::string* error) {
                 name = std::string(s.substr(j + 1, e - j - 1));
                 j = e + 1;
             } else {
-                while (j < n && IsWordChar((unsigned char)s[j])) ++j;
+                while (j < n && IsWordChar((unsigned char)s[j]))
+                    ++j;
                 name = std::string(s.substr(i + 1, j - i - 1));
             }
             out.push_back({Tok::Marker, std::string(s.substr(i, j - i)), name});
@@ -143,19 +161,36 @@ std::vector<Token> Tokenize(std::string_view s, std::string* error) {
             continue;
         }
         switch (c) {
-            case '(': out.push_back({Tok::LParen, "(", {}}); ++i; continue;
-            case ')': out.push_back({Tok::RParen, ")", {}}); ++i; continue;
-            case ',': out.push_back({Tok::Comma, ",", {}}); ++i; continue;
-            case '.': out.push_back({Tok::Dot, ".", {}}); ++i; continue;
-            case ';': out.push_back({Tok::Semi, ";", {}}); ++i; continue;
-            default: break;
+            case '(':
+                out.push_back({Tok::LParen, "(", {}});
+                ++i;
+                continue;
+            case ')':
+                out.push_back({Tok::RParen, ")", {}});
+                ++i;
+                continue;
+            case ',':
+                out.push_back({Tok::Comma, ",", {}});
+                ++i;
+                continue;
+            case '.':
+                out.push_back({Tok::Dot, ".", {}});
+                ++i;
+                continue;
+            case ';':
+                out.push_back({Tok::Semi, ";", {}});
+                ++i;
+                continue;
+            default:
+                break;
         }
         static const char* twoChar[] = {"||", "<=", ">=", "<>", "!=", "==", "<<", ">>", "!<", "!>"};
         std::string op(1, char(c));
         if (i + 1 < n) {
             std::string two(s.substr(i, 2));
             for (const char* t : twoChar)
-                if (two == t) op = two;
+                if (two == t)
+                    op = two;
         }
         out.push_back({Tok::Op, op, {}});
         i += op.size();
@@ -167,8 +202,10 @@ std::vector<std::vector<Token>> SplitStatements(const std::vector<Token>& tokens
     std::vector<std::vector<Token>> out(1);
     int depth = 0;
     for (const auto& t : tokens) {
-        if (t.kind == Tok::LParen) ++depth;
-        if (t.kind == Tok::RParen && depth > 0) --depth;
+        if (t.kind == Tok::LParen)
+            ++depth;
+        if (t.kind == Tok::RParen && depth > 0)
+            --depth;
         if (t.kind == Tok::Semi && depth == 0) {
             out.emplace_back();
             continue;
@@ -177,19 +214,23 @@ std::vector<std::vector<Token>> SplitStatements(const std::vector<Token>& tokens
     }
     std::vector<std::vector<Token>> r;
     for (auto& s : out)
-        if (!s.empty()) r.push_back(std::move(s));
+        if (!s.empty())
+            r.push_back(std::move(s));
     return r;
 }
 
 std::string Emit(const std::vector<Token>& t, size_t from, size_t to) {
-    if (to > t.size()) to = t.size();
+    if (to > t.size())
+        to = t.size();
     std::string out;
     for (size_t i = from; i < to; ++i) {
         const Token& k = t[i];
-        bool glue = out.empty() || k.kind == Tok::Dot || k.kind == Tok::Comma || k.kind == Tok::RParen ||
+        bool glue = out.empty() || k.kind == Tok::Dot || k.kind == Tok::Comma ||
+                    k.kind == Tok::RParen ||
                     (i > from && (t[i - 1].kind == Tok::Dot || t[i - 1].kind == Tok::LParen)) ||
                     (k.kind == Tok::LParen && i > from && t[i - 1].kind == Tok::Ident);
-        if (!glue) out += ' ';
+        if (!glue)
+            out += ' ';
         out += k.text;
     }
     return out;
@@ -197,29 +238,36 @@ std::string Emit(const std::vector<Token>& t, size_t from, size_t to) {
 
 namespace {
 
-bool IsNameTok(const Token& t) { return t.kind == Tok::Ident || t.kind == Tok::QIdent; }
+bool IsNameTok(const Token& t) {
+    return t.kind == Tok::Ident || t.kind == Tok::QIdent;
+}
 
 bool EndsOperand(const Token& t) {
-    return IsNameTok(t) || t.kind == Tok::String || t.kind == Tok::Number || t.kind == Tok::RParen ||
-           t.kind == Tok::Marker;
+    return IsNameTok(t) || t.kind == Tok::String || t.kind == Tok::Number ||
+           t.kind == Tok::RParen || t.kind == Tok::Marker;
 }
 
 // Index just after the operand starting at i (a dotted name with an optional
 // argument list, a literal, a marker or a parenthesised group).
 size_t SkipOperandForward(const std::vector<Token>& t, size_t i) {
-    if (i >= t.size()) return i;
+    if (i >= t.size())
+        return i;
     if (t[i].kind == Tok::LParen) {
         int depth = 0;
         for (; i < t.size(); ++i) {
-            if (t[i].kind == Tok::LParen) ++depth;
-            if (t[i].kind == Tok::RParen && --depth == 0) return i + 1;
+            if (t[i].kind == Tok::LParen)
+                ++depth;
+            if (t[i].kind == Tok::RParen && --depth == 0)
+                return i + 1;
         }
         return i;
     }
     if (IsNameTok(t[i])) {
         ++i;
-        while (i + 1 < t.size() && t[i].kind == Tok::Dot && IsNameTok(t[i + 1])) i += 2;
-        if (i < t.size() && t[i].kind == Tok::LParen) return SkipOperandForward(t, i);
+        while (i + 1 < t.size() && t[i].kind == Tok::Dot && IsNameTok(t[i + 1]))
+            i += 2;
+        if (i < t.size() && t[i].kind == Tok::LParen)
+            return SkipOperandForward(t, i);
         return i;
     }
     return i + 1;
@@ -230,23 +278,27 @@ size_t SkipOperandBackward(const std::vector<Token>& t, size_t i) {
     if (t[i].kind == Tok::RParen) {
         int depth = 0;
         for (size_t j = i + 1; j-- > 0;) {
-            if (t[j].kind == Tok::RParen) ++depth;
+            if (t[j].kind == Tok::RParen)
+                ++depth;
             if (t[j].kind == Tok::LParen && --depth == 0) {
-                if (j > 0 && IsNameTok(t[j - 1])) return SkipOperandBackward(t, j - 1);
+                if (j > 0 && IsNameTok(t[j - 1]))
+                    return SkipOperandBackward(t, j - 1);
                 return j;
             }
         }
         return 0;
     }
     if (IsNameTok(t[i])) {
-        while (i >= 2 && t[i - 1].kind == Tok::Dot && IsNameTok(t[i - 2])) i -= 2;
+        while (i >= 2 && t[i - 1].kind == Tok::Dot && IsNameTok(t[i - 2]))
+            i -= 2;
         return i;
     }
     return i;
 }
 
 bool IsBinaryPlus(const std::vector<Token>& t, size_t i) {
-    return t[i].kind == Tok::Op && t[i].text == "+" && i > 0 && EndsOperand(t[i - 1]) && i + 1 < t.size();
+    return t[i].kind == Tok::Op && t[i].text == "+" && i > 0 && EndsOperand(t[i - 1]) &&
+           i + 1 < t.size();
 }
 
 // Partner of every parenthesis (npos for the others and the unmatched), so
@@ -254,7 +306,8 @@ bool IsBinaryPlus(const std::vector<Token>& t, size_t i) {
 std::vector<size_t> MatchParens(const std::vector<Token>& t) {
     std::vector<size_t> match(t.size(), size_t(-1)), open;
     for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kind == Tok::LParen) open.push_back(i);
+        if (t[i].kind == Tok::LParen)
+            open.push_back(i);
         if (t[i].kind == Tok::RParen && !open.empty()) {
             match[i] = open.back();
             match[open.back()] = i;
@@ -266,12 +319,16 @@ std::vector<size_t> MatchParens(const std::vector<Token>& t) {
 
 // SkipOperandForward and SkipOperandBackward over the partners of MatchParens.
 size_t OperandEnd(const std::vector<Token>& t, const std::vector<size_t>& match, size_t i) {
-    if (i >= t.size()) return i;
-    if (t[i].kind == Tok::LParen) return match[i] == size_t(-1) ? t.size() : match[i] + 1;
+    if (i >= t.size())
+        return i;
+    if (t[i].kind == Tok::LParen)
+        return match[i] == size_t(-1) ? t.size() : match[i] + 1;
     if (IsNameTok(t[i])) {
         ++i;
-        while (i + 1 < t.size() && t[i].kind == Tok::Dot && IsNameTok(t[i + 1])) i += 2;
-        if (i < t.size() && t[i].kind == Tok::LParen) return OperandEnd(t, match, i);
+        while (i + 1 < t.size() && t[i].kind == Tok::Dot && IsNameTok(t[i + 1]))
+            i += 2;
+        if (i < t.size() && t[i].kind == Tok::LParen)
+            return OperandEnd(t, match, i);
         return i;
     }
     return i + 1;
@@ -280,8 +337,10 @@ size_t OperandEnd(const std::vector<Token>& t, const std::vector<size_t>& match,
 size_t OperandStart(const std::vector<Token>& t, const std::vector<size_t>& match, size_t i) {
     if (t[i].kind == Tok::RParen) {
         size_t j = match[i];
-        if (j == size_t(-1)) return 0;
-        if (j > 0 && IsNameTok(t[j - 1])) return OperandStart(t, match, j - 1);
+        if (j == size_t(-1))
+            return 0;
+        if (j > 0 && IsNameTok(t[j - 1]))
+            return OperandStart(t, match, j - 1);
         return j;
     }
     return SkipOperandBackward(t, i);
@@ -293,7 +352,8 @@ void TranslatePlus(std::vector<Token>& t) {
     std::vector<bool> concat(t.size(), false);
     std::vector<size_t> work;
     for (size_t i = 0; i < t.size(); ++i) {
-        if (!IsBinaryPlus(t, i)) continue;
+        if (!IsBinaryPlus(t, i))
+            continue;
         if (t[i - 1].kind == Tok::String || t[i + 1].kind == Tok::String) {
             concat[i] = true;
             work.push_back(i);
@@ -311,13 +371,17 @@ void TranslatePlus(std::vector<Token>& t) {
         work.pop_back();
         mark(OperandEnd(t, match, i + 1));
         size_t before = OperandStart(t, match, i - 1);
-        if (before > 0) mark(before - 1);
+        if (before > 0)
+            mark(before - 1);
     }
     for (size_t i = 0; i < t.size(); ++i)
-        if (concat[i]) t[i].text = "||";
+        if (concat[i])
+            t[i].text = "||";
 }
 
-Token Word(std::string w) { return Token{Tok::Ident, w, w}; }
+Token Word(std::string w) {
+    return Token{Tok::Ident, w, w};
+}
 
 }  // namespace
 
@@ -327,8 +391,9 @@ Translated Translate(std::vector<Token> t, const TranslateContext& ctx) {
     if (ctx.isOwner) {
         std::vector<Token> o;
         for (size_t i = 0; i < t.size(); ++i) {
-            if (IsNameTok(t[i]) && i + 2 < t.size() && t[i + 1].kind == Tok::Dot && IsNameTok(t[i + 2]) &&
-                (i == 0 || t[i - 1].kind != Tok::Dot) && ctx.isOwner(t[i].name)) {
+            if (IsNameTok(t[i]) && i + 2 < t.size() && t[i + 1].kind == Tok::Dot &&
+                IsNameTok(t[i + 2]) && (i == 0 || t[i - 1].kind != Tok::Dot) &&
+                ctx.isOwner(t[i].name)) {
                 ++i;  // skip owner and dot
                 continue;
             }
@@ -337,7 +402,8 @@ Translated Translate(std::vector<Token> t, const TranslateContext& ctx) {
         t.swap(o);
     }
     // FOR UPDATE / FOR READ ONLY at the end.
-    if (t.size() >= 3 && t[t.size() - 3].Is("for") && t[t.size() - 2].Is("read") && t.back().Is("only")) {
+    if (t.size() >= 3 && t[t.size() - 3].Is("for") && t[t.size() - 2].Is("read") &&
+        t.back().Is("only")) {
         r.forReadOnly = true;
         t.resize(t.size() - 3);
     } else if (t.size() >= 2 && t[t.size() - 2].Is("for") && t.back().Is("update")) {
@@ -368,9 +434,12 @@ Translated Translate(std::vector<Token> t, const TranslateContext& ctx) {
         }
         if (k.Is("current") && i + 1 < t.size()) {
             const char* f = nullptr;
-            if (t[i + 1].Is("timestamp")) f = "datetime";
-            if (t[i + 1].Is("date")) f = "date";
-            if (t[i + 1].Is("time")) f = "time";
+            if (t[i + 1].Is("timestamp"))
+                f = "datetime";
+            if (t[i + 1].Is("date"))
+                f = "date";
+            if (t[i + 1].Is("time"))
+                f = "time";
             if (f) {
                 ++i;
                 o.push_back({Tok::LParen, "(", {}});
@@ -399,12 +468,16 @@ Translated Translate(std::vector<Token> t, const TranslateContext& ctx) {
     if (ctx.isVariable) {
         for (size_t i = 0; i < o.size(); ++i) {
             Token& k = o[i];
-            if (!IsNameTok(k)) continue;
-            bool dotted = (i > 0 && o[i - 1].kind == Tok::Dot) || (i + 1 < o.size() && o[i + 1].kind == Tok::Dot);
+            if (!IsNameTok(k))
+                continue;
+            bool dotted = (i > 0 && o[i - 1].kind == Tok::Dot) ||
+                          (i + 1 < o.size() && o[i + 1].kind == Tok::Dot);
             bool call = i + 1 < o.size() && o[i + 1].kind == Tok::LParen;
-            if (dotted || call || !ctx.isVariable(k.name)) continue;
+            if (dotted || call || !ctx.isVariable(k.name))
+                continue;
             r.variables.push_back(k.name);
-            k = Token{Tok::Marker, "?" + std::to_string(r.markers.size() + r.variables.size()), k.name};
+            k = Token{Tok::Marker, "?" + std::to_string(r.markers.size() + r.variables.size()),
+                      k.name};
         }
     }
     r.tokens = std::move(o);
@@ -413,10 +486,12 @@ Translated Translate(std::vector<Token> t, const TranslateContext& ctx) {
 
 QueryShape AnalyzeQuery(const std::vector<Token>& t) {
     QueryShape q;
-    if (t.empty() || !t[0].Is("select")) return q;
+    if (t.empty() || !t[0].Is("select"))
+        return q;
     size_t i = 1;
     bool distinct = false;
-    if (i < t.size() && t[i].Is("all")) ++i;
+    if (i < t.size() && t[i].Is("all"))
+        ++i;
     if (i < t.size() && t[i].Is("distinct")) {
         distinct = true;
         ++i;
@@ -429,9 +504,12 @@ QueryShape AnalyzeQuery(const std::vector<Token>& t) {
     int depth = 0;
     size_t itemStart = i, from = 0;
     for (; i < t.size(); ++i) {
-        if (t[i].kind == Tok::LParen) ++depth;
-        if (t[i].kind == Tok::RParen) --depth;
-        if (depth != 0) continue;
+        if (t[i].kind == Tok::LParen)
+            ++depth;
+        if (t[i].kind == Tok::RParen)
+            --depth;
+        if (depth != 0)
+            continue;
         if (t[i].kind == Tok::Comma) {
             q.items.push_back({itemStart, i});
             itemStart = i + 1;
@@ -441,25 +519,32 @@ QueryShape AnalyzeQuery(const std::vector<Token>& t) {
         }
     }
     q.items.push_back({itemStart, from ? from : t.size()});
-    if (!from || distinct) return q;
+    if (!from || distinct)
+        return q;
     // Aggregates make a row that no table row stands behind.
-    static const char* aggregates[] = {"count", "sum", "avg", "min", "max", "total", "group_concat", "list"};
+    static const char* aggregates[] = {"count", "sum",   "avg",          "min",
+                                       "max",   "total", "group_concat", "list"};
     for (size_t j = q.listStart; j + 1 < from; ++j)
         if (t[j].kind == Tok::Ident && t[j + 1].kind == Tok::LParen)
             for (const char* a : aggregates)
-                if (t[j].Is(a)) return q;
+                if (t[j].Is(a))
+                    return q;
     q.fromIndex = from;
     size_t p = from + 1;
-    if (p >= t.size() || !IsNameTok(t[p])) return q;
+    if (p >= t.size() || !IsNameTok(t[p]))
+        return q;
     q.table = t[p].name;
     q.ref = t[p].text;
     ++p;
-    if (p < t.size() && t[p].Is("as")) ++p;
-    static const char* stops[] = {"where", "order", "limit", "group", "having", "union", "intersect", "except",
-                                  "join", "inner", "left", "right", "cross", "natural", "full", "window"};
+    if (p < t.size() && t[p].Is("as"))
+        ++p;
+    static const char* stops[] = {"where",     "order",   "limit", "group", "having", "union",
+                                  "intersect", "except",  "join",  "inner", "left",   "right",
+                                  "cross",     "natural", "full",  "window"};
     if (p < t.size() && IsNameTok(t[p])) {
         bool stop = false;
-        for (const char* s : stops) stop = stop || t[p].Is(s);
+        for (const char* s : stops)
+            stop = stop || t[p].Is(s);
         if (!stop) {
             q.ref = t[p].text;
             ++p;
@@ -468,14 +553,20 @@ QueryShape AnalyzeQuery(const std::vector<Token>& t) {
     q.tableEnd = p;
     depth = 0;
     for (size_t j = p; j < t.size(); ++j) {
-        if (t[j].kind == Tok::LParen) ++depth;
-        if (t[j].kind == Tok::RParen) --depth;
-        if (depth != 0) continue;
-        if (t[j].kind == Tok::Comma) return q;
+        if (t[j].kind == Tok::LParen)
+            ++depth;
+        if (t[j].kind == Tok::RParen)
+            --depth;
+        if (depth != 0)
+            continue;
+        if (t[j].kind == Tok::Comma)
+            return q;
         for (const char* s : stops)
-            if (t[j].Is(s) && !t[j].Is("where") && !t[j].Is("order") && !t[j].Is("limit")) return q;
+            if (t[j].Is(s) && !t[j].Is("where") && !t[j].Is("order") && !t[j].Is("limit"))
+                return q;
     }
-    if (p < t.size() && !(t[p].Is("where") || t[p].Is("order") || t[p].Is("limit"))) return q;
+    if (p < t.size() && !(t[p].Is("where") || t[p].Is("order") || t[p].Is("limit")))
+        return q;
     q.simple = true;
     return q;
 }
@@ -483,20 +574,24 @@ QueryShape AnalyzeQuery(const std::vector<Token>& t) {
 namespace {
 
 bool IsKeywordAlias(const Token& t) {
-    static const char* kws[] = {"end", "null", "then", "else", "when", "and", "or", "not", "is", "in", "like"};
+    static const char* kws[] = {"end", "null", "then", "else", "when", "and",
+                                "or",  "not",  "is",   "in",   "like"};
     for (const char* k : kws)
-        if (t.Is(k)) return true;
+        if (t.Is(k))
+            return true;
     return false;
 }
 
 }  // namespace
 
 std::string InferItemType(const std::vector<Token>& t, size_t from, size_t to) {
-    if (from >= to) return {};
+    if (from >= to)
+        return {};
     // Strip an alias: "expr AS name" or "expr name".
-    if (to - from >= 3 && t[to - 2].Is("as") && IsNameTok(t[to - 1])) to -= 2;
+    if (to - from >= 3 && t[to - 2].Is("as") && IsNameTok(t[to - 1]))
+        to -= 2;
     else if (to - from >= 2 && IsNameTok(t[to - 1]) && !IsKeywordAlias(t[to - 1]) &&
-             (EndsOperand(t[to - 2]) && t[to - 2].kind != Tok::Ident) )
+             (EndsOperand(t[to - 2]) && t[to - 2].kind != Tok::Ident))
         to -= 1;
     // Outer parentheses.
     while (to - from >= 2 && t[from].kind == Tok::LParen && SkipOperandForward(t, from) == to) {
@@ -507,9 +602,12 @@ std::string InferItemType(const std::vector<Token>& t, size_t from, size_t to) {
         const Token& k = t[from];
         if (k.kind == Tok::Number && (k.text[0] == 'x' || k.text[0] == 'X'))
             return "binary(" + std::to_string((k.text.size() - 3) / 2 + 1) + ")";
-        if (k.kind == Tok::Number) return k.text.find_first_of(".eE") == std::string::npos ? "integer" : "double";
-        if (k.kind == Tok::String) return "varchar(" + std::to_string(k.name.size() ? k.name.size() : 1) + ")";
-        if (k.Is("null")) return "varchar(128)";
+        if (k.kind == Tok::Number)
+            return k.text.find_first_of(".eE") == std::string::npos ? "integer" : "double";
+        if (k.kind == Tok::String)
+            return "varchar(" + std::to_string(k.name.size() ? k.name.size() : 1) + ")";
+        if (k.Is("null"))
+            return "varchar(128)";
         return {};
     }
     if (t[from].Is("cast") && to - from >= 4 && t[from + 1].kind == Tok::LParen) {
@@ -517,39 +615,54 @@ std::string InferItemType(const std::vector<Token>& t, size_t from, size_t to) {
         if (close == to) {
             int depth = 0;
             for (size_t i = from + 2; i + 1 < to; ++i) {
-                if (t[i].kind == Tok::LParen) ++depth;
-                if (t[i].kind == Tok::RParen) --depth;
-                if (depth == 0 && t[i].Is("as")) return Emit(t, i + 1, to - 1);
+                if (t[i].kind == Tok::LParen)
+                    ++depth;
+                if (t[i].kind == Tok::RParen)
+                    --depth;
+                if (depth == 0 && t[i].Is("as"))
+                    return Emit(t, i + 1, to - 1);
             }
         }
     }
-    if (t[from].kind == Tok::Ident && t[from + 1].kind == Tok::LParen && SkipOperandForward(t, from) == to) {
+    if (t[from].kind == Tok::Ident && t[from + 1].kind == Tok::LParen &&
+        SkipOperandForward(t, from) == to) {
         std::string f = ToLower(t[from].text);
-        if (f == "count" || f == "length" || f == "char_length" || f == "locate" || f == "instr") return "integer";
-        if (f == "sum" || f == "avg" || f == "total") return "double";
-        if (f == "upper" || f == "lower" || f == "trim" || f == "ltrim" || f == "rtrim" || f == "substr" ||
-            f == "substring" || f == "replace" || f == "string")
+        if (f == "count" || f == "length" || f == "char_length" || f == "locate" || f == "instr")
+            return "integer";
+        if (f == "sum" || f == "avg" || f == "total")
+            return "double";
+        if (f == "upper" || f == "lower" || f == "trim" || f == "ltrim" || f == "rtrim" ||
+            f == "substr" || f == "substring" || f == "replace" || f == "string")
             return "varchar(254)";
-        if (f == "date") return "date";
-        if (f == "datetime") return "timestamp";
-        if (f == "time") return "time";
+        if (f == "date")
+            return "date";
+        if (f == "datetime")
+            return "timestamp";
+        if (f == "time")
+            return "time";
         return {};
     }
     if (t[from].Is("case")) {
         int depth = 0;
         for (size_t i = from + 1; i < to; ++i) {
-            if (t[i].kind == Tok::LParen) ++depth;
-            if (t[i].kind == Tok::RParen) --depth;
+            if (t[i].kind == Tok::LParen)
+                ++depth;
+            if (t[i].kind == Tok::RParen)
+                --depth;
             if (depth == 0 && t[i].Is("then")) {
                 size_t e = i + 1;
                 int d2 = 0;
                 for (; e < to; ++e) {
-                    if (t[e].kind == Tok::LParen) ++d2;
-                    if (t[e].kind == Tok::RParen) --d2;
-                    if (d2 == 0 && (t[e].Is("else") || t[e].Is("when") || t[e].Is("end"))) break;
+                    if (t[e].kind == Tok::LParen)
+                        ++d2;
+                    if (t[e].kind == Tok::RParen)
+                        --d2;
+                    if (d2 == 0 && (t[e].Is("else") || t[e].Is("when") || t[e].Is("end")))
+                        break;
                 }
                 std::string r = InferItemType(t, i + 1, e);
-                if (!r.empty() && r != "varchar(128)") return r;
+                if (!r.empty() && r != "varchar(128)")
+                    return r;
             }
         }
         return {};
@@ -557,35 +670,50 @@ std::string InferItemType(const std::vector<Token>& t, size_t from, size_t to) {
     bool concat = false, arith = false, allInt = true;
     int depth = 0;
     for (size_t i = from; i < to; ++i) {
-        if (t[i].kind == Tok::LParen) ++depth;
-        if (t[i].kind == Tok::RParen) --depth;
-        if (depth != 0) continue;
-        if (t[i].kind == Tok::Op && t[i].text == "||") concat = true;
-        if (t[i].kind == Tok::Op && (t[i].text == "+" || t[i].text == "-" || t[i].text == "*" || t[i].text == "/"))
+        if (t[i].kind == Tok::LParen)
+            ++depth;
+        if (t[i].kind == Tok::RParen)
+            --depth;
+        if (depth != 0)
+            continue;
+        if (t[i].kind == Tok::Op && t[i].text == "||")
+            concat = true;
+        if (t[i].kind == Tok::Op &&
+            (t[i].text == "+" || t[i].text == "-" || t[i].text == "*" || t[i].text == "/"))
             arith = true;
-        if (t[i].kind != Tok::Number && t[i].kind != Tok::Op) allInt = false;
-        if (t[i].kind == Tok::Number && t[i].text.find_first_of(".eE") != std::string::npos) allInt = false;
+        if (t[i].kind != Tok::Number && t[i].kind != Tok::Op)
+            allInt = false;
+        if (t[i].kind == Tok::Number && t[i].text.find_first_of(".eE") != std::string::npos)
+            allInt = false;
     }
-    if (concat) return "varchar(1024)";
-    if (arith) return allInt ? "integer" : "double";
+    if (concat)
+        return "varchar(1024)";
+    if (arith)
+        return allInt ? "integer" : "double";
     return {};
 }
 
 bool NeedsQuotes(std::string_view name) {
-    if (name.empty()) return true;
-    if (!IsWordStart((unsigned char)name[0]) || name[0] == '$') return true;
+    if (name.empty())
+        return true;
+    if (!IsWordStart((unsigned char)name[0]) || name[0] == '$')
+        return true;
     for (char c : name)
-        if (!IsWordChar((unsigned char)c)) return true;
-    static const char* reserved[] = {"add", "all", "alter", "and", "any", "as", "asc", "begin", "between", "by",
-                                     "call", "case", "cast", "check", "commit", "create", "cross", "current",
-                                     "cursor", "default", "delete", "desc", "distinct", "drop", "else", "end",
-                                     "endif", "exists", "for", "from", "grant", "group", "having", "if", "in",
-                                     "index", "insert", "into", "is", "join", "key", "like", "not", "null", "on",
-                                     "or", "order", "primary", "procedure", "references", "rollback", "select",
-                                     "set", "table", "then", "to", "union", "unique", "update", "user", "values",
-                                     "view", "when", "where", "with"};
+        if (!IsWordChar((unsigned char)c))
+            return true;
+    static const char* reserved[] = {
+        "add",       "all",        "alter",    "and",     "any",    "as",    "asc",      "begin",
+        "between",   "by",         "call",     "case",    "cast",   "check", "commit",   "create",
+        "cross",     "current",    "cursor",   "default", "delete", "desc",  "distinct", "drop",
+        "else",      "end",        "endif",    "exists",  "for",    "from",  "grant",    "group",
+        "having",    "if",         "in",       "index",   "insert", "into",  "is",       "join",
+        "key",       "like",       "not",      "null",    "on",     "or",    "order",    "primary",
+        "procedure", "references", "rollback", "select",  "set",    "table", "then",     "to",
+        "union",     "unique",     "update",   "user",    "values", "view",  "when",     "where",
+        "with"};
     for (const char* r : reserved)
-        if (IEquals(name, r)) return true;
+        if (IEquals(name, r))
+            return true;
     return false;
 }
 

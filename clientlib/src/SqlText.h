@@ -33,24 +33,24 @@ struct TranslateContext {
 };
 
 struct Translated {
-    std::vector<Token> tokens;          // SQLite tokens
-    std::vector<std::string> markers;   // host-variable names in order (?N = index + 1)
-    std::vector<std::string> variables; // connection variables referenced (?N after the markers)
-    bool forReadOnly = false;           // FOR READ ONLY
-    bool forUpdate = false;             // FOR UPDATE
+    std::vector<Token> tokens;           // SQLite tokens
+    std::vector<std::string> markers;    // host-variable names in order (?N = index + 1)
+    std::vector<std::string> variables;  // connection variables referenced (?N after the markers)
+    bool forReadOnly = false;            // FOR READ ONLY
+    bool forUpdate = false;              // FOR UPDATE
 };
 
 Translated Translate(std::vector<Token> tokens, const TranslateContext& ctx);
 
 // Shape of a single-table query, for updatable cursors.
 struct QueryShape {
-    bool simple = false;      // SELECT list FROM one table [alias] [WHERE ...] [ORDER BY ...]
-    std::string table;        // table name
-    std::string ref;          // alias or table name, as written in the query
-    size_t fromIndex = 0;     // token index of FROM
-    size_t tableEnd = 0;      // token index after the table and its alias
+    bool simple = false;   // SELECT list FROM one table [alias] [WHERE ...] [ORDER BY ...]
+    std::string table;     // table name
+    std::string ref;       // alias or table name, as written in the query
+    size_t fromIndex = 0;  // token index of FROM
+    size_t tableEnd = 0;   // token index after the table and its alias
     std::vector<std::pair<size_t, size_t>> items;  // select-list items [from, to)
-    size_t listStart = 0;     // first token of the select list
+    size_t listStart = 0;                          // first token of the select list
 };
 // Items of the top-level select list (also for non-simple queries).
 QueryShape AnalyzeQuery(const std::vector<Token>& t);

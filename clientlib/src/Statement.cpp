@@ -13,59 +13,77 @@ namespace slxlib {
 namespace {
 
 bool IsCatalogName(std::string_view n) {
-    static const char* names[] = {"systable", "syscolumn", "sysdomain", "sysindex", "sysixcol",
-                                  "sysprocedure", "sysprocparm", "sysuserperms", "dummy"};
+    static const char* names[] = {"systable",    "syscolumn",    "sysdomain",
+                                  "sysindex",    "sysixcol",     "sysprocedure",
+                                  "sysprocparm", "sysuserperms", "dummy"};
     for (const char* c : names)
-        if (IEquals(n, c)) return true;
+        if (IEquals(n, c))
+            return true;
     return false;
 }
 
 Prepared::Kind Classify(const std::vector<Token>& t) {
     const Token& a = t[0];
     auto second = [&](std::string_view w) { return t.size() > 1 && t[1].Is(w); };
-    if (a.kind == Tok::LParen) return Prepared::Query;
-    if (a.Is("select") || a.Is("with") || a.Is("values")) return Prepared::Query;
-    if (a.Is("insert") || a.Is("update") || a.Is("delete") || a.Is("replace")) return Prepared::Dml;
+    if (a.kind == Tok::LParen)
+        return Prepared::Query;
+    if (a.Is("select") || a.Is("with") || a.Is("values"))
+        return Prepared::Query;
+    if (a.Is("insert") || a.Is("update") || a.Is("delete") || a.Is("replace"))
+        return Prepared::Dml;
     if (a.Is("create")) {
-        if (second("variable")) return Prepared::CreateVar;
+        if (second("variable"))
+            return Prepared::CreateVar;
         if (second("procedure") || second("function") || second("event") || second("publication"))
             return Prepared::Unsupported;
         return Prepared::Ddl;
     }
     if (a.Is("drop")) {
-        if (second("variable")) return Prepared::DropVar;
-        if (second("procedure") || second("function") || second("event")) return Prepared::Unsupported;
+        if (second("variable"))
+            return Prepared::DropVar;
+        if (second("procedure") || second("function") || second("event"))
+            return Prepared::Unsupported;
         return Prepared::Ddl;
     }
-    if (a.Is("alter")) return Prepared::Ddl;
-    if (a.Is("set")) return second("temporary") || second("option") ? Prepared::SetOption : Prepared::SetVar;
-    if (a.Is("commit")) return Prepared::Commit;
-    if (a.Is("rollback") && !(t.size() > 1 && t[1].Is("to"))) return Prepared::Rollback;
-    if (a.Is("begin")) return Prepared::Begin;
+    if (a.Is("alter"))
+        return Prepared::Ddl;
+    if (a.Is("set"))
+        return second("temporary") || second("option") ? Prepared::SetOption : Prepared::SetVar;
+    if (a.Is("commit"))
+        return Prepared::Commit;
+    if (a.Is("rollback") && !(t.size() > 1 && t[1].Is("to")))
+        return Prepared::Rollback;
+    if (a.Is("begin"))
+        return Prepared::Begin;
     // pragma, vacuum, attach and detach are SQLite's own: no client of the server sends them.
-    if (a.Is("explain") || a.Is("analyze") || a.Is("reindex") || a.Is("savepoint") || a.Is("release") || a.Is("rollback"))
+    if (a.Is("explain") || a.Is("analyze") || a.Is("reindex") || a.Is("savepoint") ||
+        a.Is("release") || a.Is("rollback"))
         return Prepared::Other;
-    if (a.Is("call") || a.Is("exec") || a.Is("execute") || a.Is("message") || a.Is("grant") || a.Is("revoke") ||
-        a.Is("backup") || a.Is("declare") || a.Is("trigger") || a.Is("waitfor") || a.Is("checkpoint"))
+    if (a.Is("call") || a.Is("exec") || a.Is("execute") || a.Is("message") || a.Is("grant") ||
+        a.Is("revoke") || a.Is("backup") || a.Is("declare") || a.Is("trigger") || a.Is("waitfor") ||
+        a.Is("checkpoint"))
         return Prepared::Unsupported;
     return Prepared::Invalid;
 }
 
-bool IsName(const Token& t) { return t.kind == Tok::Ident || t.kind == Tok::QIdent; }
-
+bool IsName(const Token& t) {
+    return t.kind == Tok::Ident || t.kind == Tok::QIdent;
+}
 
 }  // namespace
 
 bool Connection::IsOwner(std::string_view name) const {
     for (const auto& u : users)
-        if (IEquals(u, name)) return true;
+        if (IEquals(u, name))
+            return true;
     return false;
 }
 
 TranslateContext Connection::Context(bool withVariables) const {
     TranslateContext c;
     c.isOwner = [this](std::string_view n) { return IsOwner(n); };
-    if (withVariables) c.isVariable = [this](std::string_view n) { return vars.count(std::string(n)) > 0; };
+    if (withVariables)
+        c.isVariable = [this](std::string_view n) { return vars.count(std::string(n)) > 0; };
     return c;
 }
 
@@ -76,7 +94,8 @@ const Value* Connection::FindVariable(std::string_view name) const {
 
 bool Connection::Exec(const char* sql) {
     int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return true;
+    if (rc == SQLITE_OK)
+        return true;
     SetSqliteError(ca, h, rc);
     return false;
 }
@@ -84,9 +103,11 @@ bool Connection::Exec(const char* sql) {
 int Connection::StepWrite(sqlite3_stmt* st) {
     const bool snapshot = sqlite3_txn_state(h, nullptr) == SQLITE_TXN_READ;
     int rc = sqlite3_step(st);
-    if ((rc & 0xff) != SQLITE_BUSY || !snapshot) return rc;
+    if ((rc & 0xff) != SQLITE_BUSY || !snapshot)
+        return rc;
     sqlite3_reset(st);
-    for (auto& [name, c] : cursors) c->Park();
+    for (auto& [name, c] : cursors)
+        c->Park();
     // Nothing was written in this transaction yet (it held no write lock):
     // beginning it again loses nothing.
     if (!sqlite3_get_autocommit(h) && sqlite3_txn_state(h, nullptr) == SQLITE_TXN_READ &&
@@ -96,13 +117,15 @@ int Connection::StepWrite(sqlite3_stmt* st) {
 }
 
 bool Connection::EnsureTransaction() {
-    if (!sqlite3_get_autocommit(h)) return true;
+    if (!sqlite3_get_autocommit(h))
+        return true;
     return Exec("BEGIN");
 }
 
 bool Connection::Commit() {
     if (!sqlite3_get_autocommit(h)) {
-        if (!Exec("COMMIT")) return false;
+        if (!Exec("COMMIT"))
+            return false;
         LogCommit(*this);
     }
     SetStatus(ca, 0);
@@ -111,7 +134,8 @@ bool Connection::Commit() {
 
 bool Connection::Rollback() {
     catalogCookie = -1;
-    if (!sqlite3_get_autocommit(h) && !Exec("ROLLBACK")) return false;
+    if (!sqlite3_get_autocommit(h) && !Exec("ROLLBACK"))
+        return false;
     SetStatus(ca, 0);
     return true;
 }
@@ -145,14 +169,20 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
     p->original = std::string(sql);
     p->kind = Classify(t);
     switch (p->kind) {
-        case Prepared::Unsupported: SetStatus(ca, asa::SQLE_NOT_IMPLEMENTED, t[0].text); return nullptr;
-        case Prepared::Invalid: SetStatus(ca, asa::SQLE_SYNTAX_ERROR, t[0].text); return nullptr;
+        case Prepared::Unsupported:
+            SetStatus(ca, asa::SQLE_NOT_IMPLEMENTED, t[0].text);
+            return nullptr;
+        case Prepared::Invalid:
+            SetStatus(ca, asa::SQLE_SYNTAX_ERROR, t[0].text);
+            return nullptr;
         case Prepared::Commit:
         case Prepared::Rollback:
-        case Prepared::Begin: return p;
+        case Prepared::Begin:
+            return p;
         case Prepared::CreateVar:
         case Prepared::DropVar: {
-            if (t.size() < 3 || !IsName(t[2]) || (p->kind == Prepared::CreateVar ? t.size() < 4 : t.size() != 3)) {
+            if (t.size() < 3 || !IsName(t[2]) ||
+                (p->kind == Prepared::CreateVar ? t.size() < 4 : t.size() != 3)) {
                 SetStatus(ca, asa::SQLE_SYNTAX_ERROR, t.size() > 2 ? t[2].text : t.back().text);
                 return nullptr;
             }
@@ -162,7 +192,8 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
         }
         case Prepared::SetOption: {
             size_t i = 1;
-            if (t[i].Is("temporary")) ++i;
+            if (t[i].Is("temporary"))
+                ++i;
             if (i >= t.size() || !t[i].Is("option")) {
                 SetStatus(ca, asa::SQLE_SYNTAX_ERROR, t[i < t.size() ? i : t.size() - 1].text);
                 return nullptr;
@@ -193,18 +224,22 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
             p->text = Emit(t, 3);
             return p;
         }
-        default: break;
+        default:
+            break;
     }
     for (const auto& k : t)
-        if (IsName(k) && IsCatalogName(k.name)) p->usesCatalog = true;
+        if (IsName(k) && IsCatalogName(k.name))
+            p->usesCatalog = true;
     if (p->kind == Prepared::Ddl) {
         size_t i = 1;
         bool create = t[0].Is("create");
-        while (i < t.size() && (t[i].Is("global") || t[i].Is("temporary") || t[i].Is("temp"))) ++i;
+        while (i < t.size() && (t[i].Is("global") || t[i].Is("temporary") || t[i].Is("temp")))
+            ++i;
         // A view has an owner as a table has.
         if (i < t.size() && (t[i].Is("table") || t[i].Is("view"))) {
             ++i;
-            if (i + 1 < t.size() && t[i].Is("if")) i += create ? 3 : 2;
+            if (i + 1 < t.size() && t[i].Is("if"))
+                i += create ? 3 : 2;
             std::string owner, name;
             if (ReadQualifiedName(t, i, owner, name)) {
                 p->ddlTable = name;
@@ -214,8 +249,10 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
         }
     }
     p->tr = Translate(t, Context(false));
-    if (p->kind == Prepared::Dml) RouteAssignedValues(h, p->tr.tokens);
-    if (p->usesCatalog && !EnsureCatalog()) return nullptr;
+    if (p->kind == Prepared::Dml)
+        RouteAssignedValues(h, p->tr.tokens);
+    if (p->usesCatalog && !EnsureCatalog())
+        return nullptr;
     std::string text = Emit(p->tr.tokens);
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(h, text.c_str(), int(text.size()), &p->st, &tail);
@@ -227,7 +264,8 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
         SetStatus(ca, asa::SQLE_SYNTAX_ERROR, "");
         return nullptr;
     }
-    if (p->kind == Prepared::Other && sqlite3_column_count(p->st) > 0) p->kind = Prepared::Query;
+    if (p->kind == Prepared::Other && sqlite3_column_count(p->st) > 0)
+        p->kind = Prepared::Query;
     if (p->kind == Prepared::Query) {
         p->shape = AnalyzeQuery(p->tr.tokens);
         DescribeColumns(*p);
@@ -251,9 +289,11 @@ void Connection::DescribeColumns(Prepared& p) {
         if (decl) {
             type = decl;
         } else if (aligned) {
-            type = InferItemType(p.tr.tokens, p.shape.items[size_t(c)].first, p.shape.items[size_t(c)].second);
+            type = InferItemType(p.tr.tokens, p.shape.items[size_t(c)].first,
+                                 p.shape.items[size_t(c)].second);
         }
-        if (type.empty()) type = decl ? "" : "varchar(254)";
+        if (type.empty())
+            type = decl ? "" : "varchar(254)";
         TypeInfo ti = MapDeclaredType(type);
         ci.type = ti.described;
         ci.len = ti.len;
@@ -261,8 +301,8 @@ void Connection::DescribeColumns(Prepared& p) {
         if (table && origin) {
             int notnull = 0, pk = 0, autoinc = 0;
             const char *dt = nullptr, *coll = nullptr;
-            if (sqlite3_table_column_metadata(h, dbname, table, origin, &dt, &coll, &notnull, &pk, &autoinc) ==
-                SQLITE_OK)
+            if (sqlite3_table_column_metadata(h, dbname, table, origin, &dt, &coll, &notnull, &pk,
+                                              &autoinc) == SQLITE_OK)
                 ci.nullable = !notnull && !pk;
         }
         p.cols.push_back(ci);
@@ -276,11 +316,13 @@ bool Connection::Prepare(const char* sql, int16_t* number, SQLDA* out) {
     }
     // The client's text in the form the database holds.
     auto p = Build(ClientToUtf8(sql));
-    if (!p) return false;
+    if (!p)
+        return false;
     int n = *number;
     if (n <= 0) {
         n = 1;
-        while (stmts.count(n)) ++n;
+        while (stmts.count(n))
+            ++n;
         if (n > 32767) {
             SetStatus(ca, asa::SQLE_ERROR, "too many statements");
             return false;
@@ -288,7 +330,8 @@ bool Connection::Prepare(const char* sql, int16_t* number, SQLDA* out) {
     }
     stmts[n] = p;
     *number = int16_t(n);
-    if (out) Describe(*p, out, asa::DESCRIBE_OUTPUT);
+    if (out)
+        Describe(*p, out, asa::DESCRIBE_OUTPUT);
     SetStatus(ca, 0);
     return true;
 }
@@ -296,19 +339,23 @@ bool Connection::Prepare(const char* sql, int16_t* number, SQLDA* out) {
 std::shared_ptr<Prepared> Connection::Find(const int16_t* number) {
     if (number) {
         auto it = stmts.find(*number);
-        if (it != stmts.end()) return it->second;
+        if (it != stmts.end())
+            return it->second;
     }
     SetStatus(ca, asa::SQLE_INVALID_STATEMENT);
     return nullptr;
 }
 
 void Connection::Drop(const int16_t* number) {
-    if (!number || !stmts.erase(*number)) SetStatus(ca, asa::SQLE_INVALID_STATEMENT);
+    if (!number || !stmts.erase(*number))
+        SetStatus(ca, asa::SQLE_INVALID_STATEMENT);
 }
 
 void Connection::Describe(const Prepared& p, SQLDA* da, unsigned what) {
-    if (p.kind == Prepared::Procedure) return ProcDescribe(*this, *p.proc, da, what);
-    if (!da) return;
+    if (p.kind == Prepared::Procedure)
+        return ProcDescribe(*this, *p.proc, da, what);
+    if (!da)
+        return;
     if (what == asa::DESCRIBE_INPUT) {
         const auto& m = p.tr.markers;
         da->sqld = int16_t(m.size());
@@ -317,11 +364,13 @@ void Connection::Describe(const Prepared& p, SQLDA* da, unsigned what) {
             v.sqltype = asa::DT_STRING | asa::DT_NULLS_ALLOWED;
             v.sqllen = 32767;
             SetEntryName(v, m[i]);
-            if (v.sqlind) *v.sqlind = asa::DT_PROCEDURE_IN;
+            if (v.sqlind)
+                *v.sqlind = asa::DT_PROCEDURE_IN;
         }
         return;
     }
-    if (what == asa::DESCRIBE_NAMES) return DescribeNames(p, nullptr, da, asa::NAMES_COLUMNS);
+    if (what == asa::DESCRIBE_NAMES)
+        return DescribeNames(p, nullptr, da, asa::NAMES_COLUMNS);
     const std::vector<ColumnInfo> none;
     const auto& cols = p.kind == Prepared::Query ? p.cols : none;
     da->sqld = int16_t(cols.size());
@@ -342,13 +391,15 @@ void Connection::Describe(const Prepared& p, SQLDA* da, unsigned what) {
 }
 
 void Connection::DescribeNames(const Prepared& p, Cursor* cur, SQLDA* da, unsigned which) {
-    if (!da) return;
+    if (!da)
+        return;
     int n = EntriesOrRoom(da);
     if (which == asa::NAMES_TABLE) {
         std::string table = cur && !cur->table.empty() ? cur->table : p.shape.table;
         if (table.empty() && p.st && sqlite3_column_count(p.st) > 0) {
             const char* t = sqlite3_column_table_name(p.st, 0);
-            if (t) table = t;
+            if (t)
+                table = t;
         }
         if (n > 0) {
             Value v;
@@ -364,13 +415,16 @@ void Connection::DescribeNames(const Prepared& p, Cursor* cur, SQLDA* da, unsign
     }
 }
 
-bool Connection::BindParams(sqlite3_stmt* st, const Prepared& p, SQLDA* in, std::vector<Value>* keep) {
+bool Connection::BindParams(sqlite3_stmt* st, const Prepared& p, SQLDA* in,
+                            std::vector<Value>* keep) {
     size_t n = p.MarkerCount();
     for (size_t i = 0; i < n; ++i) {
         Value v;
-        if (int(i) < Entries(in) && !ReadEntry(ca, this, in->sqlvar[i], v)) return false;
+        if (int(i) < Entries(in) && !ReadEntry(ca, this, in->sqlvar[i], v))
+            return false;
         v.Bind(st, int(i + 1));
-        if (keep) keep->push_back(std::move(v));
+        if (keep)
+            keep->push_back(std::move(v));
     }
     return true;
 }
@@ -385,13 +439,15 @@ bool Connection::RunSetVariable(Prepared& p, SQLDA* in) {
     const auto& t = p.tr.tokens;
     Value result;
     // The long-value protocol appends chunk after chunk: do it in place.
-    if (t.size() == 3 && (t[0].kind == Tok::Ident || t[0].kind == Tok::QIdent) && IEquals(t[0].name, p.name) &&
-        t[1].text == "||" && t[2].kind == Tok::Marker) {
+    if (t.size() == 3 && (t[0].kind == Tok::Ident || t[0].kind == Tok::QIdent) &&
+        IEquals(t[0].name, p.name) && t[1].text == "||" && t[2].kind == Tok::Marker) {
         Value chunk;
-        if (Entries(in) > 0 && !ReadEntry(ca, this, in->sqlvar[0], chunk)) return false;
+        if (Entries(in) > 0 && !ReadEntry(ca, this, in->sqlvar[0], chunk))
+            return false;
         Value& cur = it->second.value;
         std::string bytes = cur.IsNull() ? std::string() : cur.AsText();
-        if (!chunk.IsNull()) bytes += chunk.AsText();
+        if (!chunk.IsNull())
+            bytes += chunk.AsText();
         if (binary)
             cur.SetBlob(bytes);
         else
@@ -411,19 +467,23 @@ bool Connection::RunSetVariable(Prepared& p, SQLDA* in) {
     bool ok = true;
     for (size_t i = 0; i < tr.markers.size() && ok; ++i) {
         Value v;
-        if (int(i) < Entries(in)) ok = ReadEntry(ca, this, in->sqlvar[i], v);
+        if (int(i) < Entries(in))
+            ok = ReadEntry(ca, this, in->sqlvar[i], v);
         v.Bind(st, int(i + 1));
     }
     for (size_t i = 0; i < tr.variables.size() && ok; ++i) {
         const Value* v = FindVariable(tr.variables[i]);
-        if (v) v->Bind(st, int(tr.markers.size() + i + 1));
+        if (v)
+            v->Bind(st, int(tr.markers.size() + i + 1));
     }
     if (ok) {
         rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
             result.FromColumn(st, 0);
-            if (binary && result.type == SQLITE_TEXT) result.type = SQLITE_BLOB;
-            if (!binary && result.type == SQLITE_BLOB) result.type = SQLITE_TEXT;
+            if (binary && result.type == SQLITE_TEXT)
+                result.type = SQLITE_BLOB;
+            if (!binary && result.type == SQLITE_BLOB)
+                result.type = SQLITE_TEXT;
             it->second.value = result;
             SetStatus(ca, 0);
         } else {
@@ -438,7 +498,8 @@ bool Connection::RunSetVariable(Prepared& p, SQLDA* in) {
 namespace {
 
 bool ValidOption(const std::string& name, const std::string& value) {
-    if (IEquals(name, "isolation_level")) return value.size() == 1 && value[0] >= '0' && value[0] <= '3';
+    if (IEquals(name, "isolation_level"))
+        return value.size() == 1 && value[0] >= '0' && value[0] <= '3';
     if (IEquals(name, "row_counts") || IEquals(name, "chained") || IEquals(name, "blocking"))
         return IEquals(value, "on") || IEquals(value, "off");
     return true;
@@ -446,7 +507,8 @@ bool ValidOption(const std::string& name, const std::string& value) {
 
 // Without blocking a writer does not wait for another one's lock.
 void ApplyOption(sqlite3* h, const std::string& name, const std::string& value) {
-    if (IEquals(name, "blocking")) sqlite3_busy_timeout(h, IEquals(value, "off") ? 0 : kBusyTimeoutMs);
+    if (IEquals(name, "blocking"))
+        sqlite3_busy_timeout(h, IEquals(value, "off") ? 0 : kBusyTimeoutMs);
 }
 
 }  // namespace
@@ -482,7 +544,8 @@ void Connection::SetOption(const char* name, SQLDA* value) {
         return;
     }
     Value v;
-    if (!ReadEntry(ca, this, value->sqlvar[0], v)) return;
+    if (!ReadEntry(ca, this, value->sqlvar[0], v))
+        return;
     std::string text = Trim(v.AsText());
     if (!ValidOption(name, text)) {
         SetStatus(ca, asa::SQLE_INVALID_OPTION_SETTING, name);
@@ -494,13 +557,17 @@ void Connection::SetOption(const char* name, SQLDA* value) {
 }
 
 bool Connection::Execute(Prepared& p, SQLDA* in, SQLDA* out) {
-    if (p.kind == Prepared::Procedure) return ProcExecute(*this, *p.proc, in, out);
+    if (p.kind == Prepared::Procedure)
+        return ProcExecute(*this, *p.proc, in, out);
     RequestScope request(*this);
     switch (p.kind) {
-        case Prepared::Commit: return Commit();
-        case Prepared::Rollback: return Rollback();
+        case Prepared::Commit:
+            return Commit();
+        case Prepared::Rollback:
+            return Rollback();
         case Prepared::Begin:
-            if (!EnsureTransaction()) return false;
+            if (!EnsureTransaction())
+                return false;
             SetStatus(ca, 0);
             return true;
         case Prepared::CreateVar:
@@ -518,16 +585,23 @@ bool Connection::Execute(Prepared& p, SQLDA* in, SQLDA* out) {
             }
             SetStatus(ca, 0);
             return true;
-        case Prepared::SetVar: return RunSetVariable(p, in);
-        case Prepared::SetOption: return RunSetOption(p);
-        default: break;
+        case Prepared::SetVar:
+            return RunSetVariable(p, in);
+        case Prepared::SetOption:
+            return RunSetOption(p);
+        default:
+            break;
     }
-    if (p.usesCatalog && !EnsureCatalog()) return false;
-    if (p.kind == Prepared::Ddl && !Commit()) return false;
-    if (p.kind == Prepared::Dml && !EnsureTransaction()) return false;
+    if (p.usesCatalog && !EnsureCatalog())
+        return false;
+    if (p.kind == Prepared::Ddl && !Commit())
+        return false;
+    if (p.kind == Prepared::Dml && !EnsureTransaction())
+        return false;
     sqlite3_reset(p.st);
     sqlite3_clear_bindings(p.st);
-    if (!BindParams(p.st, p, in, nullptr)) return false;
+    if (!BindParams(p.st, p, in, nullptr))
+        return false;
     int rc = p.kind == Prepared::Query ? sqlite3_step(p.st) : StepWrite(p.st);
     bool ok = true;
     if (p.kind == Prepared::Query) {
@@ -563,13 +637,15 @@ bool Connection::Execute(Prepared& p, SQLDA* in, SQLDA* out) {
             ok = false;
         }
     } else {
-        while (rc == SQLITE_ROW) rc = sqlite3_step(p.st);
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(p.st);
         if (rc != SQLITE_DONE) {
             SetSqliteError(ca, h, rc);
             ok = false;
         } else {
             SetStatus(ca, 0);
-            if (p.kind == Prepared::Dml) ca->sqlerrd[2] = sqlite3_changes(h);
+            if (p.kind == Prepared::Dml)
+                ca->sqlerrd[2] = sqlite3_changes(h);
         }
     }
     sqlite3_reset(p.st);
@@ -581,10 +657,11 @@ bool Connection::Execute(Prepared& p, SQLDA* in, SQLDA* out) {
                 int creator = userId;
                 if (!p.ddlOwner.empty()) {
                     sqlite3_stmt* st = nullptr;
-                    if (sqlite3_prepare_v2(h, "SELECT user_id FROM slx_user WHERE user_name=?1", -1, &st, nullptr) ==
-                        SQLITE_OK) {
+                    if (sqlite3_prepare_v2(h, "SELECT user_id FROM slx_user WHERE user_name=?1", -1,
+                                           &st, nullptr) == SQLITE_OK) {
                         sqlite3_bind_text(st, 1, p.ddlOwner.c_str(), -1, SQLITE_TRANSIENT);
-                        if (sqlite3_step(st) == SQLITE_ROW) creator = sqlite3_column_int(st, 0);
+                        if (sqlite3_step(st) == SQLITE_ROW)
+                            creator = sqlite3_column_int(st, 0);
                     }
                     sqlite3_finalize(st);
                 }
@@ -613,7 +690,8 @@ void Connection::ExecuteImmediate(const char* clientSql) {
         return;
     }
     if (!toks.empty() && IsProcStatement(toks)) {
-        if (auto p = Build(sql)) Execute(*p, nullptr, nullptr);
+        if (auto p = Build(sql))
+            Execute(*p, nullptr, nullptr);
         return;
     }
     auto parts = SplitStatements(toks);
@@ -625,19 +703,24 @@ void Connection::ExecuteImmediate(const char* clientSql) {
     int32_t changes = 0;
     for (const auto& part : parts) {
         auto p = Build(parts.size() == 1 ? std::string(sql) : Emit(part));
-        if (!p) return;
+        if (!p)
+            return;
         if (p->kind == Prepared::Query) {
             // A query run immediately: its rows are read and dropped.
-            if (p->usesCatalog && !EnsureCatalog()) return;
-            if (!BindParams(p->st, *p, nullptr, nullptr)) return;
+            if (p->usesCatalog && !EnsureCatalog())
+                return;
+            if (!BindParams(p->st, *p, nullptr, nullptr))
+                return;
             int rc;
             while ((rc = sqlite3_step(p->st)) == SQLITE_ROW) {
             }
-            if (rc != SQLITE_DONE) return SetSqliteError(ca, h, rc);
+            if (rc != SQLITE_DONE)
+                return SetSqliteError(ca, h, rc);
             SetStatus(ca, 0);
             continue;
         }
-        if (!Execute(*p, nullptr, nullptr)) return;
+        if (!Execute(*p, nullptr, nullptr))
+            return;
         changes = ca->sqlerrd[2];
     }
     ca->sqlerrd[2] = changes;

@@ -64,13 +64,15 @@ const MessageDef kMessages[] = {
     {asa::SQLE_ERROR, "HY000", "Run time SQL error -- %1"},
     {asa::SQLE_RIGHT_TRUNCATION, "22001", "Right truncation of string data"},
     {asa::SQLE_CONNECTION_TERMINATED, "08W13", "Connection was terminated"},
-    {asa::SQLE_NON_UPDATEABLE_CURSOR, "42W31", "Update operation attempted on non-updatable query: %1"},
+    {asa::SQLE_NON_UPDATEABLE_CURSOR, "42W31",
+     "Update operation attempted on non-updatable query: %1"},
     {asa::SQLE_BAD_LEGACY_CONTEXT, "08W99", "Invalid legacy context block"},
 };
 
 const MessageDef* FindDef(int32_t code) {
     for (const auto& d : kMessages)
-        if (d.code == code) return &d;
+        if (d.code == code)
+            return &d;
     return nullptr;
 }
 
@@ -79,29 +81,33 @@ struct Kept {
     std::string text;
 };
 std::mutex gMessagesMutex;
-std::unordered_map<const SQLCA*, Kept>& gMessages =
-    *new std::unordered_map<const SQLCA*, Kept>;
+std::unordered_map<const SQLCA*, Kept>& gMessages = *new std::unordered_map<const SQLCA*, Kept>;
 SLX_FREE_AT_UNLOAD(gMessages)
 
 void CopyText(char* dst, size_t cap, std::string_view src) {
     size_t n = src.size() < cap ? src.size() : cap;
-    if (n) std::memcpy(dst, src.data(), n);
-    if (n < cap) std::memset(dst + n, 0, cap - n);
+    if (n)
+        std::memcpy(dst, src.data(), n);
+    if (n < cap)
+        std::memset(dst + n, 0, cap - n);
 }
 
 }  // namespace
 
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
-    while (b < e && (unsigned char)s[b] <= ' ') ++b;
-    while (e > b && (unsigned char)s[e - 1] <= ' ') --e;
+    while (b < e && (unsigned char)s[b] <= ' ')
+        ++b;
+    while (e > b && (unsigned char)s[e - 1] <= ' ')
+        --e;
     return std::string(s.substr(b, e - b));
 }
 
 std::string QuoteIdent(std::string_view name) {
     std::string r = "\"";
     for (char c : name) {
-        if (c == '"') r += '"';
+        if (c == '"')
+            r += '"';
         r += c;
     }
     return r + "\"";
@@ -110,7 +116,8 @@ std::string QuoteIdent(std::string_view name) {
 std::string QuoteLiteral(std::string_view text) {
     std::string r = "'";
     for (char c : text) {
-        if (c == '\'') r += '\'';
+        if (c == '\'')
+            r += '\'';
         r += c;
     }
     return r + "'";
@@ -158,7 +165,8 @@ void ForgetMessages(const SQLCA* ca) {
 void SetStatus(SQLCA* ca, int32_t code, std::string_view text) {
     // Names and values in the text go to the client in its code page.
     std::string client;
-    if (!IsAscii(text)) client = Utf8ToClient(text);
+    if (!IsAscii(text))
+        client = Utf8ToClient(text);
     std::string_view param = client.empty() ? text : std::string_view(client);
     ca->sqlcode = code;
     const MessageDef* d = FindDef(code);
@@ -167,14 +175,17 @@ void SetStatus(SQLCA* ca, int32_t code, std::string_view text) {
     ca->sqlstate[5] = 0;
     CopyText(ca->sqlerrmc, sizeof ca->sqlerrmc, param);
     ca->sqlerrml = int16_t(param.size() < sizeof ca->sqlerrmc ? param.size() : sizeof ca->sqlerrmc);
-    if (code == 0) return;
+    if (code == 0)
+        return;
     std::lock_guard<std::mutex> lock(gMessagesMutex);
-    if (gMessages.size() > 4096) gMessages.clear();  // SQLCAs come and go; the text is rebuilt when missing
+    if (gMessages.size() > 4096)
+        gMessages.clear();  // SQLCAs come and go; the text is rebuilt when missing
     gMessages[ca] = Kept{code, MessageFor(code, param)};
 }
 
 void ReportEscaped(SQLCA* ca) noexcept {
-    if (!ca) return;
+    if (!ca)
+        return;
     try {
         try {
             throw;
@@ -190,16 +201,19 @@ void ReportEscaped(SQLCA* ca) noexcept {
 
 std::string MessageOf(SQLCA* ca) {
     int32_t code = ca->sqlcode;
-    if (code == 0) return {};
+    if (code == 0)
+        return {};
     {
         std::lock_guard<std::mutex> lock(gMessagesMutex);
         auto it = gMessages.find(ca);
-        if (it != gMessages.end() && it->second.code == code) return it->second.text;
+        if (it != gMessages.end() && it->second.code == code)
+            return it->second.text;
     }
     // The caller wrote the code itself (or it came back from a kept state):
     // build the text from the parameter still in the SQLCA.
     size_t n = 0;
-    while (n < sizeof ca->sqlerrmc && ca->sqlerrmc[n]) ++n;
+    while (n < sizeof ca->sqlerrmc && ca->sqlerrmc[n])
+        ++n;
     return MessageFor(code, std::string_view(ca->sqlerrmc, n));
 }
 
@@ -207,29 +221,41 @@ void SetSqliteError(SQLCA* ca, sqlite3* h, int rc) {
     std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
     int32_t refused;
     std::string param;
-    if (ConversionRefusal(msg, refused, param)) return SetStatus(ca, refused, param);
+    if (ConversionRefusal(msg, refused, param))
+        return SetStatus(ca, refused, param);
     int base = rc & 0xff;
     auto after = [&](std::string_view prefix) -> std::string {
         size_t p = msg.find(prefix);
         return p == std::string::npos ? msg : Trim(std::string_view(msg).substr(p + prefix.size()));
     };
-    if (base == SQLITE_INTERRUPT) return SetStatus(ca, asa::SQLE_INTERRUPTED);
+    if (base == SQLITE_INTERRUPT)
+        return SetStatus(ca, asa::SQLE_INTERRUPTED);
     // Refused by the connection's authorizer, or a function a view may not use.
     if (base == SQLITE_AUTH || msg.rfind("not authorized", 0) == 0)
         return SetStatus(ca, asa::SQLE_NOT_IMPLEMENTED, LastRefused());
-    if (msg.rfind("unsafe use of", 0) == 0) return SetStatus(ca, asa::SQLE_NOT_IMPLEMENTED, after("unsafe use of"));
-    if (base == SQLITE_BUSY || base == SQLITE_LOCKED) return SetStatus(ca, asa::SQLE_LOCKED, msg);
-    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return SetStatus(ca, asa::SQLE_PRIMARY_KEY_NOT_UNIQUE, after("failed:"));
-    if (rc == SQLITE_CONSTRAINT_UNIQUE) return SetStatus(ca, asa::SQLE_INDEX_NOT_UNIQUE, after("failed:"));
-    if (rc == SQLITE_CONSTRAINT_NOTNULL) return SetStatus(ca, asa::SQLE_COLUMN_CANNOT_BE_NULL, after("failed:"));
-    if (rc == SQLITE_CONSTRAINT_FOREIGNKEY) return SetStatus(ca, asa::SQLE_INVALID_FOREIGN_KEY, msg);
-    if (rc == SQLITE_CONSTRAINT_CHECK) return SetStatus(ca, asa::SQLE_CHECK_CONSTRAINT, after("failed:"));
+    if (msg.rfind("unsafe use of", 0) == 0)
+        return SetStatus(ca, asa::SQLE_NOT_IMPLEMENTED, after("unsafe use of"));
+    if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
+        return SetStatus(ca, asa::SQLE_LOCKED, msg);
+    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return SetStatus(ca, asa::SQLE_PRIMARY_KEY_NOT_UNIQUE, after("failed:"));
+    if (rc == SQLITE_CONSTRAINT_UNIQUE)
+        return SetStatus(ca, asa::SQLE_INDEX_NOT_UNIQUE, after("failed:"));
+    if (rc == SQLITE_CONSTRAINT_NOTNULL)
+        return SetStatus(ca, asa::SQLE_COLUMN_CANNOT_BE_NULL, after("failed:"));
+    if (rc == SQLITE_CONSTRAINT_FOREIGNKEY)
+        return SetStatus(ca, asa::SQLE_INVALID_FOREIGN_KEY, msg);
+    if (rc == SQLITE_CONSTRAINT_CHECK)
+        return SetStatus(ca, asa::SQLE_CHECK_CONSTRAINT, after("failed:"));
     if (msg.rfind("no such table:", 0) == 0 || msg.rfind("no such view:", 0) == 0)
         return SetStatus(ca, asa::SQLE_TABLE_NOT_FOUND, after(":"));
-    if (msg.rfind("no such column:", 0) == 0) return SetStatus(ca, asa::SQLE_COLUMN_NOT_FOUND, after(":"));
+    if (msg.rfind("no such column:", 0) == 0)
+        return SetStatus(ca, asa::SQLE_COLUMN_NOT_FOUND, after(":"));
     // However the text breaks off, it is a syntax error.
-    if (msg == "incomplete input") return SetStatus(ca, asa::SQLE_SYNTAX_ERROR, msg);
-    if (msg.rfind("unrecognized token:", 0) == 0) return SetStatus(ca, asa::SQLE_SYNTAX_ERROR, after(":"));
+    if (msg == "incomplete input")
+        return SetStatus(ca, asa::SQLE_SYNTAX_ERROR, msg);
+    if (msg.rfind("unrecognized token:", 0) == 0)
+        return SetStatus(ca, asa::SQLE_SYNTAX_ERROR, after(":"));
     if (msg.find("syntax error") != std::string::npos) {
         size_t a = msg.find('"'), b = msg.rfind('"');
         return SetStatus(ca, asa::SQLE_SYNTAX_ERROR,
@@ -238,7 +264,8 @@ void SetSqliteError(SQLCA* ca, sqlite3* h, int rc) {
     if (msg.find("already exists") != std::string::npos) {
         size_t a = msg.find(' '), b = msg.find(" already");
         std::string item = msg;
-        if (a != std::string::npos && b != std::string::npos && b > a) item = msg.substr(a + 1, b - a - 1);
+        if (a != std::string::npos && b != std::string::npos && b > a)
+            item = msg.substr(a + 1, b - a - 1);
         return SetStatus(ca, asa::SQLE_ITEM_EXISTS, item);
     }
     SetStatus(ca, asa::SQLE_ERROR, msg);

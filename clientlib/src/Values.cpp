@@ -15,46 +15,67 @@ const Value* LookupVariable(Connection* conn, std::string_view name);  // Regist
 // ---------------------------------------------------------------------------
 void Value::Bind(sqlite3_stmt* st, int index) const {
     switch (type) {
-        case SQLITE_INTEGER: sqlite3_bind_int64(st, index, i); break;
-        case SQLITE_FLOAT: sqlite3_bind_double(st, index, d); break;
-        case SQLITE_TEXT: sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT); break;
-        case SQLITE_BLOB: sqlite3_bind_blob(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT); break;
-        default: sqlite3_bind_null(st, index); break;
+        case SQLITE_INTEGER:
+            sqlite3_bind_int64(st, index, i);
+            break;
+        case SQLITE_FLOAT:
+            sqlite3_bind_double(st, index, d);
+            break;
+        case SQLITE_TEXT:
+            sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+            break;
+        case SQLITE_BLOB:
+            sqlite3_bind_blob(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+            break;
+        default:
+            sqlite3_bind_null(st, index);
+            break;
     }
 }
 
 std::string Value::AsText() const {
     switch (type) {
-        case SQLITE_INTEGER: return std::to_string(i);
+        case SQLITE_INTEGER:
+            return std::to_string(i);
         case SQLITE_FLOAT: {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.15g", d);
             return buf;
         }
         case SQLITE_TEXT:
-        case SQLITE_BLOB: return s;
-        default: return {};
+        case SQLITE_BLOB:
+            return s;
+        default:
+            return {};
     }
 }
 
 int64_t Value::AsInt() const {
     switch (type) {
-        case SQLITE_INTEGER: return i;
+        case SQLITE_INTEGER:
+            return i;
         case SQLITE_FLOAT: {
-            if (FitsInt64(d)) return int64_t(d);
+            if (FitsInt64(d))
+                return int64_t(d);
             return d > 0 ? INT64_MAX : d < 0 ? INT64_MIN : 0;  // saturates; NaN is 0
         }
-        case SQLITE_TEXT: return std::strtoll(s.c_str(), nullptr, 10);
-        default: return 0;
+        case SQLITE_TEXT:
+            return std::strtoll(s.c_str(), nullptr, 10);
+        default:
+            return 0;
     }
 }
 
 double Value::AsFloat() const {
     switch (type) {
-        case SQLITE_INTEGER: return double(i);
-        case SQLITE_FLOAT: return d;
-        case SQLITE_TEXT: return std::strtod(s.c_str(), nullptr);
-        default: return 0;
+        case SQLITE_INTEGER:
+            return double(i);
+        case SQLITE_FLOAT:
+            return d;
+        case SQLITE_TEXT:
+            return std::strtod(s.c_str(), nullptr);
+        default:
+            return 0;
     }
 }
 
@@ -66,18 +87,22 @@ namespace {
 bool Digits(std::string_view t, size_t& p, size_t minN, size_t maxN, int& out) {
     size_t start = p;
     out = 0;
-    while (p < t.size() && p - start < maxN && t[p] >= '0' && t[p] <= '9') out = out * 10 + (t[p++] - '0');
+    while (p < t.size() && p - start < maxN && t[p] >= '0' && t[p] <= '9')
+        out = out * 10 + (t[p++] - '0');
     return p - start >= minN;
 }
 
 bool ParseTime(std::string_view t, size_t& p, asa::Tsqldatetime& r) {
     int h, m, s = 0, micro = 0;
-    if (!Digits(t, p, 1, 2, h) || p >= t.size() || t[p] != ':') return false;
+    if (!Digits(t, p, 1, 2, h) || p >= t.size() || t[p] != ':')
+        return false;
     ++p;
-    if (!Digits(t, p, 1, 2, m)) return false;
+    if (!Digits(t, p, 1, 2, m))
+        return false;
     if (p < t.size() && t[p] == ':') {
         ++p;
-        if (!Digits(t, p, 1, 2, s)) return false;
+        if (!Digits(t, p, 1, 2, s))
+            return false;
         if (p < t.size() && t[p] == '.') {
             ++p;
             size_t start = p;
@@ -89,8 +114,10 @@ bool ParseTime(std::string_view t, size_t& p, asa::Tsqldatetime& r) {
                 }
                 ++p;
             }
-            if (p == start) return false;
-            while (digits++ < 6) micro *= 10;
+            if (p == start)
+                return false;
+            while (digits++ < 6)
+                micro *= 10;
         }
     }
     r.Hour = uint8_t(h);
@@ -105,7 +132,8 @@ bool ParseTime(std::string_view t, size_t& p, asa::Tsqldatetime& r) {
 namespace {
 
 bool SetDate(asa::Tsqldatetime& r, int y, int mo, int d) {
-    if (mo < 1 || mo > 12 || d < 1) return false;
+    if (mo < 1 || mo > 12 || d < 1)
+        return false;
     // Every row of a date column comes through here: leap year and the
     // tables without branches the varying dates would mispredict.
     static const uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -113,7 +141,8 @@ bool SetDate(asa::Tsqldatetime& r, int y, int mo, int d) {
     static const uint8_t tt[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
     const int leap = int((y % 4 == 0) & ((y % 100 != 0) | (y % 400 == 0)));
     const int m0 = mo - 1;
-    if (d > days[m0] + (leap & int(m0 == 1))) return false;
+    if (d > days[m0] + (leap & int(m0 == 1)))
+        return false;
     r.Year = uint16_t(y);
     r.Month = uint8_t(m0);
     r.Day = uint8_t(d);
@@ -124,8 +153,12 @@ bool SetDate(asa::Tsqldatetime& r, int y, int mo, int d) {
     return true;
 }
 
-inline int D(char c) { return c - '0'; }
-inline bool IsD(char c) { return c >= '0' && c <= '9'; }
+inline int D(char c) {
+    return c - '0';
+}
+inline bool IsD(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The form dates are stored in, YYYY-MM-DD (digits tested together), for
 // the fetch to parse in line: 1 a valid date, 0 that form but no valid date
@@ -146,23 +179,30 @@ inline int ParseStoredDate(std::string_view text, asa::Tsqldatetime& r) {
 
 bool ParseDateTime(std::string_view text, asa::Tsqldatetime& r) {
     const int stored = ParseStoredDate(text, r);
-    if (stored >= 0) return stored == 1;
+    if (stored >= 0)
+        return stored == 1;
     std::memset(&r, 0, sizeof r);
     size_t b = 0, e = text.size();
-    while (b < e && (unsigned char)text[b] <= ' ') ++b;
-    while (e > b && (unsigned char)text[e - 1] <= ' ') --e;
+    while (b < e && (unsigned char)text[b] <= ' ')
+        ++b;
+    while (e > b && (unsigned char)text[e - 1] <= ' ')
+        --e;
     std::string_view v = text.substr(b, e - b);
     size_t p = 0;
     int y, mo, d;
     if (Digits(v, p, 4, 4, y) && p < v.size() && (v[p] == '-' || v[p] == '/')) {
         char sep = v[p++];
-        if (!Digits(v, p, 1, 2, mo) || p >= v.size() || v[p] != sep) return false;
+        if (!Digits(v, p, 1, 2, mo) || p >= v.size() || v[p] != sep)
+            return false;
         ++p;
-        if (!Digits(v, p, 1, 2, d) || !SetDate(r, y, mo, d)) return false;
+        if (!Digits(v, p, 1, 2, d) || !SetDate(r, y, mo, d))
+            return false;
         if (p < v.size() && (v[p] == ' ' || v[p] == 'T')) {
             ++p;
-            while (p < v.size() && v[p] == ' ') ++p;
-            if (!ParseTime(v, p, r)) return false;
+            while (p < v.size() && v[p] == ' ')
+                ++p;
+            if (!ParseTime(v, p, r))
+                return false;
         }
         return p == v.size();
     }
@@ -193,7 +233,8 @@ std::string FormatDateTime(const asa::Tsqldatetime& r, int described) {
     e = PutDigits(e, unsigned(r.Day) % 100u, 2);
     *e = 0;
     int micro = r.Microsecond;
-    if (micro < 0 || micro > 999999) micro = 0;
+    if (micro < 0 || micro > 999999)
+        micro = 0;
     e = PutDigits(time, unsigned(r.Hour) % 100u, 2);
     *e++ = ':';
     e = PutDigits(e, unsigned(r.Minute) % 100u, 2);
@@ -202,19 +243,26 @@ std::string FormatDateTime(const asa::Tsqldatetime& r, int described) {
     if (micro) {
         *e++ = '.';
         e = PutDigits(e, unsigned(micro), 6);
-        while (e - time > 12 && e[-1] == '0') --e;  // keep at least milliseconds
+        while (e - time > 12 && e[-1] == '0')
+            --e;  // keep at least milliseconds
     }
     *e = 0;
     bool noDate = r.Year == 0 && r.Month == 0 && r.Day == 0;
     bool midnight = r.Hour == 0 && r.Minute == 0 && r.Second == 0 && micro == 0;
     switch (described) {
-        case asa::DT_DATE: return date;
-        case asa::DT_TIME: return time;
-        case asa::DT_TIMESTAMP: return std::string(date) + " " + time;
-        default: break;
+        case asa::DT_DATE:
+            return date;
+        case asa::DT_TIME:
+            return time;
+        case asa::DT_TIMESTAMP:
+            return std::string(date) + " " + time;
+        default:
+            break;
     }
-    if (noDate) return time;
-    if (midnight) return date;
+    if (noDate)
+        return time;
+    if (midnight)
+        return date;
     return std::string(date) + " " + time;
 }
 
@@ -222,27 +270,37 @@ std::string FormatDateTime(const asa::Tsqldatetime& r, int described) {
 // Numbers in text.
 bool ParseNumber(std::string_view t, Value& out) {
     size_t b = 0, e = t.size();
-    while (b < e && (unsigned char)t[b] <= ' ') ++b;
-    while (e > b && (unsigned char)t[e - 1] <= ' ') --e;
+    while (b < e && (unsigned char)t[b] <= ' ')
+        ++b;
+    while (e > b && (unsigned char)t[e - 1] <= ' ')
+        --e;
     size_t p = b, digits = 0;
-    if (p < e && (t[p] == '+' || t[p] == '-')) ++p;
-    while (p < e && t[p] >= '0' && t[p] <= '9') ++p, ++digits;
+    if (p < e && (t[p] == '+' || t[p] == '-'))
+        ++p;
+    while (p < e && t[p] >= '0' && t[p] <= '9')
+        ++p, ++digits;
     bool integral = true;
     if (p < e && t[p] == '.') {
         integral = false;
         ++p;
-        while (p < e && t[p] >= '0' && t[p] <= '9') ++p, ++digits;
+        while (p < e && t[p] >= '0' && t[p] <= '9')
+            ++p, ++digits;
     }
-    if (!digits) return false;
+    if (!digits)
+        return false;
     if (p < e && (t[p] == 'e' || t[p] == 'E')) {
         integral = false;
         ++p;
-        if (p < e && (t[p] == '+' || t[p] == '-')) ++p;
+        if (p < e && (t[p] == '+' || t[p] == '-'))
+            ++p;
         size_t exp = 0;
-        while (p < e && t[p] >= '0' && t[p] <= '9') ++p, ++exp;
-        if (!exp) return false;
+        while (p < e && t[p] >= '0' && t[p] <= '9')
+            ++p, ++exp;
+        if (!exp)
+            return false;
     }
-    if (p != e) return false;
+    if (p != e)
+        return false;
     std::string text(t.substr(b, e - b));
     if (integral) {
         errno = 0;
@@ -258,24 +316,40 @@ bool ParseNumber(std::string_view t, Value& out) {
 
 const char* TypeName(int type) {
     switch (type & asa::DT_TYPES) {
-        case asa::DT_INT: return "integer";
-        case asa::DT_SMALLINT: return "smallint";
-        case asa::DT_TINYINT: return "tinyint";
-        case asa::DT_BIGINT: return "bigint";
-        case asa::DT_UNSINT: return "unsigned int";
-        case asa::DT_UNSSMALLINT: return "unsigned smallint";
-        case asa::DT_UNSBIGINT: return "unsigned bigint";
-        case asa::DT_DOUBLE: return "double";
-        case asa::DT_FLOAT: return "float";
-        case asa::DT_DECIMAL: return "numeric";
-        case asa::DT_BIT: return "bit";
-        case asa::DT_DATE: return "date";
-        case asa::DT_TIME: return "time";
+        case asa::DT_INT:
+            return "integer";
+        case asa::DT_SMALLINT:
+            return "smallint";
+        case asa::DT_TINYINT:
+            return "tinyint";
+        case asa::DT_BIGINT:
+            return "bigint";
+        case asa::DT_UNSINT:
+            return "unsigned int";
+        case asa::DT_UNSSMALLINT:
+            return "unsigned smallint";
+        case asa::DT_UNSBIGINT:
+            return "unsigned bigint";
+        case asa::DT_DOUBLE:
+            return "double";
+        case asa::DT_FLOAT:
+            return "float";
+        case asa::DT_DECIMAL:
+            return "numeric";
+        case asa::DT_BIT:
+            return "bit";
+        case asa::DT_DATE:
+            return "date";
+        case asa::DT_TIME:
+            return "time";
         case asa::DT_TIMESTAMP:
-        case asa::DT_TIMESTAMP_STRUCT: return "timestamp";
+        case asa::DT_TIMESTAMP_STRUCT:
+            return "timestamp";
         case asa::DT_BINARY:
-        case asa::DT_LONGBINARY: return "binary";
-        default: return "varchar";
+        case asa::DT_LONGBINARY:
+            return "binary";
+        default:
+            return "varchar";
     }
 }
 
@@ -283,10 +357,13 @@ const char* TypeName(int type) {
 // Host-variable entries.
 std::string EntryName(const SQLVAR& v) {
     int n = v.sqlname.length;
-    if (n < 0) n = 0;
-    if (n > 30) n = 30;
+    if (n < 0)
+        n = 0;
+    if (n > 30)
+        n = 30;
     size_t len = 0;
-    while (len < size_t(n) && v.sqlname.data[len]) ++len;
+    while (len < size_t(n) && v.sqlname.data[len])
+        ++len;
     return ClientToUtf8(std::string_view(v.sqlname.data, len));
 }
 
@@ -318,7 +395,8 @@ size_t TextLength(const char* p, size_t cap) {
 }
 
 void SetIndicator(SQLVAR& v, int16_t value) {
-    if (v.sqlind) Store<int16_t>(v.sqlind, value);
+    if (v.sqlind)
+        Store<int16_t>(v.sqlind, value);
 }
 
 // Bytes a slot of a fixed-size type takes; 0 for the types of varying length.
@@ -326,16 +404,22 @@ size_t FixedSize(int16_t type) {
     switch (type) {
         case asa::DT_DOUBLE:
         case asa::DT_BIGINT:
-        case asa::DT_UNSBIGINT: return 8;
+        case asa::DT_UNSBIGINT:
+            return 8;
         case asa::DT_FLOAT:
         case asa::DT_INT:
-        case asa::DT_UNSINT: return 4;
+        case asa::DT_UNSINT:
+            return 4;
         case asa::DT_SMALLINT:
-        case asa::DT_UNSSMALLINT: return 2;
+        case asa::DT_UNSSMALLINT:
+            return 2;
         case asa::DT_TINYINT:
-        case asa::DT_BIT: return 1;
-        case asa::DT_TIMESTAMP_STRUCT: return sizeof(asa::Tsqldatetime);
-        default: return 0;
+        case asa::DT_BIT:
+            return 1;
+        case asa::DT_TIMESTAMP_STRUCT:
+            return sizeof(asa::Tsqldatetime);
+        default:
+            return 0;
     }
 }
 
@@ -345,7 +429,8 @@ bool Refuse(SQLCA* ca, const std::string& what) {
 }
 
 std::string TooSmall(const SQLVAR& v) {
-    return "sqllen " + std::to_string(v.sqllen) + " too small for type " + std::to_string(v.sqltype & asa::DT_TYPES);
+    return "sqllen " + std::to_string(v.sqllen) + " too small for type " +
+           std::to_string(v.sqltype & asa::DT_TYPES);
 }
 
 void SetClientText(Value& out, const char* p, size_t n) {
@@ -357,14 +442,18 @@ void SetClientText(Value& out, const char* p, size_t n) {
 
 // A record the server could store: a real date (or none) and a time of day.
 bool ValidRecord(const asa::Tsqldatetime& r) {
-    if (r.Hour > 23 || r.Minute > 59 || r.Second > 59 || r.Microsecond < 0 || r.Microsecond > 999999)
+    if (r.Hour > 23 || r.Minute > 59 || r.Second > 59 || r.Microsecond < 0 ||
+        r.Microsecond > 999999)
         return false;
-    if (r.Year == 0 && r.Month == 0 && r.Day == 0) return true;
+    if (r.Year == 0 && r.Month == 0 && r.Day == 0)
+        return true;
     asa::Tsqldatetime check;
     return SetDate(check, r.Year, r.Month + 1, r.Day);
 }
 
-int16_t TruncIndicator(size_t full) { return int16_t(full > 32767 ? 32767 : full); }
+int16_t TruncIndicator(size_t full) {
+    return int16_t(full > 32767 ? 32767 : full);
+}
 
 }  // namespace
 
@@ -377,26 +466,31 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
     const char* p = static_cast<const char*>(v.sqldata);
     // Nothing is read past the buffer the entry's sqllen gives.
     const size_t fixed = FixedSize(type);
-    if (fixed && (v.sqllen < 0 || size_t(v.sqllen) < fixed)) return Refuse(ca, TooSmall(v));
+    if (fixed && (v.sqllen < 0 || size_t(v.sqllen) < fixed))
+        return Refuse(ca, TooSmall(v));
     switch (type) {
         case asa::DT_STRING:
         case asa::DT_LONGVARCHAR:
         case asa::DT_DATE:
         case asa::DT_TIME:
         case asa::DT_TIMESTAMP:
-            if (v.sqllen <= 0) return Refuse(ca, TooSmall(v));
+            if (v.sqllen <= 0)
+                return Refuse(ca, TooSmall(v));
             SetClientText(out, p, TextLength(p, size_t(v.sqllen)));
             return true;
         case asa::DT_FIXCHAR:
-            if (v.sqllen < 0) return Refuse(ca, TooSmall(v));
+            if (v.sqllen < 0)
+                return Refuse(ca, TooSmall(v));
             SetClientText(out, p, size_t(v.sqllen));
             return true;
         case asa::DT_VARCHAR:
         case asa::DT_BINARY: {
-            if (v.sqllen < 2) return Refuse(ca, TooSmall(v));
+            if (v.sqllen < 2)
+                return Refuse(ca, TooSmall(v));
             int16_t n = Load<int16_t>(p);
             if (n < 0 || n > v.sqllen - 2)
-                return Refuse(ca, "length " + std::to_string(n) + " beyond sqllen " + std::to_string(v.sqllen));
+                return Refuse(ca, "length " + std::to_string(n) + " beyond sqllen " +
+                                      std::to_string(v.sqllen));
             if (type == asa::DT_BINARY)
                 out.SetBlob(std::string_view(p + 2, size_t(n)));
             else
@@ -406,20 +500,37 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
         case asa::DT_TIMESTAMP_STRUCT: {
             const auto rec = Load<asa::Tsqldatetime>(p);
             if (!ValidRecord(rec)) {
-                SetStatus(ca, asa::SQLE_CONVERSION_ERROR, "'" + FormatDateTime(rec) + "' to timestamp");
+                SetStatus(ca, asa::SQLE_CONVERSION_ERROR,
+                          "'" + FormatDateTime(rec) + "' to timestamp");
                 return false;
             }
             out.SetText(FormatDateTime(rec, described));
             return true;
         }
-        case asa::DT_DOUBLE: out.SetFloat(Load<double>(p)); return true;
-        case asa::DT_FLOAT: out.SetFloat(Load<float>(p)); return true;
-        case asa::DT_INT: out.SetInt(Load<int32_t>(p)); return true;
-        case asa::DT_SMALLINT: out.SetInt(Load<int16_t>(p)); return true;
-        case asa::DT_TINYINT: out.SetInt(Load<uint8_t>(p)); return true;
-        case asa::DT_BIGINT: out.SetInt(Load<int64_t>(p)); return true;
-        case asa::DT_UNSINT: out.SetInt(Load<uint32_t>(p)); return true;
-        case asa::DT_UNSSMALLINT: out.SetInt(Load<uint16_t>(p)); return true;
+        case asa::DT_DOUBLE:
+            out.SetFloat(Load<double>(p));
+            return true;
+        case asa::DT_FLOAT:
+            out.SetFloat(Load<float>(p));
+            return true;
+        case asa::DT_INT:
+            out.SetInt(Load<int32_t>(p));
+            return true;
+        case asa::DT_SMALLINT:
+            out.SetInt(Load<int16_t>(p));
+            return true;
+        case asa::DT_TINYINT:
+            out.SetInt(Load<uint8_t>(p));
+            return true;
+        case asa::DT_BIGINT:
+            out.SetInt(Load<int64_t>(p));
+            return true;
+        case asa::DT_UNSINT:
+            out.SetInt(Load<uint32_t>(p));
+            return true;
+        case asa::DT_UNSSMALLINT:
+            out.SetInt(Load<uint16_t>(p));
+            return true;
         case asa::DT_UNSBIGINT: {
             uint64_t u = Load<uint64_t>(p);
             if (u > uint64_t(INT64_MAX))
@@ -428,13 +539,16 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
                 out.SetInt(int64_t(u));
             return true;
         }
-        case asa::DT_BIT: out.SetInt(Load<uint8_t>(p) ? 1 : 0); return true;
+        case asa::DT_BIT:
+            out.SetInt(Load<uint8_t>(p) ? 1 : 0);
+            return true;
         case asa::DT_VARIABLE: {
             // The name is zero-terminated; without a length it is an
             // identifier of at most 128 characters.
             size_t cap = v.sqllen > 0 ? size_t(v.sqllen) : 129;
             size_t n = TextLength(p, cap);
-            if (v.sqllen <= 0 && n == cap) return Refuse(ca, "variable name without end");
+            if (v.sqllen <= 0 && n == cap)
+                return Refuse(ca, "variable name without end");
             std::string name = ClientToUtf8(std::string_view(p, n));
             const Value* var = LookupVariable(conn, name);
             if (!var) {
@@ -462,7 +576,8 @@ int32_t PutEntry(const Value& value, SQLVAR& v) {
     if (p && value.type != SQLITE_NULL) {
         switch (type) {
             case asa::DT_INT:
-                if (value.type == SQLITE_INTEGER && value.i >= INT32_MIN && value.i <= INT32_MAX && v.sqllen >= 4) {
+                if (value.type == SQLITE_INTEGER && value.i >= INT32_MIN && value.i <= INT32_MAX &&
+                    v.sqllen >= 4) {
                     Store<int32_t>(p, int32_t(value.i));
                     SetIndicator(v, 0);
                     return 0;
@@ -484,8 +599,8 @@ int32_t PutEntry(const Value& value, SQLVAR& v) {
                 break;
             case asa::DT_STRING:
                 // Text that fits and needs no conversion; the rest below.
-                if (value.type == SQLITE_TEXT && v.sqllen > 0 && value.s.size() < size_t(v.sqllen) &&
-                    IsAscii(value.s)) {
+                if (value.type == SQLITE_TEXT && v.sqllen > 0 &&
+                    value.s.size() < size_t(v.sqllen) && IsAscii(value.s)) {
                     std::memcpy(p, value.s.data(), value.s.size());
                     p[value.s.size()] = 0;
                     SetIndicator(v, 0);
@@ -498,14 +613,16 @@ int32_t PutEntry(const Value& value, SQLVAR& v) {
                     auto& rec = *reinterpret_cast<asa::Tsqldatetime*>(p);
                     if (ParseStoredDate(value.s, rec) < 0) {
                         asa::Tsqldatetime parsed;
-                        if (!ParseDateTime(value.s, parsed)) return asa::SQLE_CONVERSION_ERROR;
+                        if (!ParseDateTime(value.s, parsed))
+                            return asa::SQLE_CONVERSION_ERROR;
                         rec = parsed;
                     }
                     SetIndicator(v, 0);
                     return 0;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return PutEntryGeneral(value, v);
@@ -513,12 +630,18 @@ int32_t PutEntry(const Value& value, SQLVAR& v) {
 
 void SetPutStatus(SQLCA* ca, int32_t status, const Value& value, const SQLVAR& v) {
     switch (status) {
-        case asa::SQLE_VALUE_OUT_OF_RANGE: SetStatus(ca, status, value.AsText()); break;
+        case asa::SQLE_VALUE_OUT_OF_RANGE:
+            SetStatus(ca, status, value.AsText());
+            break;
         case asa::SQLE_CONVERSION_ERROR:
             SetStatus(ca, status, "'" + value.AsText() + "' to " + TypeName(v.sqltype));
             break;
-        case asa::SQLE_INVALID_HOST_VAR: SetStatus(ca, status, TooSmall(v)); break;
-        default: SetStatus(ca, status); break;
+        case asa::SQLE_INVALID_HOST_VAR:
+            SetStatus(ca, status, TooSmall(v));
+            break;
+        default:
+            SetStatus(ca, status);
+            break;
     }
 }
 
@@ -537,11 +660,13 @@ bool AsNumber(const Value& value, Value& number) {
 template <class T>
 int32_t StoreInt(void* p, const Value& value) {
     Value num;
-    if (!AsNumber(value, num)) return asa::SQLE_CONVERSION_ERROR;
+    if (!AsNumber(value, num))
+        return asa::SQLE_CONVERSION_ERROR;
     int64_t v;
     if (num.type == SQLITE_FLOAT) {
         double d = num.d;
-        if (!FitsInt64(d)) return asa::SQLE_VALUE_OUT_OF_RANGE;
+        if (!FitsInt64(d))
+            return asa::SQLE_VALUE_OUT_OF_RANGE;
         v = int64_t(d);
     } else {
         v = num.i;
@@ -555,14 +680,17 @@ int32_t StoreInt(void* p, const Value& value) {
 
 int32_t StoreUnsigned64(void* p, const Value& value) {
     Value num;
-    if (!AsNumber(value, num)) return asa::SQLE_CONVERSION_ERROR;
+    if (!AsNumber(value, num))
+        return asa::SQLE_CONVERSION_ERROR;
     if (num.type == SQLITE_FLOAT) {
         double d = num.d;
-        if (!(d >= 0 && d < 18446744073709551616.0) || d != double(uint64_t(d))) return asa::SQLE_VALUE_OUT_OF_RANGE;
+        if (!(d >= 0 && d < 18446744073709551616.0) || d != double(uint64_t(d)))
+            return asa::SQLE_VALUE_OUT_OF_RANGE;
         Store<uint64_t>(p, uint64_t(d));
         return 0;
     }
-    if (num.i < 0) return asa::SQLE_VALUE_OUT_OF_RANGE;
+    if (num.i < 0)
+        return asa::SQLE_VALUE_OUT_OF_RANGE;
     Store<uint64_t>(p, uint64_t(num.i));
     return 0;
 }
@@ -577,28 +705,34 @@ std::string_view ClientBytes(const Value& value, size_t cap, std::string& work, 
         return work;
     }
     std::string_view t = value.s;
-    if (value.type != SQLITE_TEXT && value.type != SQLITE_BLOB) t = work = value.AsText();
+    if (value.type != SQLITE_TEXT && value.type != SQLITE_BLOB)
+        t = work = value.AsText();
     full = t.size();
     return t.substr(0, cap);
 }
 
 int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
-    if (!v.sqlind) return asa::SQLE_NO_INDICATOR;
+    if (!v.sqlind)
+        return asa::SQLE_NO_INDICATOR;
     SetIndicator(v, -1);
-    if (!p) return 0;
+    if (!p)
+        return 0;
     switch (type) {
         case asa::DT_STRING:
         case asa::DT_LONGVARCHAR:
         case asa::DT_DATE:
         case asa::DT_TIME:
         case asa::DT_TIMESTAMP:
-            if (v.sqllen > 0) p[0] = 0;
+            if (v.sqllen > 0)
+                p[0] = 0;
             break;
         case asa::DT_VARCHAR:
         case asa::DT_BINARY:
-            if (v.sqllen >= 2) Store<int16_t>(p, 0);
+            if (v.sqllen >= 2)
+                Store<int16_t>(p, 0);
             break;
-        default: break;
+        default:
+            break;
     }
     return 0;
 }
@@ -608,13 +742,15 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
 [[gnu::noinline]] int32_t PutEntryGeneral(const Value& value, SQLVAR& v) {
     int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
     char* p = static_cast<char*>(v.sqldata);
-    if (value.IsNull()) return PutNull(v, type, p);
+    if (value.IsNull())
+        return PutNull(v, type, p);
     if (!p) {
         SetIndicator(v, 0);
         return 0;
     }
     const size_t fixed = FixedSize(type);
-    if (fixed && (v.sqllen < 0 || size_t(v.sqllen) < fixed)) return asa::SQLE_INVALID_HOST_VAR;
+    if (fixed && (v.sqllen < 0 || size_t(v.sqllen) < fixed))
+        return asa::SQLE_INVALID_HOST_VAR;
     int32_t status = 0;
     std::string work;
     switch (type) {
@@ -624,7 +760,8 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
         case asa::DT_TIME:
         case asa::DT_TIMESTAMP:
         case asa::DT_FIXCHAR: {
-            if (v.sqllen <= 0) return asa::SQLE_INVALID_HOST_VAR;
+            if (v.sqllen <= 0)
+                return asa::SQLE_INVALID_HOST_VAR;
             const size_t cap = size_t(v.sqllen) - 1;
             size_t full;
             std::string_view t = ClientBytes(value, cap, work, full);
@@ -635,7 +772,8 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
         }
         case asa::DT_VARCHAR:
         case asa::DT_BINARY: {
-            if (v.sqllen < 2) return asa::SQLE_INVALID_HOST_VAR;
+            if (v.sqllen < 2)
+                return asa::SQLE_INVALID_HOST_VAR;
             const size_t cap = size_t(v.sqllen) - 2;
             size_t full;
             std::string_view t = ClientBytes(value, cap, work, full);
@@ -646,7 +784,8 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
         }
         case asa::DT_TIMESTAMP_STRUCT: {
             asa::Tsqldatetime rec;
-            if (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT || !ParseDateTime(value.s, rec))
+            if (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT ||
+                !ParseDateTime(value.s, rec))
                 return asa::SQLE_CONVERSION_ERROR;
             Store(p, rec);
             break;
@@ -654,31 +793,50 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
         case asa::DT_DOUBLE:
         case asa::DT_FLOAT: {
             Value num;
-            if (!AsNumber(value, num)) return asa::SQLE_CONVERSION_ERROR;
+            if (!AsNumber(value, num))
+                return asa::SQLE_CONVERSION_ERROR;
             if (type == asa::DT_DOUBLE)
                 Store<double>(p, num.AsFloat());
             else
                 Store<float>(p, float(num.AsFloat()));
             break;
         }
-        case asa::DT_INT: status = StoreInt<int32_t>(p, value); break;
-        case asa::DT_SMALLINT: status = StoreInt<int16_t>(p, value); break;
-        case asa::DT_TINYINT: status = StoreInt<uint8_t>(p, value); break;
-        case asa::DT_BIGINT: status = StoreInt<int64_t>(p, value); break;
-        case asa::DT_UNSINT: status = StoreInt<uint32_t>(p, value); break;
-        case asa::DT_UNSSMALLINT: status = StoreInt<uint16_t>(p, value); break;
-        case asa::DT_UNSBIGINT: status = StoreUnsigned64(p, value); break;
+        case asa::DT_INT:
+            status = StoreInt<int32_t>(p, value);
+            break;
+        case asa::DT_SMALLINT:
+            status = StoreInt<int16_t>(p, value);
+            break;
+        case asa::DT_TINYINT:
+            status = StoreInt<uint8_t>(p, value);
+            break;
+        case asa::DT_BIGINT:
+            status = StoreInt<int64_t>(p, value);
+            break;
+        case asa::DT_UNSINT:
+            status = StoreInt<uint32_t>(p, value);
+            break;
+        case asa::DT_UNSSMALLINT:
+            status = StoreInt<uint16_t>(p, value);
+            break;
+        case asa::DT_UNSBIGINT:
+            status = StoreUnsigned64(p, value);
+            break;
         case asa::DT_BIT: {
             Value num;
-            if (!AsNumber(value, num)) return asa::SQLE_CONVERSION_ERROR;
+            if (!AsNumber(value, num))
+                return asa::SQLE_CONVERSION_ERROR;
             // A number no integer holds is refused, as for the integer types.
-            if (num.type == SQLITE_FLOAT && !FitsInt64(num.d)) return asa::SQLE_VALUE_OUT_OF_RANGE;
+            if (num.type == SQLITE_FLOAT && !FitsInt64(num.d))
+                return asa::SQLE_VALUE_OUT_OF_RANGE;
             Store<uint8_t>(p, num.AsFloat() != 0 ? 1 : 0);
             break;
         }
-        default: break;
+        default:
+            break;
     }
-    if (status == 0) SetIndicator(v, 0);
+    if (status == 0)
+        SetIndicator(v, 0);
     return status;
 }
 

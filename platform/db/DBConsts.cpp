@@ -5,16 +5,18 @@ namespace vcl {
 
 std::string FieldTypeName(TFieldType Type) {
     static const char* const Names[] = {
-        "Unknown", "String", "SmallInt", "Integer", "Word", "Boolean", "Float", "Currency",
-        "BCD", "Date", "Time", "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo",
-        "Graphic", "FmtMemo", "ParadoxOle", "DBaseOle", "TypedBinary", "Cursor", "FixedChar",
-        "WideString", "Largeint", "ADT", "Array", "Reference", "DataSet"};
+        "Unknown",    "String",     "SmallInt", "Integer",     "Word",      "Boolean",
+        "Float",      "Currency",   "BCD",      "Date",        "Time",      "DateTime",
+        "Bytes",      "VarBytes",   "AutoInc",  "Blob",        "Memo",      "Graphic",
+        "FmtMemo",    "ParadoxOle", "DBaseOle", "TypedBinary", "Cursor",    "FixedChar",
+        "WideString", "Largeint",   "ADT",      "Array",       "Reference", "DataSet"};
     size_t I = size_t(Type);
     return I < sizeof(Names) / sizeof(Names[0]) ? Names[I] : "Unknown";
 }
 
 const Exception* EUpdateError::OriginalExceptionObject() const {
-    if (!FOriginal) return nullptr;
+    if (!FOriginal)
+        return nullptr;
     try {
         std::rethrow_exception(FOriginal);
     } catch (const Exception& E) {

@@ -24,13 +24,41 @@ class TParams;
 using TRecordBuffer = uint8_t*;
 // Bookmark bytes (BookmarkSize of them); an empty bookmark means none.
 using TBookmark = std::vector<uint8_t>;
-inline const uint8_t* BookmarkPtr(const TBookmark& B) { return B.empty() ? nullptr : B.data(); }
+inline const uint8_t* BookmarkPtr(const TBookmark& B) {
+    return B.empty() ? nullptr : B.data();
+}
 
 enum TFieldType {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
-    ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
-    ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
-    ftLargeint, ftADT, ftArray, ftReference, ftDataSet
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftVarBytes,
+    ftAutoInc,
+    ftBlob,
+    ftMemo,
+    ftGraphic,
+    ftFmtMemo,
+    ftParadoxOle,
+    ftDBaseOle,
+    ftTypedBinary,
+    ftCursor,
+    ftFixedChar,
+    ftWideString,
+    ftLargeint,
+    ftADT,
+    ftArray,
+    ftReference,
+    ftDataSet
 };
 // "String", "Integer", ... (used in the framework's type messages).
 std::string FieldTypeName(TFieldType Type);
@@ -38,14 +66,34 @@ std::string FieldTypeName(TFieldType Type);
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
 
 enum TDataSetState {
-    dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue,
-    dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
+    dsInactive,
+    dsBrowse,
+    dsEdit,
+    dsInsert,
+    dsSetKey,
+    dsCalcFields,
+    dsFilter,
+    dsNewValue,
+    dsOldValue,
+    dsCurValue,
+    dsBlockRead,
+    dsInternalCalc,
+    dsOpening
 };
 
 enum TDataEvent {
-    deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,
-    deUpdateRecord, deUpdateState, deCheckBrowseMode, dePropertyChange, deFieldListChange,
-    deFocusControl, deParentScroll
+    deFieldChange,
+    deRecordChange,
+    deDataSetChange,
+    deDataSetScroll,
+    deLayoutChange,
+    deUpdateRecord,
+    deUpdateState,
+    deCheckBrowseMode,
+    dePropertyChange,
+    deFieldListChange,
+    deFocusControl,
+    deParentScroll
 };
 
 enum TGetMode { gmCurrent, gmNext, gmPrior };
@@ -62,15 +110,21 @@ using TLocateOptions = EnumSet<TLocateOption>;
 
 // ---------------------------------------------------------------- exceptions
 
-class EDatabaseError : public Exception { public: using Exception::Exception; };
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // An update the provider could not apply: keeps the exception that caused it.
 class EUpdateError : public EDatabaseError {
 public:
     EUpdateError(std::string Message, std::string Context, int ErrorCode, int PreviousError,
                  std::exception_ptr OriginalException)
-        : EDatabaseError(std::move(Message)), FContext(std::move(Context)), FErrorCode(ErrorCode),
-          FPreviousError(PreviousError), FOriginal(std::move(OriginalException)) {}
+        : EDatabaseError(std::move(Message)),
+          FContext(std::move(Context)),
+          FErrorCode(ErrorCode),
+          FPreviousError(PreviousError),
+          FOriginal(std::move(OriginalException)) {}
     const std::string& Context() const { return FContext; }
     int ErrorCode() const { return FErrorCode; }
     int PreviousError() const { return FPreviousError; }
@@ -88,7 +142,8 @@ private:
 
 // Raises EDatabaseError with Message; a named Component puts "<Name>: " before it.
 [[noreturn]] void DatabaseError(const std::string& Message, TComponent* Component = nullptr);
-[[noreturn]] void DatabaseErrorFmt(const std::string& Message, std::initializer_list<FormatArg> Args,
+[[noreturn]] void DatabaseErrorFmt(const std::string& Message,
+                                   std::initializer_list<FormatArg> Args,
                                    TComponent* Component = nullptr);
 
 // ---------------------------------------------------------------- messages
@@ -112,7 +167,8 @@ inline constexpr const char* SFieldSizeMismatch =
 inline constexpr const char* SDataSetMissing = "Field '%s' has no dataset";
 inline constexpr const char* SDuplicateFieldName = "Duplicate field name '%s'";
 inline constexpr const char* SFieldIndexError = "Field index out of range";
-inline constexpr const char* SInvalidIntegerValue = "'%s' is not a valid integer value for field '%s'";
+inline constexpr const char* SInvalidIntegerValue =
+    "'%s' is not a valid integer value for field '%s'";
 inline constexpr const char* SInvalidFloatValue =
     "'%s' is not a valid floating point value for field '%s'";
 inline constexpr const char* SInvalidBoolValue = "'%s' is not a valid boolean value for field '%s'";

@@ -3,7 +3,9 @@
 
 namespace vcl {
 
-void TGridDataLink::Note(const std::string& What) { FLog.push_back(What); }
+void TGridDataLink::Note(const std::string& What) {
+    FLog.push_back(What);
+}
 
 void TGridDataLink::SetRowCount(int Rows) {
     SetBufferCount(Rows);
@@ -13,7 +15,8 @@ void TGridDataLink::SetRowCount(int Rows) {
 void TGridDataLink::Paint() {
     FRows.clear();
     FRow = -1;
-    if (!Active()) return;
+    if (!Active())
+        return;
     TDataSet* D = DataSet();
     int Old = ActiveRecord();
     struct Restore {
@@ -27,12 +30,14 @@ void TGridDataLink::Paint() {
         std::string Row;
         if (FColumns.empty()) {
             for (int F = 0; F < D->FieldCount(); ++F) {
-                if (F) Row += "|";
+                if (F)
+                    Row += "|";
                 Row += D->Fields()->Fields(F)->AsString();
             }
         } else {
             for (size_t F = 0; F < FColumns.size(); ++F) {
-                if (F) Row += "|";
+                if (F)
+                    Row += "|";
                 Row += D->FieldByName(FColumns[F])->AsString();
             }
         }
@@ -56,7 +61,9 @@ void TGridDataLink::DataSetScrolled(int Distance) {
     Paint();
 }
 
-void TGridDataLink::EditingChanged() { Note("EditingChanged"); }
+void TGridDataLink::EditingChanged() {
+    Note("EditingChanged");
+}
 
 void TGridDataLink::LayoutChanged() {
     Note("LayoutChanged");
@@ -68,6 +75,8 @@ void TGridDataLink::RecordChanged(TField* Field) {
     Paint();
 }
 
-void TGridDataLink::CheckBrowseMode() { Note("CheckBrowseMode"); }
+void TGridDataLink::CheckBrowseMode() {
+    Note("CheckBrowseMode");
+}
 
 }  // namespace vcl

@@ -26,7 +26,8 @@ TDataSource::~TDataSource() {
 
 void TDataSource::BeforeDestruction() {
     Destroying();
-    while (!FDataLinks.empty()) FDataLinks.back()->SetDataSource(nullptr);
+    while (!FDataLinks.empty())
+        FDataLinks.back()->SetDataSource(nullptr);
     SetDataSet(nullptr);
     TComponent::BeforeDestruction();
 }
@@ -34,19 +35,25 @@ void TDataSource::BeforeDestruction() {
 bool TDataSource::IsLinkedTo(TDataSet* ADataSet) const {
     while (ADataSet) {
         TDataSource* S = ADataSet->GetDataSource();
-        if (!S) break;
-        if (S == this) return true;
+        if (!S)
+            break;
+        if (S == this)
+            return true;
         ADataSet = S->DataSet();
     }
     return false;
 }
 
 void TDataSource::SetDataSet(TDataSet* ADataSet) {
-    if (ADataSet == FDataSet) return;
-    if (IsLinkedTo(ADataSet)) DatabaseError(SCircularDataLink, this);
-    if (FDataSet) FDataSet->UnregisterDataSource(this);
+    if (ADataSet == FDataSet)
+        return;
+    if (IsLinkedTo(ADataSet))
+        DatabaseError(SCircularDataLink, this);
+    if (FDataSet)
+        FDataSet->UnregisterDataSource(this);
     FDataSet = ADataSet;
-    if (FDataSet) FDataSet->RegisterDataSource(this);
+    if (FDataSet)
+        FDataSet->RegisterDataSource(this);
     UpdateState();
 }
 
@@ -56,7 +63,8 @@ void TDataSource::SetEnabled(bool Value) {
 }
 
 void TDataSource::Edit() {
-    if (FAutoEdit && FState == dsBrowse && FDataSet) FDataSet->Edit();
+    if (FAutoEdit && FState == dsBrowse && FDataSet)
+        FDataSet->Edit();
 }
 
 void TDataSource::Notification(TComponent* AComponent, TOperation Operation) {
@@ -66,12 +74,16 @@ void TDataSource::Notification(TComponent* AComponent, TOperation Operation) {
 void TDataSource::UpdateState() {
     TDataSetState S = FDataSet && FEnabled ? FDataSet->State() : dsInactive;
     // A dataset that is still opening shows nothing yet.
-    if (S == dsOpening) S = dsInactive;
-    if (S == FState) return;
+    if (S == dsOpening)
+        S = dsInactive;
+    if (S == FState)
+        return;
     FState = S;
     std::vector<TDataLink*> Links = FDataLinks;
-    for (TDataLink* L : Links) L->DataEvent(deUpdateState, 0);
-    if (FOnStateChange) FOnStateChange(this);
+    for (TDataLink* L : Links)
+        L->DataEvent(deUpdateState, 0);
+    if (FOnStateChange)
+        FOnStateChange(this);
 }
 
 void TDataSource::DataEvent(TDataEvent Event, intptr_t Info) {
@@ -79,31 +91,37 @@ void TDataSource::DataEvent(TDataEvent Event, intptr_t Info) {
         UpdateState();
         return;
     }
-    if (FState == dsInactive) return;
+    if (FState == dsInactive)
+        return;
     std::vector<TDataLink*> Links = FDataLinks;
-    for (TDataLink* L : Links) L->DataEvent(Event, Info);
+    for (TDataLink* L : Links)
+        L->DataEvent(Event, Info);
     switch (Event) {
-    case deFieldChange:
-        if (FOnDataChange) FOnDataChange(this, reinterpret_cast<TField*>(Info));
-        break;
-    case deRecordChange:
-    case deDataSetChange:
-    case deDataSetScroll:
-    case deLayoutChange:
-        if (FOnDataChange) FOnDataChange(this, nullptr);
-        break;
-    case deUpdateRecord:
-        if (FOnUpdateData) FOnUpdateData(this);
-        break;
-    default:
-        break;
+        case deFieldChange:
+            if (FOnDataChange)
+                FOnDataChange(this, reinterpret_cast<TField*>(Info));
+            break;
+        case deRecordChange:
+        case deDataSetChange:
+        case deDataSetScroll:
+        case deLayoutChange:
+            if (FOnDataChange)
+                FOnDataChange(this, nullptr);
+            break;
+        case deUpdateRecord:
+            if (FOnUpdateData)
+                FOnUpdateData(this);
+            break;
+        default:
+            break;
     }
 }
 
 void TDataSource::AddDataLink(TDataLink* Link) {
     FDataLinks.push_back(Link);
     Link->UpdateState();
-    if (FDataSet) FDataSet->UpdateBufferCount();
+    if (FDataSet)
+        FDataSet->UpdateBufferCount();
 }
 
 void TDataSource::RemoveDataLink(TDataLink* Link) {
@@ -112,14 +130,16 @@ void TDataSource::RemoveDataLink(TDataLink* Link) {
             FDataLinks.erase(It);
             break;
         }
-    if (FDataSet) FDataSet->UpdateBufferCount();
+    if (FDataSet)
+        FDataSet->UpdateBufferCount();
 }
 
 // ---------------------------------------------------------------- TDataLink
 
 TDataLink::~TDataLink() {
     // Freed without Free(): leave the source without notifications.
-    if (!FDataSource) return;
+    if (!FDataSource)
+        return;
     TDataSource* S = FDataSource;
     FDataSource = nullptr;
     try {
@@ -134,7 +154,8 @@ void TDataLink::BeforeDestruction() {
 }
 
 void TDataLink::SetDataSource(TDataSource* ADataSource) {
-    if (ADataSource == FDataSource) return;
+    if (ADataSource == FDataSource)
+        return;
     if (FDataSource) {
         TDataSource* Old = FDataSource;
         FDataSource = nullptr;
@@ -142,7 +163,8 @@ void TDataLink::SetDataSource(TDataSource* ADataSource) {
         UpdateState();
     }
     FDataSource = ADataSource;
-    if (FDataSource) FDataSource->AddDataLink(this);
+    if (FDataSource)
+        FDataSource->AddDataLink(this);
 }
 
 void TDataLink::SetReadOnly(bool Value) {
@@ -151,10 +173,13 @@ void TDataLink::SetReadOnly(bool Value) {
 }
 
 void TDataLink::SetBufferCount(int Value) {
-    if (Value < 1) Value = 1;
-    if (Value == FBufferCount) return;
+    if (Value < 1)
+        Value = 1;
+    if (Value == FBufferCount)
+        return;
     FBufferCount = Value;
-    if (!FActive) return;
+    if (!FActive)
+        return;
     UpdateRange();
     DataSet()->UpdateBufferCount();
     UpdateRange();
@@ -162,26 +187,31 @@ void TDataLink::SetBufferCount(int Value) {
 
 int TDataLink::ActiveRecord() const {
     TDataSet* D = DataSet();
-    if (!D || FDataSource->State() == dsSetKey) return 0;
+    if (!D || FDataSource->State() == dsSetKey)
+        return 0;
     return D->FActiveRecord - FFirstRecord;
 }
 
 void TDataLink::SetActiveRecord(int Value) {
     TDataSet* D = DataSet();
-    if (!D || FDataSource->State() == dsSetKey) return;
+    if (!D || FDataSource->State() == dsSetKey)
+        return;
     D->FActiveRecord = Value + FFirstRecord;
 }
 
 int TDataLink::RecordCount() const {
     TDataSet* D = DataSet();
-    if (!D) return 0;
+    if (!D)
+        return 0;
     int N = D->FRecordCount - FFirstRecord;
-    if (N > FBufferCount) N = FBufferCount;
+    if (N > FBufferCount)
+        N = FBufferCount;
     return N < 0 ? 0 : N;
 }
 
 bool TDataLink::Edit() {
-    if (!FReadOnly && FDataSource) FDataSource->Edit();
+    if (!FReadOnly && FDataSource)
+        FDataSource->Edit();
     return FEditing;
 }
 
@@ -196,18 +226,25 @@ void TDataLink::UpdateRecord() {
 
 void TDataLink::UpdateRange() {
     TDataSet* D = DataSet();
-    if (!D) return;
+    if (!D)
+        return;
     int Min = D->FActiveRecord - FBufferCount + 1;
-    if (Min < 0) Min = 0;
+    if (Min < 0)
+        Min = 0;
     int Max = D->FBufferCount - FBufferCount;
-    if (Max < 0) Max = 0;
-    if (Max > D->FActiveRecord) Max = D->FActiveRecord;
-    if (FFirstRecord < Min) FFirstRecord = Min;
-    if (FFirstRecord > Max) FFirstRecord = Max;
+    if (Max < 0)
+        Max = 0;
+    if (Max > D->FActiveRecord)
+        Max = D->FActiveRecord;
+    if (FFirstRecord < Min)
+        FFirstRecord = Min;
+    if (FFirstRecord > Max)
+        FFirstRecord = Max;
 }
 
 void TDataLink::SetActive(bool Value) {
-    if (FActive == Value) return;
+    if (FActive == Value)
+        return;
     FActive = Value;
     if (Value)
         UpdateRange();
@@ -217,7 +254,8 @@ void TDataLink::SetActive(bool Value) {
 }
 
 void TDataLink::SetEditing(bool Value) {
-    if (FEditing == Value) return;
+    if (FEditing == Value)
+        return;
     FEditing = Value;
     EditingChanged();
 }
@@ -233,47 +271,49 @@ void TDataLink::DataEvent(TDataEvent Event, intptr_t Info) {
         UpdateState();
         return;
     }
-    if (!FActive) return;
+    if (!FActive)
+        return;
     switch (Event) {
-    case deFieldChange:
-    case deRecordChange:
-        if (!FUpdating) RecordChanged(reinterpret_cast<TField*>(Info));
-        break;
-    case deDataSetChange:
-    case deDataSetScroll:
-    case deLayoutChange: {
-        // Info of a scroll: how far the ring's records moved; the window
-        // follows them and then moves just enough to hold the active record.
-        int Count = 0;
-        if (FDataSource->State() != dsSetKey) {
-            int Active = DataSet()->FActiveRecord;
-            int First = FFirstRecord + (Event == deDataSetScroll ? int(Info) : 0);
-            int Last = First + FBufferCount - 1;
-            if (Active > Last)
-                Count = Active - Last;
-            else if (Active < First)
-                Count = Active - First;
-            FFirstRecord = First + Count;
+        case deFieldChange:
+        case deRecordChange:
+            if (!FUpdating)
+                RecordChanged(reinterpret_cast<TField*>(Info));
+            break;
+        case deDataSetChange:
+        case deDataSetScroll:
+        case deLayoutChange: {
+            // Info of a scroll: how far the ring's records moved; the window
+            // follows them and then moves just enough to hold the active record.
+            int Count = 0;
+            if (FDataSource->State() != dsSetKey) {
+                int Active = DataSet()->FActiveRecord;
+                int First = FFirstRecord + (Event == deDataSetScroll ? int(Info) : 0);
+                int Last = First + FBufferCount - 1;
+                if (Active > Last)
+                    Count = Active - Last;
+                else if (Active < First)
+                    Count = Active - First;
+                FFirstRecord = First + Count;
+            }
+            if (Event == deDataSetChange)
+                DataSetChanged();
+            else if (Event == deDataSetScroll)
+                DataSetScrolled(Count);
+            else
+                LayoutChanged();
+            break;
         }
-        if (Event == deDataSetChange)
-            DataSetChanged();
-        else if (Event == deDataSetScroll)
-            DataSetScrolled(Count);
-        else
-            LayoutChanged();
-        break;
-    }
-    case deUpdateRecord:
-        UpdateRecord();
-        break;
-    case deCheckBrowseMode:
-        CheckBrowseMode();
-        break;
-    case deFocusControl:
-        FocusControl(reinterpret_cast<TField**>(Info));
-        break;
-    default:
-        break;
+        case deUpdateRecord:
+            UpdateRecord();
+            break;
+        case deCheckBrowseMode:
+            CheckBrowseMode();
+            break;
+        case deFocusControl:
+            FocusControl(reinterpret_cast<TField**>(Info));
+            break;
+        default:
+            break;
     }
 }
 

@@ -31,7 +31,9 @@ public:
     const TNotifyEvent& OnStateChange() const { return FOnStateChange; }
     void SetOnStateChange(TNotifyEvent Value) { FOnStateChange = std::move(Value); }
     const std::function<void(TObject*, TField*)>& OnDataChange() const { return FOnDataChange; }
-    void SetOnDataChange(std::function<void(TObject*, TField*)> Value) { FOnDataChange = std::move(Value); }
+    void SetOnDataChange(std::function<void(TObject*, TField*)> Value) {
+        FOnDataChange = std::move(Value);
+    }
     const TNotifyEvent& OnUpdateData() const { return FOnUpdateData; }
     void SetOnUpdateData(TNotifyEvent Value) { FOnUpdateData = std::move(Value); }
 
@@ -88,7 +90,10 @@ protected:
     virtual void ActiveChanged() {}
     virtual void CheckBrowseMode() {}
     virtual void DataSetChanged() { RecordChanged(nullptr); }
-    virtual void DataSetScrolled(int Distance) { (void)Distance; DataSetChanged(); }
+    virtual void DataSetScrolled(int Distance) {
+        (void)Distance;
+        DataSetChanged();
+    }
     virtual void EditingChanged() {}
     virtual void FocusControl(TField** Field) { (void)Field; }
     virtual void LayoutChanged() { DataSetChanged(); }

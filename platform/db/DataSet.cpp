@@ -12,7 +12,8 @@ TDataSet::TDataSet(TComponent* AOwner)
 TDataSet::~TDataSet() {
     // Deleted without Free(): the overrides are gone, so only the links that
     // point here are cut (an open dataset's buffers are the deriving class's).
-    for (TField* F : FFields->FList) F->FDataSet = nullptr;
+    for (TField* F : FFields->FList)
+        F->FDataSet = nullptr;
     FFields->FList.clear();
     std::vector<TDataSource*> Sources;
     Sources.swap(FDataSources);
@@ -33,21 +34,25 @@ void TDataSet::BeforeDestruction() {
     } catch (...) {
         Failure = std::current_exception();
     }
-    while (!FDataSources.empty()) FDataSources.back()->SetDataSet(nullptr);
+    while (!FDataSources.empty())
+        FDataSources.back()->SetDataSet(nullptr);
     DestroyFields();
     TComponent::BeforeDestruction();
-    if (Failure) std::rethrow_exception(Failure);
+    if (Failure)
+        std::rethrow_exception(Failure);
 }
 
 void TDataSet::Loaded() {
     TComponent::Loaded();
-    if (!FStreamedActive) return;
+    if (!FStreamedActive)
+        return;
     try {
         SetActive(true);
     } catch (...) {
         // At design time a form still loads; InternalHandleException sees the
         // exception as std::current_exception().
-        if (!ComponentState().Contains(csDesigning)) throw;
+        if (!ComponentState().Contains(csDesigning))
+            throw;
         InternalHandleException();
     }
 }
@@ -59,7 +64,8 @@ void TDataSet::SetActive(bool Value) {
         FStreamedActive = Value;
         return;
     }
-    if (Active() == Value) return;
+    if (Active() == Value)
+        return;
     if (!Value) {
         DoBeforeClose();
         SetState(dsInactive);
@@ -82,7 +88,8 @@ void TDataSet::SetActive(bool Value) {
     }
     SetState(dsBrowse);
     DoAfterOpen();
-    if (!IsEmpty()) DoAfterScroll();
+    if (!IsEmpty())
+        DoAfterScroll();
 }
 
 void TDataSet::OpenCursor(bool InfoQuery) {
@@ -123,17 +130,20 @@ void TDataSet::InitFieldDefs() {
 }
 
 void TDataSet::CheckActive() const {
-    if (FState == dsInactive) DatabaseError(SDataSetClosed, const_cast<TDataSet*>(this));
+    if (FState == dsInactive)
+        DatabaseError(SDataSetClosed, const_cast<TDataSet*>(this));
 }
 
 void TDataSet::CheckInactive() const {
-    if (Active()) DatabaseError(SDataSetOpen, const_cast<TDataSet*>(this));
+    if (Active())
+        DatabaseError(SDataSetOpen, const_cast<TDataSet*>(this));
 }
 
 // ---------------------------------------------------------------- state and events
 
 void TDataSet::SetState(TDataSetState Value) {
-    if (FState == Value) return;
+    if (FState == Value)
+        return;
     FState = Value;
     FModified = false;
     DataEvent(deUpdateState, 0);
@@ -148,31 +158,34 @@ TDataSetState TDataSet::SetTempState(TDataSetState Value) {
 
 void TDataSet::RestoreState(TDataSetState Value) {
     FState = Value;
-    if (FDisableCount > 0) --FDisableCount;
+    if (FDisableCount > 0)
+        --FDisableCount;
 }
 
 void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
     TField* Field = nullptr;
     switch (Event) {
-    case deFieldChange:
-        Field = reinterpret_cast<TField*>(Info);
-        if (Field && (Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc))
-            SetModified(true);
-        UpdateCalcFields();
-        break;
-    case dePropertyChange:
-        FFieldDefs->SetUpdated(false);
-        break;
-    default:
-        break;
+        case deFieldChange:
+            Field = reinterpret_cast<TField*>(Info);
+            if (Field && (Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc))
+                SetModified(true);
+            UpdateCalcFields();
+            break;
+        case dePropertyChange:
+            FFieldDefs->SetUpdated(false);
+            break;
+        default:
+            break;
     }
     if (FDisableCount == 0) {
         std::vector<TDataSource*> Sources = FDataSources;
-        for (TDataSource* S : Sources) S->DataEvent(Event, Info);
+        for (TDataSource* S : Sources)
+            S->DataEvent(Event, Info);
     } else if ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange) {
         FEnableEvent = deLayoutChange;
     }
-    if (Field) Field->Change();
+    if (Field)
+        Field->Change();
 }
 
 void TDataSet::UpdateCalcFields() {
@@ -190,14 +203,19 @@ void TDataSet::DisableControls() {
 }
 
 void TDataSet::EnableControls() {
-    if (FDisableCount == 0) return;
-    if (--FDisableCount != 0) return;
-    if (FDisableState != FState) DataEvent(deUpdateState, 0);
-    if (FDisableState != dsInactive && FState != dsInactive) DataEvent(FEnableEvent, 0);
+    if (FDisableCount == 0)
+        return;
+    if (--FDisableCount != 0)
+        return;
+    if (FDisableState != FState)
+        DataEvent(deUpdateState, 0);
+    if (FDisableState != dsInactive && FState != dsInactive)
+        DataEvent(FEnableEvent, 0);
 }
 
 void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
-    if (FCalcFieldsSize <= 0) return;
+    if (FCalcFieldsSize <= 0)
+        return;
     TDataSetState Old = SetTempState(dsCalcFields);
     struct Restore {
         TDataSet* D;
@@ -209,7 +227,8 @@ void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
 
 void TDataSet::CalculateFields(TRecordBuffer Buffer) {
     FCalcBuffer = Buffer;
-    if (FState == dsInternalCalc) return;
+    if (FState == dsInternalCalc)
+        return;
     ClearCalcFields(Buffer);
     DoOnCalcFields();
 }
@@ -225,7 +244,8 @@ void TDataSet::InitRecord(TRecordBuffer Buffer) {
 void TDataSet::CreateFields() {
     for (int I = 0; I < FFieldDefs->Count(); ++I) {
         TFieldDef* D = FFieldDefs->Items(I);
-        if (D->DataType() != ftUnknown) D->CreateField(this, this);
+        if (D->DataType() != ftUnknown)
+            D->CreateField(this, this);
     }
 }
 
@@ -242,7 +262,8 @@ void TDataSet::BindFields(bool Binding) {
     FCalcFieldsSize = 0;
     FBlobFieldCount = 0;
     for (TField* F : FFields->FList) {
-        if (!Binding) continue;
+        if (!Binding)
+            continue;
         if (F->FieldKind() == fkCalculated || F->FieldKind() == fkLookup) {
             F->SetFieldNo(0);
             F->SetOffset(FCalcFieldsSize);
@@ -253,11 +274,14 @@ void TDataSet::BindFields(bool Binding) {
                             ((D->DataType() == ftString || D->DataType() == ftFixedChar) &&
                              (F->DataType() == ftString || F->DataType() == ftFixedChar));
             if (!SameType)
-                DatabaseErrorFmt(SFieldTypeMismatch, {F->DisplayName(), FieldTypeName(F->DataType()),
-                                                      FieldTypeName(D->DataType())}, this);
+                DatabaseErrorFmt(
+                    SFieldTypeMismatch,
+                    {F->DisplayName(), FieldTypeName(F->DataType()), FieldTypeName(D->DataType())},
+                    this);
             F->SetFieldNo(D->FieldNo());
         }
-        if (F->IsBlob()) F->SetOffset(FBlobFieldCount++);
+        if (F->IsBlob())
+            F->SetOffset(FBlobFieldCount++);
     }
 }
 
@@ -269,26 +293,31 @@ void TDataSet::GetFieldList(std::vector<TField*>& List, const std::string& Field
     size_t Pos = 0;
     while (Pos < FieldNames.size()) {
         std::string Name = ExtractFieldName(FieldNames, Pos);
-        if (!Name.empty()) List.push_back(FieldByName(Name));
+        if (!Name.empty())
+            List.push_back(FieldByName(Name));
     }
 }
 
 void TDataSet::GetFieldNames(TStrings* List) const {
     List->Clear();
     if (FieldCount() > 0) {
-        for (TField* F : FFields->FList) List->Add(F->FieldName());
+        for (TField* F : FFields->FList)
+            List->Add(F->FieldName());
         return;
     }
     FFieldDefs->Update();
-    for (int I = 0; I < FFieldDefs->Count(); ++I) List->Add(FFieldDefs->Items(I)->Name());
+    for (int I = 0; I < FFieldDefs->Count(); ++I)
+        List->Add(FFieldDefs->Items(I)->Name());
 }
 
 Variant TDataSet::FieldValues(const std::string& FieldName) const {
-    if (FieldName.find(';') == std::string::npos) return FieldByName(FieldName)->Value();
+    if (FieldName.find(';') == std::string::npos)
+        return FieldByName(FieldName)->Value();
     std::vector<TField*> List;
     GetFieldList(List, FieldName);
     Variant R = VarArrayCreate(0, int(List.size()) - 1, varVariant);
-    for (size_t I = 0; I < List.size(); ++I) R.PutElement(int(I), List[I]->Value());
+    for (size_t I = 0; I < List.size(); ++I)
+        R.PutElement(int(I), List[I]->Value());
     return R;
 }
 
@@ -299,14 +328,17 @@ void TDataSet::SetFieldValues(const std::string& FieldName, const Variant& Value
     }
     std::vector<TField*> List;
     GetFieldList(List, FieldName);
-    for (size_t I = 0; I < List.size(); ++I) List[I]->SetValue(Value.GetElement(int(I)));
+    for (size_t I = 0; I < List.size(); ++I)
+        List[I]->SetValue(Value.GetElement(int(I)));
 }
 
 bool TDataSet::IsLinkedTo(TDataSource* DataSource) const {
     while (DataSource) {
         TDataSet* D = DataSource->DataSet();
-        if (!D) break;
-        if (D == this) return true;
+        if (!D)
+            break;
+        if (D == this)
+            return true;
         DataSource = D->GetDataSource();
     }
     return false;
@@ -329,34 +361,42 @@ void TDataSet::UnregisterDataSource(TDataSource* Source) {
 // ---------------------------------------------------------------- buffer ring
 
 void TDataSet::UpdateBufferCount() {
-    if (!FInternalOpenComplete || !IsCursorOpen()) return;
+    if (!FInternalOpenComplete || !IsCursorOpen())
+        return;
     int Max = 1;
     for (TDataSource* S : FDataSources)
         for (TDataLink* L : S->FDataLinks)
-            if (L->BufferCount() > Max) Max = L->BufferCount();
+            if (L->BufferCount() > Max)
+                Max = L->BufferCount();
     SetBufferCount(Max);
     for (TDataSource* S : FDataSources)
-        for (TDataLink* L : S->FDataLinks) L->UpdateRange();
+        for (TDataLink* L : S->FDataLinks)
+            L->UpdateRange();
 }
 
 void TDataSet::SetBufferCount(int Value) {
-    if (Value < 1) Value = 1;
+    if (Value < 1)
+        Value = 1;
     if (FBuffers.empty()) {
         FTempBuffer = AllocRecordBuffer();
-        for (int I = 0; I <= Value; ++I) FBuffers.push_back(AllocRecordBuffer());
+        for (int I = 0; I <= Value; ++I)
+            FBuffers.push_back(AllocRecordBuffer());
         FBufferCount = Value;
         return;
     }
-    if (Value == FBufferCount) return;
+    if (Value == FBufferCount)
+        return;
     if (Value < FBufferCount) {
         // Keep the active record: drop records from the front when it would fall out.
         int Drop = FActiveRecord - (Value - 1);
-        for (int I = 0; I < Drop; ++I) MoveBuffer(0, FBufferCount);
+        for (int I = 0; I < Drop; ++I)
+            MoveBuffer(0, FBufferCount);
         if (Drop > 0) {
             FActiveRecord -= Drop;
             FRecordCount -= Drop;
         }
-        if (FRecordCount > Value) FRecordCount = Value;
+        if (FRecordCount > Value)
+            FRecordCount = Value;
         while (int(FBuffers.size()) > Value + 1) {
             TRecordBuffer B = FBuffers.back();
             FBuffers.pop_back();
@@ -366,7 +406,8 @@ void TDataSet::SetBufferCount(int Value) {
         CursorPosChanged();
         return;
     }
-    while (int(FBuffers.size()) < Value + 1) FBuffers.push_back(AllocRecordBuffer());
+    while (int(FBuffers.size()) < Value + 1)
+        FBuffers.push_back(AllocRecordBuffer());
     FBufferCount = Value;
     if (FRecordCount > 0) {
         GetNextRecords();
@@ -375,9 +416,11 @@ void TDataSet::SetBufferCount(int Value) {
 }
 
 void TDataSet::FreeBuffers() {
-    for (TRecordBuffer& B : FBuffers) FreeRecordBuffer(B);
+    for (TRecordBuffer& B : FBuffers)
+        FreeRecordBuffer(B);
     FBuffers.clear();
-    if (FTempBuffer) FreeRecordBuffer(FTempBuffer);
+    if (FTempBuffer)
+        FreeRecordBuffer(FTempBuffer);
     FTempBuffer = nullptr;
     FCalcBuffer = nullptr;
     FBufferCount = 0;
@@ -401,12 +444,15 @@ void TDataSet::ActivateBuffers() {
 }
 
 void TDataSet::MoveBuffer(int CurIndex, int NewIndex) {
-    if (CurIndex == NewIndex) return;
+    if (CurIndex == NewIndex)
+        return;
     TRecordBuffer B = FBuffers[size_t(CurIndex)];
     if (CurIndex < NewIndex)
-        for (int I = CurIndex; I < NewIndex; ++I) FBuffers[size_t(I)] = FBuffers[size_t(I) + 1];
+        for (int I = CurIndex; I < NewIndex; ++I)
+            FBuffers[size_t(I)] = FBuffers[size_t(I) + 1];
     else
-        for (int I = CurIndex; I > NewIndex; --I) FBuffers[size_t(I)] = FBuffers[size_t(I) - 1];
+        for (int I = CurIndex; I > NewIndex; --I)
+            FBuffers[size_t(I)] = FBuffers[size_t(I) - 1];
     FBuffers[size_t(NewIndex)] = B;
 }
 

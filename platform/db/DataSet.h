@@ -186,7 +186,9 @@ public:
     // CalcBuffer := Buffer, ClearCalcFields, OnCalcFields (no state change).
     void CalculateFields(TRecordBuffer Buffer);
 
-    TRecordBuffer ActiveBuffer() const { return FBuffers.empty() ? nullptr : FBuffers[FActiveRecord]; }
+    TRecordBuffer ActiveBuffer() const {
+        return FBuffers.empty() ? nullptr : FBuffers[FActiveRecord];
+    }
     // One buffer besides the ring, with a stable address while open.
     TRecordBuffer TempBuffer() const { return FTempBuffer; }
     TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
@@ -222,9 +224,13 @@ public:
     virtual bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta);
 
     // ------------------------------------------------------------ events
-#define SLX_DS_EVENT(Name, Type)                                         \
-    const Type& Name() const { return F##Name; }                         \
-    void Set##Name(Type Value) { F##Name = std::move(Value); }
+#define SLX_DS_EVENT(Name, Type)    \
+    const Type& Name() const {      \
+        return F##Name;             \
+    }                               \
+    void Set##Name(Type Value) {    \
+        F##Name = std::move(Value); \
+    }
     SLX_DS_EVENT(BeforeOpen, TDataSetNotifyEvent)
     SLX_DS_EVENT(AfterOpen, TDataSetNotifyEvent)
     SLX_DS_EVENT(BeforeClose, TDataSetNotifyEvent)
@@ -259,15 +265,33 @@ protected:
     // ------------------------------------------------------------ record buffers (dataset's)
     virtual TRecordBuffer AllocRecordBuffer() = 0;
     virtual void FreeRecordBuffer(TRecordBuffer& Buffer) = 0;
-    virtual void GetBookmarkData(TRecordBuffer Buffer, void* Data) { (void)Buffer; (void)Data; }
-    virtual void SetBookmarkData(TRecordBuffer Buffer, const void* Data) { (void)Buffer; (void)Data; }
-    virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) { (void)Buffer; return bfCurrent; }
-    virtual void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) { (void)Buffer; (void)Value; }
+    virtual void GetBookmarkData(TRecordBuffer Buffer, void* Data) {
+        (void)Buffer;
+        (void)Data;
+    }
+    virtual void SetBookmarkData(TRecordBuffer Buffer, const void* Data) {
+        (void)Buffer;
+        (void)Data;
+    }
+    virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) {
+        (void)Buffer;
+        return bfCurrent;
+    }
+    virtual void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
+        (void)Buffer;
+        (void)Value;
+    }
     virtual TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) = 0;
-    virtual int GetRecordSize() { return 0; }
+    virtual int GetRecordSize() {
+        return 0;
+    }
     virtual void InitRecord(TRecordBuffer Buffer);
-    virtual void InternalInitRecord(TRecordBuffer Buffer) { (void)Buffer; }
-    virtual void ClearCalcFields(TRecordBuffer Buffer) { (void)Buffer; }
+    virtual void InternalInitRecord(TRecordBuffer Buffer) {
+        (void)Buffer;
+    }
+    virtual void ClearCalcFields(TRecordBuffer Buffer) {
+        (void)Buffer;
+    }
 
     // ------------------------------------------------------------ cursor (dataset's)
     virtual void OpenCursor(bool InfoQuery);
@@ -279,22 +303,39 @@ protected:
     virtual void InternalHandleException() {}
     virtual void InternalFirst() {}
     virtual void InternalLast() {}
-    virtual void InternalGotoBookmark(const void* Bookmark) { (void)Bookmark; }
-    virtual void InternalSetToRecord(TRecordBuffer Buffer) { (void)Buffer; }
+    virtual void InternalGotoBookmark(const void* Bookmark) {
+        (void)Bookmark;
+    }
+    virtual void InternalSetToRecord(TRecordBuffer Buffer) {
+        (void)Buffer;
+    }
     virtual void InternalRefresh() {}
-    virtual bool FindRecord(bool Restart, bool GoForward) { (void)Restart; (void)GoForward; return false; }
+    virtual bool FindRecord(bool Restart, bool GoForward) {
+        (void)Restart;
+        (void)GoForward;
+        return false;
+    }
 
     // ------------------------------------------------------------ editing (dataset's)
     virtual void InternalEdit() {}
     virtual void InternalInsert() {}
-    virtual void InternalPost() { CheckRequiredFields(); }
+    virtual void InternalPost() {
+        CheckRequiredFields();
+    }
     virtual void InternalCancel() {}
     virtual void InternalDelete() {}
-    virtual void InternalAddRecord(TRecordBuffer Buffer, bool Append) { (void)Buffer; (void)Append; }
+    virtual void InternalAddRecord(TRecordBuffer Buffer, bool Append) {
+        (void)Buffer;
+        (void)Append;
+    }
 
     // ------------------------------------------------------------ properties
-    virtual bool GetCanModify() { return true; }
-    virtual TDataSource* GetDataSource() { return nullptr; }
+    virtual bool GetCanModify() {
+        return true;
+    }
+    virtual TDataSource* GetDataSource() {
+        return nullptr;
+    }
 
     // ------------------------------------------------------------ fields
     virtual void CreateFields();
@@ -302,30 +343,74 @@ protected:
     // Binding: data fields take their FieldNo from FieldDefs by name;
     // calculated and blob fields get their offsets. false: unbind.
     virtual void BindFields(bool Binding);
-    void SetDefaultFields(bool Value) { FDefaultFields = Value; }
-    void SetBookmarkSize(int Value) { FBookmarkSize = Value; }
+    void SetDefaultFields(bool Value) {
+        FDefaultFields = Value;
+    }
+    void SetBookmarkSize(int Value) {
+        FBookmarkSize = Value;
+    }
 
     // ------------------------------------------------------------ events
-    virtual void DoBeforeOpen() { Fire(FBeforeOpen); }
-    virtual void DoAfterOpen() { Fire(FAfterOpen); }
-    virtual void DoBeforeClose() { Fire(FBeforeClose); }
-    virtual void DoAfterClose() { Fire(FAfterClose); }
-    virtual void DoBeforeInsert() { Fire(FBeforeInsert); }
-    virtual void DoAfterInsert() { Fire(FAfterInsert); }
-    virtual void DoBeforeEdit() { Fire(FBeforeEdit); }
-    virtual void DoAfterEdit() { Fire(FAfterEdit); }
-    virtual void DoBeforePost() { Fire(FBeforePost); }
-    virtual void DoAfterPost() { Fire(FAfterPost); }
-    virtual void DoBeforeCancel() { Fire(FBeforeCancel); }
-    virtual void DoAfterCancel() { Fire(FAfterCancel); }
-    virtual void DoBeforeDelete() { Fire(FBeforeDelete); }
-    virtual void DoAfterDelete() { Fire(FAfterDelete); }
-    virtual void DoBeforeScroll() { Fire(FBeforeScroll); }
-    virtual void DoAfterScroll() { Fire(FAfterScroll); }
-    virtual void DoBeforeRefresh() { Fire(FBeforeRefresh); }
-    virtual void DoAfterRefresh() { Fire(FAfterRefresh); }
-    virtual void DoOnCalcFields() { Fire(FOnCalcFields); }
-    virtual void DoOnNewRecord() { Fire(FOnNewRecord); }
+    virtual void DoBeforeOpen() {
+        Fire(FBeforeOpen);
+    }
+    virtual void DoAfterOpen() {
+        Fire(FAfterOpen);
+    }
+    virtual void DoBeforeClose() {
+        Fire(FBeforeClose);
+    }
+    virtual void DoAfterClose() {
+        Fire(FAfterClose);
+    }
+    virtual void DoBeforeInsert() {
+        Fire(FBeforeInsert);
+    }
+    virtual void DoAfterInsert() {
+        Fire(FAfterInsert);
+    }
+    virtual void DoBeforeEdit() {
+        Fire(FBeforeEdit);
+    }
+    virtual void DoAfterEdit() {
+        Fire(FAfterEdit);
+    }
+    virtual void DoBeforePost() {
+        Fire(FBeforePost);
+    }
+    virtual void DoAfterPost() {
+        Fire(FAfterPost);
+    }
+    virtual void DoBeforeCancel() {
+        Fire(FBeforeCancel);
+    }
+    virtual void DoAfterCancel() {
+        Fire(FAfterCancel);
+    }
+    virtual void DoBeforeDelete() {
+        Fire(FBeforeDelete);
+    }
+    virtual void DoAfterDelete() {
+        Fire(FAfterDelete);
+    }
+    virtual void DoBeforeScroll() {
+        Fire(FBeforeScroll);
+    }
+    virtual void DoAfterScroll() {
+        Fire(FAfterScroll);
+    }
+    virtual void DoBeforeRefresh() {
+        Fire(FBeforeRefresh);
+    }
+    virtual void DoAfterRefresh() {
+        Fire(FAfterRefresh);
+    }
+    virtual void DoOnCalcFields() {
+        Fire(FOnCalcFields);
+    }
+    virtual void DoOnNewRecord() {
+        Fire(FOnNewRecord);
+    }
 
     // ------------------------------------------------------------ ring services
     void SetState(TDataSetState Value);
@@ -340,13 +425,16 @@ protected:
     void MoveBuffer(int CurIndex, int NewIndex);
     void SetBufferCount(int Value);
     void UpdateBufferCount();
-    int CurrentRecord() const { return FCurrentRecord; }
+    int CurrentRecord() const {
+        return FCurrentRecord;
+    }
     void CheckCanModify();
     void CheckOperation(void (TDataSet::*Operation)(), const TDataSetErrorEvent& ErrorEvent);
 
 private:
     void Fire(const TDataSetNotifyEvent& E) {
-        if (E) E(this);
+        if (E)
+            E(this);
     }
     void DoInternalOpen();
     void FreeBuffers();
@@ -389,9 +477,9 @@ private:
     int FBlobFieldCount = 0;
 
     TDataSetNotifyEvent FBeforeOpen, FAfterOpen, FBeforeClose, FAfterClose, FBeforeInsert,
-        FAfterInsert, FBeforeEdit, FAfterEdit, FBeforePost, FAfterPost, FBeforeCancel,
-        FAfterCancel, FBeforeDelete, FAfterDelete, FBeforeScroll, FAfterScroll, FBeforeRefresh,
-        FAfterRefresh, FOnCalcFields, FOnNewRecord;
+        FAfterInsert, FBeforeEdit, FAfterEdit, FBeforePost, FAfterPost, FBeforeCancel, FAfterCancel,
+        FBeforeDelete, FAfterDelete, FBeforeScroll, FAfterScroll, FBeforeRefresh, FAfterRefresh,
+        FOnCalcFields, FOnNewRecord;
     TDataSetErrorEvent FOnEditError, FOnPostError, FOnDeleteError;
 };
 

@@ -1,7 +1,6 @@
 // TDataSet: editing (edit, insert, append, post, cancel, delete) with the
 // error loops, and the defaults of the provider-support interface.
 #include "platform/db/DataSet.h"
-
 #include "platform/db/Params.h"
 
 namespace vcl {
@@ -10,29 +9,31 @@ void TDataSet::CheckBrowseMode() {
     CheckActive();
     DataEvent(deCheckBrowseMode, 0);
     switch (FState) {
-    case dsEdit:
-    case dsInsert:
-        UpdateRecord();
-        if (FModified)
+        case dsEdit:
+        case dsInsert:
+            UpdateRecord();
+            if (FModified)
+                Post();
+            else
+                Cancel();
+            break;
+        case dsSetKey:
             Post();
-        else
-            Cancel();
-        break;
-    case dsSetKey:
-        Post();
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
 }
 
 void TDataSet::UpdateRecord() {
-    if (FState != dsEdit && FState != dsInsert && FState != dsSetKey) DatabaseError(SNotEditing, this);
+    if (FState != dsEdit && FState != dsInsert && FState != dsSetKey)
+        DatabaseError(SNotEditing, this);
     DataEvent(deUpdateRecord, 0);
 }
 
 void TDataSet::CheckCanModify() {
-    if (!GetCanModify()) DatabaseError(SDataSetReadOnly, this);
+    if (!GetCanModify())
+        DatabaseError(SDataSetReadOnly, this);
 }
 
 // Runs Operation until it succeeds; a database error goes to ErrorEvent,
@@ -45,15 +46,19 @@ void TDataSet::CheckOperation(void (TDataSet::*Operation)(), const TDataSetError
             return;
         } catch (EDatabaseError& E) {
             TDataAction Action = daFail;
-            if (ErrorEvent) ErrorEvent(this, E, Action);
-            if (Action == daFail) throw;
-            if (Action == daAbort) Abort();
+            if (ErrorEvent)
+                ErrorEvent(this, E, Action);
+            if (Action == daFail)
+                throw;
+            if (Action == daAbort)
+                Abort();
         }
     }
 }
 
 void TDataSet::Edit() {
-    if (FState == dsEdit || FState == dsInsert) return;
+    if (FState == dsEdit || FState == dsInsert)
+        return;
     if (FRecordCount == 0) {
         Insert();
         return;
@@ -106,7 +111,8 @@ void TDataSet::Insert() {
         SetBookmarkFlag(B, bfBOF);
     else if (!OldCurrent.empty())
         SetBookmarkData(B, OldCurrent.data());
-    if (FRecordCount < FBufferCount) ++FRecordCount;
+    if (FRecordCount < FBufferCount)
+        ++FRecordCount;
     InternalInsert();
     EndInsertAppend();
 }
@@ -126,7 +132,8 @@ void TDataSet::Append() {
 
 void TDataSet::Post() {
     UpdateRecord();
-    if (FState != dsEdit && FState != dsInsert) return;
+    if (FState != dsEdit && FState != dsInsert)
+        return;
     DataEvent(deCheckBrowseMode, 0);
     DoBeforePost();
     CheckOperation(&TDataSet::InternalPost, FOnPostError);
@@ -137,7 +144,8 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
-    if (FState != dsEdit && FState != dsInsert) return;
+    if (FState != dsEdit && FState != dsInsert)
+        return;
     DataEvent(deCheckBrowseMode, 0);
     DoBeforeCancel();
     UpdateCursorPos();
@@ -154,7 +162,8 @@ void TDataSet::Delete() {
         Cancel();
         return;
     }
-    if (FRecordCount == 0) DatabaseError(SDataSetEmpty, this);
+    if (FRecordCount == 0)
+        DatabaseError(SDataSetEmpty, this);
     DataEvent(deCheckBrowseMode, 0);
     DoBeforeDelete();
     DoBeforeScroll();
@@ -168,7 +177,8 @@ void TDataSet::Delete() {
 
 void TDataSet::AddRecord(const std::vector<Variant>& Values, bool Append) {
     BeginInsertAppend();
-    if (!Append) UpdateCursorPos();
+    if (!Append)
+        UpdateCursorPos();
     DisableControls();
     struct Enable {
         TDataSet* D;
@@ -187,7 +197,8 @@ void TDataSet::AddRecord(const std::vector<Variant>& Values, bool Append) {
         DoOnNewRecord();
         DoAfterInsert();
         for (size_t I = 0; I < Values.size() && int(I) < FieldCount(); ++I)
-            if (!Values[I].IsEmpty()) FFields->Fields(int(I))->AssignValue(Values[I]);
+            if (!Values[I].IsEmpty())
+                FFields->Fields(int(I))->AssignValue(Values[I]);
         DoBeforePost();
         InternalAddRecord(B, Append);
     } catch (...) {
@@ -204,13 +215,16 @@ void TDataSet::AddRecord(const std::vector<Variant>& Values, bool Append) {
 
 void TDataSet::FreeFieldBuffers() {
     for (TField* F : FFields->FList)
-        if (auto* B = dynamic_cast<TBlobField*>(F)) B->SetModified(false);
+        if (auto* B = dynamic_cast<TBlobField*>(F))
+            B->SetModified(false);
 }
 
 void TDataSet::ClearFields() {
-    if (FState != dsEdit && FState != dsInsert) DatabaseError(SNotEditing, this);
+    if (FState != dsEdit && FState != dsInsert)
+        DatabaseError(SNotEditing, this);
     for (TField* F : FFields->FList)
-        if (F->FieldKind() == fkData && !F->ReadOnly()) F->Clear();
+        if (F->FieldKind() == fkData && !F->ReadOnly())
+            F->Clear();
 }
 
 void TDataSet::CheckRequiredFields() {
@@ -223,7 +237,9 @@ void TDataSet::CheckRequiredFields() {
 
 // ---------------------------------------------------------------- provider support
 
-void TDataSet::PSExecute() { DatabaseError(SProviderExecuteNotSupported, this); }
+void TDataSet::PSExecute() {
+    DatabaseError(SProviderExecuteNotSupported, this);
+}
 
 int TDataSet::PSExecuteStatement(const std::string& ASQL, TParams* AParams, TDataSet** ResultSet) {
     (void)ASQL;
@@ -235,7 +251,8 @@ int TDataSet::PSExecuteStatement(const std::string& ASQL, TParams* AParams, TDat
 EUpdateError TDataSet::PSGetUpdateException(std::exception_ptr E, const EUpdateError* Prev) {
     std::string Message;
     try {
-        if (E) std::rethrow_exception(E);
+        if (E)
+            std::rethrow_exception(E);
     } catch (const std::exception& X) {
         Message = X.what();
     } catch (...) {

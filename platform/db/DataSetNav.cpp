@@ -1,30 +1,40 @@
 // TDataSet: filling the ring (next/prior records), navigation, resync and bookmarks.
-#include "platform/db/DataSet.h"
-
 #include <cstring>
+
+#include "platform/db/DataSet.h"
 
 namespace vcl {
 
 void TDataSet::SetCurrentRecord(int Index) {
-    if (FCurrentRecord == Index) return;
+    if (FCurrentRecord == Index)
+        return;
     TRecordBuffer B = FBuffers[size_t(Index)];
     switch (GetBookmarkFlag(B)) {
-    case bfCurrent: InternalSetToRecord(B); break;
-    case bfBOF: InternalFirst(); break;
-    case bfEOF: InternalLast(); break;
-    default: break;
+        case bfCurrent:
+            InternalSetToRecord(B);
+            break;
+        case bfBOF:
+            InternalFirst();
+            break;
+        case bfEOF:
+            InternalLast();
+            break;
+        default:
+            break;
     }
     FCurrentRecord = Index;
 }
 
 void TDataSet::UpdateCursorPos() {
-    if (FRecordCount > 0) SetCurrentRecord(FActiveRecord);
+    if (FRecordCount > 0)
+        SetCurrentRecord(FActiveRecord);
 }
 
 // The record after the ring's last one, into the free slot; a full ring drops
 // its first record (buffer pointers rotate, bytes stay where they are).
 bool TDataSet::GetNextRecord() {
-    if (FRecordCount > 0) SetCurrentRecord(FRecordCount - 1);
+    if (FRecordCount > 0)
+        SetCurrentRecord(FRecordCount - 1);
     bool Result = GetRecord(FBuffers[size_t(FRecordCount)], gmNext, true) == grOK;
     if (!Result) {
         CursorPosChanged();
@@ -42,7 +52,8 @@ bool TDataSet::GetNextRecord() {
 
 // The record before the ring's first one, in front; a full ring drops its last.
 bool TDataSet::GetPriorRecord() {
-    if (FRecordCount > 0) SetCurrentRecord(0);
+    if (FRecordCount > 0)
+        SetCurrentRecord(0);
     bool Result = GetRecord(FBuffers[size_t(FRecordCount)], gmPrior, true) == grOK;
     if (!Result) {
         CursorPosChanged();
@@ -63,13 +74,15 @@ bool TDataSet::GetPriorRecord() {
 
 int TDataSet::GetNextRecords() {
     int N = 0;
-    while (FRecordCount < FBufferCount && GetNextRecord()) ++N;
+    while (FRecordCount < FBufferCount && GetNextRecord())
+        ++N;
     return N;
 }
 
 int TDataSet::GetPriorRecords() {
     int N = 0;
-    while (FRecordCount < FBufferCount && GetPriorRecord()) ++N;
+    while (FRecordCount < FBufferCount && GetPriorRecord())
+        ++N;
     return N;
 }
 
@@ -113,7 +126,8 @@ int TDataSet::MoveBy(int Distance) {
     CheckBrowseMode();
     int Result = 0;
     DoBeforeScroll();
-    if (!((Distance > 0 && !FEOF) || (Distance < 0 && !FBOF))) return 0;
+    if (!((Distance > 0 && !FEOF) || (Distance < 0 && !FBOF)))
+        return 0;
     FBOF = false;
     FEOF = false;
     // Positive: the ring's records moved down by that many places.
@@ -161,12 +175,15 @@ int TDataSet::MoveBy(int Distance) {
 }
 
 void TDataSet::Resync(TResyncMode Mode) {
-    if (FBuffers.empty()) return;  // closed: no ring to refill
+    if (FBuffers.empty())
+        return;  // closed: no ring to refill
     TRecordBuffer Spare = FBuffers[size_t(FRecordCount)];
     if (Mode.Contains(rmExact)) {
         CursorPosChanged();
-        if (GetRecord(Spare, gmCurrent, true) != grOK) DatabaseError(SRecordNotFound, this);
-    } else if (GetRecord(Spare, gmCurrent, false) != grOK && GetRecord(Spare, gmNext, false) != grOK &&
+        if (GetRecord(Spare, gmCurrent, true) != grOK)
+            DatabaseError(SRecordNotFound, this);
+    } else if (GetRecord(Spare, gmCurrent, false) != grOK &&
+               GetRecord(Spare, gmNext, false) != grOK &&
                GetRecord(Spare, gmPrior, false) != grOK) {
         ClearBuffers();
         DataEvent(deDataSetChange, 0);
@@ -176,7 +193,8 @@ void TDataSet::Resync(TResyncMode Mode) {
     MoveBuffer(FRecordCount, 0);
     ActivateBuffers();
     try {
-        while (Count > 0 && GetPriorRecord()) --Count;
+        while (Count > 0 && GetPriorRecord())
+            --Count;
         GetNextRecords();
         GetPriorRecords();
     } catch (...) {
@@ -203,14 +221,16 @@ bool TDataSet::BookmarkAvailable() {
 }
 
 TBookmark TDataSet::GetBookmark() {
-    if (FBookmarkSize <= 0 || !BookmarkAvailable()) return TBookmark();
+    if (FBookmarkSize <= 0 || !BookmarkAvailable())
+        return TBookmark();
     TBookmark B(static_cast<size_t>(FBookmarkSize));
     GetBookmarkData(ActiveBuffer(), B.data());
     return B;
 }
 
 void TDataSet::GotoBookmark(const TBookmark& Bookmark) {
-    if (Bookmark.empty()) return;
+    if (Bookmark.empty())
+        return;
     CheckBrowseMode();
     DoBeforeScroll();
     InternalGotoBookmark(Bookmark.data());
@@ -270,7 +290,8 @@ Variant TDataSet::Lookup(const std::string& KeyFields, const Variant& KeyValues,
 int TDataSet::Translate(const char* Src, char* Dest, bool ToOem) {
     (void)ToOem;
     size_t N = std::strlen(Src);
-    if (Src != Dest) std::memmove(Dest, Src, N + 1);
+    if (Src != Dest)
+        std::memmove(Dest, Src, N + 1);
     return int(N);
 }
 

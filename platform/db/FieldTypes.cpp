@@ -8,7 +8,9 @@ namespace vcl {
 
 // ---------------------------------------------------------------- TBooleanField
 
-TBooleanField::TBooleanField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBoolean); }
+TBooleanField::TBooleanField(TComponent* AOwner) : TField(AOwner) {
+    SetDataType(ftBoolean);
+}
 
 namespace {
 
@@ -27,7 +29,8 @@ bool MatchesPrefix(const std::string& Value, const std::string& Text) {
 
 std::string TBooleanField::AsString() const {
     int16_t V = 0;
-    if (!GetData(&V)) return std::string();
+    if (!GetData(&V))
+        return std::string();
     std::string T, F;
     SplitDisplayValues(FDisplayValues, T, F);
     return V ? T : F;
@@ -65,8 +68,10 @@ Variant TBooleanField::AsVariant() const {
 }
 
 void TBooleanField::SetAsVariant(const Variant& Value) {
-    if (Value.IsNull() || Value.IsEmpty()) return Clear();
-    if (VarIsStr(Value)) return SetAsString(Value.AsString());
+    if (Value.IsNull() || Value.IsEmpty())
+        return Clear();
+    if (VarIsStr(Value))
+        return SetAsString(Value.AsString());
     bool B = false;
     try {
         B = Value.AsBoolean();
@@ -78,28 +83,35 @@ void TBooleanField::SetAsVariant(const Variant& Value) {
 
 // ---------------------------------------------------------------- date-time fields
 
-TDateTimeField::TDateTimeField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDateTime); }
-TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftDate); }
-TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftTime); }
+TDateTimeField::TDateTimeField(TComponent* AOwner) : TField(AOwner) {
+    SetDataType(ftDateTime);
+}
+TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner) {
+    SetDataType(ftDate);
+}
+TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner) {
+    SetDataType(ftTime);
+}
 
 bool TDateTimeField::GetValue(TDateTime& Value) const {
     TDateTimeRec Rec;
     std::memset(&Rec, 0, sizeof Rec);
-    if (!GetData(&Rec)) return false;
+    if (!GetData(&Rec))
+        return false;
     TTimeStamp TS;
     try {
         switch (DataType()) {
-        case ftDate:
-            TS.Date = Rec.Date;
-            TS.Time = 0;
-            break;
-        case ftTime:
-            TS.Date = DateDelta;
-            TS.Time = Rec.Time;
-            break;
-        default:
-            TS = MSecsToTimeStamp(Rec.DateTime);
-            break;
+            case ftDate:
+                TS.Date = Rec.Date;
+                TS.Time = 0;
+                break;
+            case ftTime:
+                TS.Date = DateDelta;
+                TS.Time = Rec.Time;
+                break;
+            default:
+                TS = MSecsToTimeStamp(Rec.DateTime);
+                break;
         }
         Value = TimeStampToDateTime(TS);
     } catch (const EConvertError&) {
@@ -118,35 +130,43 @@ void TDateTimeField::SetAsDateTime(TDateTime Value) {
     std::memset(&Rec, 0, sizeof Rec);
     TTimeStamp TS = DateTimeToTimeStamp(Value);
     switch (DataType()) {
-    case ftDate:
-        if (TS.Date <= 0) DatabaseErrorFmt(SFieldValueError, {DisplayName()});
-        Rec.Date = TS.Date;
-        break;
-    case ftTime:
-        Rec.Time = TS.Time;
-        break;
-    default:
-        if (TS.Date <= 0) DatabaseErrorFmt(SFieldValueError, {DisplayName()});
-        Rec.DateTime = TimeStampToMSecs(TS);
-        break;
+        case ftDate:
+            if (TS.Date <= 0)
+                DatabaseErrorFmt(SFieldValueError, {DisplayName()});
+            Rec.Date = TS.Date;
+            break;
+        case ftTime:
+            Rec.Time = TS.Time;
+            break;
+        default:
+            if (TS.Date <= 0)
+                DatabaseErrorFmt(SFieldValueError, {DisplayName()});
+            Rec.DateTime = TimeStampToMSecs(TS);
+            break;
     }
     SetData(&Rec);
 }
 
 std::string TDateTimeField::AsString() const {
     TDateTime V;
-    if (!GetValue(V)) return std::string();
+    if (!GetValue(V))
+        return std::string();
     switch (DataType()) {
-    case ftDate: return DateToStr(V);
-    case ftTime: return TimeToStr(V);
-    default: return DateTimeToStr(V);
+        case ftDate:
+            return DateToStr(V);
+        case ftTime:
+            return TimeToStr(V);
+        default:
+            return DateTimeToStr(V);
     }
 }
 
 void TDateTimeField::SetAsString(const std::string& Value) {
-    if (Trim(Value).empty()) return Clear();
+    if (Trim(Value).empty())
+        return Clear();
     TDateTime V;
-    if (!TryStrToDateTime(Value, V)) DatabaseErrorFmt(SFieldValueError, {DisplayName()});
+    if (!TryStrToDateTime(Value, V))
+        DatabaseErrorFmt(SFieldValueError, {DisplayName()});
     SetAsDateTime(V);
 }
 
@@ -156,8 +176,10 @@ Variant TDateTimeField::AsVariant() const {
 }
 
 void TDateTimeField::SetAsVariant(const Variant& Value) {
-    if (Value.IsNull() || Value.IsEmpty()) return Clear();
-    if (VarIsStr(Value)) return SetAsString(Value.AsString());
+    if (Value.IsNull() || Value.IsEmpty())
+        return Clear();
+    if (VarIsStr(Value))
+        return SetAsString(Value.AsString());
     TDateTime V;
     try {
         V = Value.AsDate();
@@ -173,8 +195,10 @@ namespace {
 
 // Null clears; a byte array or a text becomes the field's bytes.
 void SetBytesValue(TField* F, const Variant& Value) {
-    if (Value.IsNull() || Value.IsEmpty()) return F->Clear();
-    if (!Value.IsArray()) return F->SetAsString(VarToStr(Value));
+    if (Value.IsNull() || Value.IsEmpty())
+        return F->Clear();
+    if (!Value.IsArray())
+        return F->SetAsString(VarToStr(Value));
     std::string S;
     try {
         for (int I = VarArrayLowBound(Value, 1); I <= VarArrayHighBound(Value, 1); ++I)
@@ -199,7 +223,8 @@ TVarBytesField::TVarBytesField(TComponent* AOwner) : TBinaryField(AOwner) {
 
 std::string TBinaryField::AsString() const {
     std::string Buf(size_t(BufferSize()), '\0');
-    if (!GetData(Buf.data())) return std::string();
+    if (!GetData(Buf.data()))
+        return std::string();
     Buf.resize(size_t(DataSize()));
     return Buf;
 }
@@ -211,7 +236,8 @@ void TBinaryField::SetAsString(const std::string& Value) {
 }
 
 Variant TBinaryField::AsVariant() const {
-    if (IsNull()) return Variant::Null();
+    if (IsNull())
+        return Variant::Null();
     std::string S = AsString();
     Variant V = VarArrayCreate(0, int(S.size()) - 1, varByte);
     if (!S.empty()) {
@@ -221,14 +247,18 @@ Variant TBinaryField::AsVariant() const {
     return V;
 }
 
-void TBinaryField::SetAsVariant(const Variant& Value) { SetBytesValue(this, Value); }
+void TBinaryField::SetAsVariant(const Variant& Value) {
+    SetBytesValue(this, Value);
+}
 
 std::string TVarBytesField::AsString() const {
     std::string Buf(size_t(BufferSize()), '\0');
-    if (!GetData(Buf.data())) return std::string();
+    if (!GetData(Buf.data()))
+        return std::string();
     uint16_t Len = 0;
     std::memcpy(&Len, Buf.data(), 2);
-    if (Len > Size()) Len = uint16_t(Size());
+    if (Len > Size())
+        Len = uint16_t(Size());
     return Buf.substr(2, Len);
 }
 
@@ -242,19 +272,26 @@ void TVarBytesField::SetAsString(const std::string& Value) {
 
 // ---------------------------------------------------------------- blob fields
 
-TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBlob); }
+TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) {
+    SetDataType(ftBlob);
+}
 TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner) {
     SetDataType(ftMemo);
     SetTransliterate(true);
 }
-TGraphicField::TGraphicField(TComponent* AOwner) : TBlobField(AOwner) { SetDataType(ftGraphic); }
+TGraphicField::TGraphicField(TComponent* AOwner) : TBlobField(AOwner) {
+    SetDataType(ftGraphic);
+}
 
 namespace {
 
 TOwned<TStream> BlobStream(const TBlobField* Field, TBlobStreamMode Mode) {
-    if (!Field->DataSet()) DatabaseErrorFmt(SDataSetMissing, {Field->DisplayName()});
-    if (Field->DataSet()->State() == dsInactive) DatabaseError(SDataSetClosed, Field->DataSet());
-    return TOwned<TStream>(Field->DataSet()->CreateBlobStream(const_cast<TBlobField*>(Field), Mode));
+    if (!Field->DataSet())
+        DatabaseErrorFmt(SDataSetMissing, {Field->DisplayName()});
+    if (Field->DataSet()->State() == dsInactive)
+        DatabaseError(SDataSetClosed, Field->DataSet());
+    return TOwned<TStream>(
+        Field->DataSet()->CreateBlobStream(const_cast<TBlobField*>(Field), Mode));
 }
 
 }  // namespace
@@ -267,7 +304,9 @@ bool TBlobField::IsNull() const {
     return TField::IsNull();
 }
 
-void TBlobField::Clear() { BlobStream(this, bmWrite); }
+void TBlobField::Clear() {
+    BlobStream(this, bmWrite);
+}
 
 int TBlobField::BlobSize() const {
     auto S = BlobStream(this, bmRead);
@@ -276,12 +315,14 @@ int TBlobField::BlobSize() const {
 
 std::string TBlobField::AsString() const {
     auto S = BlobStream(this, bmRead);
-    if (!S) return std::string();
+    if (!S)
+        return std::string();
     std::string Result;
     char Chunk[4096];
     for (;;) {
         int32_t N = S->Read(Chunk, sizeof Chunk);
-        if (N <= 0) break;
+        if (N <= 0)
+            break;
         Result.append(Chunk, size_t(N));
     }
     return Result;
@@ -289,24 +330,30 @@ std::string TBlobField::AsString() const {
 
 void TBlobField::SetAsString(const std::string& Value) {
     auto S = BlobStream(this, bmWrite);
-    if (S && !Value.empty()) S->WriteBuffer(Value.data(), int32_t(Value.size()));
+    if (S && !Value.empty())
+        S->WriteBuffer(Value.data(), int32_t(Value.size()));
 }
 
 Variant TBlobField::AsVariant() const {
-    if (IsNull()) return Variant::Null();
+    if (IsNull())
+        return Variant::Null();
     return Variant(AsString());
 }
 
-void TBlobField::SetAsVariant(const Variant& Value) { SetBytesValue(this, Value); }
+void TBlobField::SetAsVariant(const Variant& Value) {
+    SetBytesValue(this, Value);
+}
 
 void TBlobField::LoadFromStream(TStream* Stream) {
     auto S = BlobStream(this, bmWrite);
-    if (S) S->CopyFrom(Stream, 0);
+    if (S)
+        S->CopyFrom(Stream, 0);
 }
 
 void TBlobField::SaveToStream(TStream* Stream) const {
     auto S = BlobStream(this, bmRead);
-    if (S && S->Size() > 0) Stream->CopyFrom(S.get(), 0);
+    if (S && S->Size() > 0)
+        Stream->CopyFrom(S.get(), 0);
 }
 
 void TBlobField::Assign(TPersistent* Source) {
@@ -317,7 +364,8 @@ void TBlobField::Assign(TPersistent* Source) {
             SetAsString(B->AsString());
         return;
     }
-    if (auto* L = dynamic_cast<TStrings*>(Source)) return SetAsString(L->Text());
+    if (auto* L = dynamic_cast<TStrings*>(Source))
+        return SetAsString(L->Text());
     TField::Assign(Source);
 }
 
@@ -325,27 +373,43 @@ void TBlobField::Assign(TPersistent* Source) {
 
 TField* CreateFieldOfType(TFieldType Type, TComponent* Owner) {
     switch (Type) {
-    case ftString: return Create<TStringField>(Owner);
-    case ftFixedChar: {
-        auto* F = Create<TStringField>(Owner);
-        F->SetFixedChar(true);
-        return F;
-    }
-    case ftSmallint: return Create<TSmallintField>(Owner);
-    case ftInteger: return Create<TIntegerField>(Owner);
-    case ftLargeint: return Create<TLargeintField>(Owner);
-    case ftFloat: return Create<TFloatField>(Owner);
-    case ftCurrency: return Create<TCurrencyField>(Owner);
-    case ftBoolean: return Create<TBooleanField>(Owner);
-    case ftDate: return Create<TDateField>(Owner);
-    case ftTime: return Create<TTimeField>(Owner);
-    case ftDateTime: return Create<TDateTimeField>(Owner);
-    case ftBytes: return Create<TBytesField>(Owner);
-    case ftVarBytes: return Create<TVarBytesField>(Owner);
-    case ftBlob: return Create<TBlobField>(Owner);
-    case ftMemo: return Create<TMemoField>(Owner);
-    case ftGraphic: return Create<TGraphicField>(Owner);
-    default: return nullptr;
+        case ftString:
+            return Create<TStringField>(Owner);
+        case ftFixedChar: {
+            auto* F = Create<TStringField>(Owner);
+            F->SetFixedChar(true);
+            return F;
+        }
+        case ftSmallint:
+            return Create<TSmallintField>(Owner);
+        case ftInteger:
+            return Create<TIntegerField>(Owner);
+        case ftLargeint:
+            return Create<TLargeintField>(Owner);
+        case ftFloat:
+            return Create<TFloatField>(Owner);
+        case ftCurrency:
+            return Create<TCurrencyField>(Owner);
+        case ftBoolean:
+            return Create<TBooleanField>(Owner);
+        case ftDate:
+            return Create<TDateField>(Owner);
+        case ftTime:
+            return Create<TTimeField>(Owner);
+        case ftDateTime:
+            return Create<TDateTimeField>(Owner);
+        case ftBytes:
+            return Create<TBytesField>(Owner);
+        case ftVarBytes:
+            return Create<TVarBytesField>(Owner);
+        case ftBlob:
+            return Create<TBlobField>(Owner);
+        case ftMemo:
+            return Create<TMemoField>(Owner);
+        case ftGraphic:
+            return Create<TGraphicField>(Owner);
+        default:
+            return nullptr;
     }
 }
 

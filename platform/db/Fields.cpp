@@ -15,7 +15,8 @@ namespace vcl {
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 
 TField::~TField() {
-    if (FDataSet) FDataSet->FFields->Remove(this);
+    if (FDataSet)
+        FDataSet->FFields->Remove(this);
 }
 
 void TField::BeforeDestruction() {
@@ -27,62 +28,78 @@ void TField::BeforeDestruction() {
 }
 
 void TField::SetDataSet(TDataSet* Value) {
-    if (Value == FDataSet) return;
-    if (FDataSet) FDataSet->CheckInactive();
+    if (Value == FDataSet)
+        return;
+    if (FDataSet)
+        FDataSet->CheckInactive();
     if (Value) {
         Value->CheckInactive();
         if (!FFieldName.empty() && Value->FindField(FFieldName))
             DatabaseErrorFmt(SDuplicateFieldName, {FFieldName}, Value);
     }
-    if (FDataSet) FDataSet->FFields->Remove(this);
+    if (FDataSet)
+        FDataSet->FFields->Remove(this);
     FDataSet = Value;
-    if (FDataSet) FDataSet->FFields->Add(this);
+    if (FDataSet)
+        FDataSet->FFields->Add(this);
 }
 
 void TField::SetFieldName(const std::string& Value) {
     if (FDataSet && !AnsiSameText(Value, FFieldName)) {
         TField* Other = FDataSet->FindField(Value);
-        if (Other && Other != this) DatabaseErrorFmt(SDuplicateFieldName, {Value}, FDataSet);
+        if (Other && Other != this)
+            DatabaseErrorFmt(SDuplicateFieldName, {Value}, FDataSet);
     }
     FFieldName = Value;
 }
 
 void TField::SetSize(int Value) {
-    if (FDataSet) FDataSet->CheckInactive();
+    if (FDataSet)
+        FDataSet->CheckInactive();
     FSize = Value;
 }
 
 void TField::SetFieldKind(TFieldKind Value) {
-    if (FDataSet) FDataSet->CheckInactive();
+    if (FDataSet)
+        FDataSet->CheckInactive();
     FFieldKind = Value;
 }
 
-int TField::Index() const { return FDataSet ? FDataSet->FFields->IndexOf(this) : -1; }
+int TField::Index() const {
+    return FDataSet ? FDataSet->FFields->IndexOf(this) : -1;
+}
 
 bool TField::CanModify() const {
     return !FReadOnly && FDataSet && FDataSet->State() != dsInactive && FDataSet->CanModify();
 }
 
 bool TField::GetData(void* Buffer) const {
-    if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+    if (!FDataSet)
+        DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     if (FValidating) {
         // OnValidate sees the value being written.
-        if (!FValueBuffer) return false;
-        if (Buffer) std::memcpy(Buffer, FValueBuffer, size_t(DataSize()));
+        if (!FValueBuffer)
+            return false;
+        if (Buffer)
+            std::memcpy(Buffer, FValueBuffer, size_t(DataSize()));
         return true;
     }
-    if (FDataSet->State() == dsInactive) DatabaseError(SDataSetClosed, FDataSet);
+    if (FDataSet->State() == dsInactive)
+        DatabaseError(SDataSetClosed, FDataSet);
     return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer);
 }
 
 void TField::SetData(const void* Buffer) {
-    if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
-    if (FDataSet->State() == dsInactive) DatabaseError(SDataSetClosed, FDataSet);
+    if (!FDataSet)
+        DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+    if (FDataSet->State() == dsInactive)
+        DatabaseError(SDataSetClosed, FDataSet);
     FDataSet->SetFieldData(this, Buffer);
 }
 
 void TField::Validate(const void* Buffer) {
-    if (!FOnValidate) return;
+    if (!FOnValidate)
+        return;
     struct Restore {
         TField* F;
         ~Restore() {
@@ -96,10 +113,13 @@ void TField::Validate(const void* Buffer) {
 }
 
 void TField::Change() {
-    if (FOnChange) FOnChange(this);
+    if (FOnChange)
+        FOnChange(this);
 }
 
-bool TField::IsNull() const { return !GetData(nullptr); }
+bool TField::IsNull() const {
+    return !GetData(nullptr);
+}
 
 void TField::AccessError(const std::string& TypeName) const {
     DatabaseErrorFmt(SFieldAccessError, {DisplayName(), TypeName});
@@ -109,25 +129,53 @@ void TField::RangeError(double Value, double Min, double Max) const {
     DatabaseErrorFmt(SFieldRangeError, {Value, DisplayName(), Min, Max});
 }
 
-std::string TField::AsString() const { AccessError("String"); }
-void TField::SetAsString(const std::string&) { AccessError("String"); }
-int32_t TField::AsInteger() const { AccessError("Integer"); }
-void TField::SetAsInteger(int32_t) { AccessError("Integer"); }
-int64_t TField::AsLargeInt() const { return AsInteger(); }
+std::string TField::AsString() const {
+    AccessError("String");
+}
+void TField::SetAsString(const std::string&) {
+    AccessError("String");
+}
+int32_t TField::AsInteger() const {
+    AccessError("Integer");
+}
+void TField::SetAsInteger(int32_t) {
+    AccessError("Integer");
+}
+int64_t TField::AsLargeInt() const {
+    return AsInteger();
+}
 void TField::SetAsLargeInt(int64_t Value) {
-    if (Value < INT32_MIN || Value > INT32_MAX) RangeError(double(Value), INT32_MIN, INT32_MAX);
+    if (Value < INT32_MIN || Value > INT32_MAX)
+        RangeError(double(Value), INT32_MIN, INT32_MAX);
     SetAsInteger(int32_t(Value));
 }
-double TField::AsFloat() const { AccessError("Float"); }
-void TField::SetAsFloat(double) { AccessError("Float"); }
-Currency TField::AsCurrency() const { return Currency::FromDouble(AsFloat()); }
-void TField::SetAsCurrency(Currency Value) { SetAsFloat(Value.ToDouble()); }
-bool TField::AsBoolean() const { AccessError("Boolean"); }
-void TField::SetAsBoolean(bool) { AccessError("Boolean"); }
-TDateTime TField::AsDateTime() const { AccessError("DateTime"); }
-void TField::SetAsDateTime(TDateTime) { AccessError("DateTime"); }
+double TField::AsFloat() const {
+    AccessError("Float");
+}
+void TField::SetAsFloat(double) {
+    AccessError("Float");
+}
+Currency TField::AsCurrency() const {
+    return Currency::FromDouble(AsFloat());
+}
+void TField::SetAsCurrency(Currency Value) {
+    SetAsFloat(Value.ToDouble());
+}
+bool TField::AsBoolean() const {
+    AccessError("Boolean");
+}
+void TField::SetAsBoolean(bool) {
+    AccessError("Boolean");
+}
+TDateTime TField::AsDateTime() const {
+    AccessError("DateTime");
+}
+void TField::SetAsDateTime(TDateTime) {
+    AccessError("DateTime");
+}
 Variant TField::AsVariant() const {
-    if (IsNull()) return Variant::Null();
+    if (IsNull())
+        return Variant::Null();
     AccessError("Variant");
 }
 void TField::SetAsVariant(const Variant& Value) {
@@ -139,7 +187,8 @@ void TField::SetAsVariant(const Variant& Value) {
 }
 
 Variant TField::StateValue(TDataSetState State) const {
-    if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+    if (!FDataSet)
+        DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     TDataSetState Old = FDataSet->SetTempState(State);
     struct Restore {
         TDataSet* D;
@@ -149,12 +198,19 @@ Variant TField::StateValue(TDataSetState State) const {
     return AsVariant();
 }
 
-Variant TField::OldValue() const { return StateValue(dsOldValue); }
-Variant TField::NewValue() const { return StateValue(dsNewValue); }
-Variant TField::CurValue() const { return StateValue(dsCurValue); }
+Variant TField::OldValue() const {
+    return StateValue(dsOldValue);
+}
+Variant TField::NewValue() const {
+    return StateValue(dsNewValue);
+}
+Variant TField::CurValue() const {
+    return StateValue(dsCurValue);
+}
 
 void TField::SetNewValue(const Variant& Value) {
-    if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+    if (!FDataSet)
+        DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     TDataSetState Old = FDataSet->SetTempState(dsNewValue);
     struct Restore {
         TDataSet* D;
@@ -165,7 +221,8 @@ void TField::SetNewValue(const Variant& Value) {
 }
 
 void TField::FocusControl() {
-    if (!FDataSet) return;
+    if (!FDataSet)
+        return;
     TField* Self = this;
     FDataSet->DataEvent(deFocusControl, reinterpret_cast<intptr_t>(&Self));
 }
@@ -188,31 +245,36 @@ void TField::Assign(TPersistent* Source) {
 // ---------------------------------------------------------------- TFields
 
 TField* TFields::Fields(int Index) const {
-    if (Index < 0 || Index >= Count()) DatabaseError(SFieldIndexError, FDataSet);
+    if (Index < 0 || Index >= Count())
+        DatabaseError(SFieldIndexError, FDataSet);
     return FList[size_t(Index)];
 }
 
 TField* TFields::FindField(const std::string& FieldName) const {
     for (TField* F : FList)
-        if (AnsiSameText(F->FieldName(), FieldName)) return F;
+        if (AnsiSameText(F->FieldName(), FieldName))
+            return F;
     return nullptr;
 }
 
 TField* TFields::FieldByName(const std::string& FieldName) const {
     TField* F = FindField(FieldName);
-    if (!F) DatabaseErrorFmt(SFieldNotFound, {FieldName}, FDataSet);
+    if (!F)
+        DatabaseErrorFmt(SFieldNotFound, {FieldName}, FDataSet);
     return F;
 }
 
 TField* TFields::FieldByNumber(int FieldNo) const {
     for (TField* F : FList)
-        if (F->FieldNo() == FieldNo) return F;
+        if (F->FieldNo() == FieldNo)
+            return F;
     return nullptr;
 }
 
 int TFields::IndexOf(const TField* Field) const {
     for (size_t I = 0; I < FList.size(); ++I)
-        if (FList[I] == Field) return int(I);
+        if (FList[I] == Field)
+            return int(I);
     return -1;
 }
 
@@ -232,7 +294,8 @@ TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
 }
 
 void TStringField::SetSize(int Value) {
-    if (Value < 1 || Value > 8192) DatabaseError(SInvalidFieldSize, FDataSet);
+    if (Value < 1 || Value > 8192)
+        DatabaseError(SInvalidFieldSize, FDataSet);
     TField::SetSize(Value);
 }
 
@@ -243,9 +306,11 @@ void TStringField::SetFixedChar(bool Value) {
 
 bool TStringField::GetValue(std::string& Value) const {
     std::vector<char> Buf(size_t(DataSize()) + 1, '\0');
-    if (!GetData(Buf.data())) return false;
+    if (!GetData(Buf.data()))
+        return false;
     Buf.back() = '\0';
-    if (FTransliterate && FDataSet) FDataSet->Translate(Buf.data(), Buf.data(), false);
+    if (FTransliterate && FDataSet)
+        FDataSet->Translate(Buf.data(), Buf.data(), false);
     Value = Buf.data();
     return true;
 }
@@ -258,50 +323,59 @@ std::string TStringField::AsString() const {
 void TStringField::SetAsString(const std::string& Value) {
     std::vector<char> Buf(size_t(DataSize()) + 1, '\0');
     std::memcpy(Buf.data(), Value.data(), std::min(Value.size(), size_t(Size())));
-    if (FTransliterate && FDataSet) FDataSet->Translate(Buf.data(), Buf.data(), true);
+    if (FTransliterate && FDataSet)
+        FDataSet->Translate(Buf.data(), Buf.data(), true);
     SetData(Buf.data());
 }
 
 int32_t TStringField::AsInteger() const {
     std::string S = AsString();
     int32_t V = 0;
-    if (!TryStrToInt(S, V)) DatabaseErrorFmt(SInvalidIntegerValue, {S, DisplayName()});
+    if (!TryStrToInt(S, V))
+        DatabaseErrorFmt(SInvalidIntegerValue, {S, DisplayName()});
     return V;
 }
 
 int64_t TStringField::AsLargeInt() const {
     std::string S = AsString();
     int64_t V = 0;
-    if (!TryStrToInt64(S, V)) DatabaseErrorFmt(SInvalidIntegerValue, {S, DisplayName()});
+    if (!TryStrToInt64(S, V))
+        DatabaseErrorFmt(SInvalidIntegerValue, {S, DisplayName()});
     return V;
 }
 
 double TStringField::AsFloat() const {
     std::string S = AsString();
     double V = 0;
-    if (!TryStrToFloat(S, V)) DatabaseErrorFmt(SInvalidFloatValue, {S, DisplayName()});
+    if (!TryStrToFloat(S, V))
+        DatabaseErrorFmt(SInvalidFloatValue, {S, DisplayName()});
     return V;
 }
 
 bool TStringField::AsBoolean() const {
     std::string S = AnsiUpperCase(Trim(AsString()));
-    if (S.empty()) return false;
+    if (S.empty())
+        return false;
     char C = S[0];
-    if (C == 'T' || C == 'Y' || C == '1') return true;
-    if (C == 'F' || C == 'N' || C == '0') return false;
+    if (C == 'T' || C == 'Y' || C == '1')
+        return true;
+    if (C == 'F' || C == 'N' || C == '0')
+        return false;
     DatabaseErrorFmt(SInvalidBoolValue, {S, DisplayName()});
 }
 
 TDateTime TStringField::AsDateTime() const {
     std::string S = AsString();
     TDateTime V;
-    if (!TryStrToDateTime(S, V)) DatabaseErrorFmt(SFieldValueError, {DisplayName()});
+    if (!TryStrToDateTime(S, V))
+        DatabaseErrorFmt(SFieldValueError, {DisplayName()});
     return V;
 }
 
 Variant TStringField::AsVariant() const {
     std::string S;
-    if (!GetValue(S)) return Variant::Null();
+    if (!GetValue(S))
+        return Variant::Null();
     return Variant(S);
 }
 
@@ -346,15 +420,19 @@ void TNumericField::SetIntegerText(const std::string& Value) {
         return;
     }
     int64_t V = 0;
-    if (!TryStrToInt64(Value, V)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
+    if (!TryStrToInt64(Value, V))
+        DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
     SetAsLargeInt(V);
 }
 
-TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftInteger); }
+TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) {
+    SetDataType(ftInteger);
+}
 
 bool TIntegerField::GetValue(int32_t& Value) const {
     int32_t V = 0;
-    if (!GetData(&V)) return false;
+    if (!GetData(&V))
+        return false;
     Value = V;
     return true;
 }
@@ -365,12 +443,17 @@ void TIntegerField::CheckRange(int64_t Value, int64_t TypeMin, int64_t TypeMax) 
         Min = FMinValue;
         Max = FMaxValue;
     }
-    if (Value < Min || Value > Max) RangeError(double(Value), double(Min), double(Max));
+    if (Value < Min || Value > Max)
+        RangeError(double(Value), double(Min), double(Max));
 }
 
-std::string TIntegerField::AsString() const { return IsNull() ? std::string() : IntToStr(AsInteger()); }
+std::string TIntegerField::AsString() const {
+    return IsNull() ? std::string() : IntToStr(AsInteger());
+}
 
-void TIntegerField::SetAsString(const std::string& Value) { SetIntegerText(Value); }
+void TIntegerField::SetAsString(const std::string& Value) {
+    SetIntegerText(Value);
+}
 
 int32_t TIntegerField::AsInteger() const {
     int32_t V = 0;
@@ -398,7 +481,9 @@ Variant TIntegerField::AsVariant() const {
     return GetValue(V) ? Variant(V) : Variant::Null();
 }
 
-TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftSmallint); }
+TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) {
+    SetDataType(ftSmallint);
+}
 
 int32_t TSmallintField::AsInteger() const {
     int16_t V = 0;
@@ -416,11 +501,14 @@ Variant TSmallintField::AsVariant() const {
     return GetData(&V) ? Variant(short(V)) : Variant::Null();
 }
 
-TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftLargeint); }
+TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner) {
+    SetDataType(ftLargeint);
+}
 
 bool TLargeintField::GetValue(int64_t& Value) const {
     int64_t V = 0;
-    if (!GetData(&V)) return false;
+    if (!GetData(&V))
+        return false;
     Value = V;
     return true;
 }
@@ -430,16 +518,22 @@ std::string TLargeintField::AsString() const {
     return GetValue(V) ? IntToStr(V) : std::string();
 }
 
-void TLargeintField::SetAsString(const std::string& Value) { SetIntegerText(Value); }
+void TLargeintField::SetAsString(const std::string& Value) {
+    SetIntegerText(Value);
+}
 
-int32_t TLargeintField::AsInteger() const { return int32_t(AsLargeInt()); }
+int32_t TLargeintField::AsInteger() const {
+    return int32_t(AsLargeInt());
+}
 
 int64_t TLargeintField::AsLargeInt() const {
     int64_t V = 0;
     return GetValue(V) ? V : 0;
 }
 
-void TLargeintField::SetAsLargeInt(int64_t Value) { SetData(&Value); }
+void TLargeintField::SetAsLargeInt(int64_t Value) {
+    SetData(&Value);
+}
 
 void TLargeintField::SetAsFloat(double Value) {
     if (!(Value >= -9.2233720368547758e18 && Value < 9.2233720368547758e18))
@@ -452,9 +546,13 @@ Variant TLargeintField::AsVariant() const {
     return GetValue(V) ? Variant(static_cast<long long>(V)) : Variant::Null();
 }
 
-TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }
+TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) {
+    SetDataType(ftFloat);
+}
 
-std::string TFloatField::AsString() const { return IsNull() ? std::string() : FloatToStr(AsFloat()); }
+std::string TFloatField::AsString() const {
+    return IsNull() ? std::string() : FloatToStr(AsFloat());
+}
 
 void TFloatField::SetAsString(const std::string& Value) {
     if (Trim(Value).empty()) {
@@ -462,7 +560,8 @@ void TFloatField::SetAsString(const std::string& Value) {
         return;
     }
     double V = 0;
-    if (!TryStrToFloat(Value, V)) DatabaseErrorFmt(SInvalidFloatValue, {Value, DisplayName()});
+    if (!TryStrToFloat(Value, V))
+        DatabaseErrorFmt(SInvalidFloatValue, {Value, DisplayName()});
     SetAsFloat(V);
 }
 
@@ -473,14 +572,18 @@ int32_t TFloatField::AsInteger() const {
     return int32_t(std::llround(V));
 }
 
-int64_t TFloatField::AsLargeInt() const { return std::llround(AsFloat()); }
+int64_t TFloatField::AsLargeInt() const {
+    return std::llround(AsFloat());
+}
 
 double TFloatField::AsFloat() const {
     double V = 0;
     return GetData(&V) ? V : 0;
 }
 
-void TFloatField::SetAsFloat(double Value) { SetData(&Value); }
+void TFloatField::SetAsFloat(double Value) {
+    SetData(&Value);
+}
 
 Variant TFloatField::AsVariant() const {
     double V = 0;

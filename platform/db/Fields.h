@@ -407,8 +407,8 @@ public:
     int Count() const { return int(FList.size()); }
     TField* Fields(int Index) const;  // SFieldIndexError out of range
     TField* operator[](int Index) const { return Fields(Index); }
-    TField* FindField(const std::string& FieldName) const;   // case-insensitive, nullptr
-    TField* FieldByName(const std::string& FieldName) const; // SFieldNotFound
+    TField* FindField(const std::string& FieldName) const;    // case-insensitive, nullptr
+    TField* FieldByName(const std::string& FieldName) const;  // SFieldNotFound
     TField* FieldByNumber(int FieldNo) const;
     int IndexOf(const TField* Field) const;
     TDataSet* DataSet() const { return FDataSet; }

@@ -12,43 +12,61 @@ const char* const ParamTypeNames[] = {"Unknown", "Input", "Output", "InputOutput
 
 TFieldType FieldTypeOfVariant(const Variant& V) {
     switch (V.VarType() & varTypeMask) {
-    case varSmallint:
-    case varShortInt:
-    case varByte: return ftSmallint;
-    case varInteger:
-    case varWord:
-    case varLongWord: return ftInteger;
-    case varInt64: return ftLargeint;
-    case varSingle:
-    case varDouble: return ftFloat;
-    case varCurrency: return ftCurrency;
-    case varDate: return ftDateTime;
-    case varBoolean: return ftBoolean;
-    case varString:
-    case varOleStr: return ftString;
-    default: return V.IsArray() ? ftBlob : ftUnknown;
+        case varSmallint:
+        case varShortInt:
+        case varByte:
+            return ftSmallint;
+        case varInteger:
+        case varWord:
+        case varLongWord:
+            return ftInteger;
+        case varInt64:
+            return ftLargeint;
+        case varSingle:
+        case varDouble:
+            return ftFloat;
+        case varCurrency:
+            return ftCurrency;
+        case varDate:
+            return ftDateTime;
+        case varBoolean:
+            return ftBoolean;
+        case varString:
+        case varOleStr:
+            return ftString;
+        default:
+            return V.IsArray() ? ftBlob : ftUnknown;
     }
 }
 
 TVarType VarTypeOfField(TFieldType T) {
     switch (T) {
-    case ftString:
-    case ftFixedChar:
-    case ftMemo:
-    case ftWideString: return varString;
-    case ftSmallint: return varSmallint;
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc: return varInteger;
-    case ftLargeint: return varInt64;
-    case ftBoolean: return varBoolean;
-    case ftFloat:
-    case ftBCD: return varDouble;
-    case ftCurrency: return varCurrency;
-    case ftDate:
-    case ftTime:
-    case ftDateTime: return varDate;
-    default: return varEmpty;
+        case ftString:
+        case ftFixedChar:
+        case ftMemo:
+        case ftWideString:
+            return varString;
+        case ftSmallint:
+            return varSmallint;
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+            return varInteger;
+        case ftLargeint:
+            return varInt64;
+        case ftBoolean:
+            return varBoolean;
+        case ftFloat:
+        case ftBCD:
+            return varDouble;
+        case ftCurrency:
+            return varCurrency;
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+            return varDate;
+        default:
+            return varEmpty;
     }
 }
 
@@ -61,39 +79,48 @@ std::string ParamTypeName(TParamType Type) {
 
 TParamType ParamTypeByName(const std::string& Name) {
     std::string N = Trim(Name);
-    if (N.size() > 2 && AnsiSameText(N.substr(0, 2), "pt")) N = N.substr(2);
+    if (N.size() > 2 && AnsiSameText(N.substr(0, 2), "pt"))
+        N = N.substr(2);
     for (int I = 0; I < 5; ++I)
-        if (AnsiSameText(N, ParamTypeNames[I])) return TParamType(I);
+        if (AnsiSameText(N, ParamTypeNames[I]))
+            return TParamType(I);
     return ptUnknown;
 }
 
 // ---------------------------------------------------------------- TParam
 
 TParam::TParam(TParams* Owner, TParamType ParamType) : FOwner(Owner), FParamType(ParamType) {
-    if (FOwner) FOwner->FItems.push_back(this);
+    if (FOwner)
+        FOwner->FItems.push_back(this);
 }
 
 TParam::~TParam() {
-    if (FOwner) FOwner->RemoveParam(this);
+    if (FOwner)
+        FOwner->RemoveParam(this);
 }
 
 void TParam::BeforeDestruction() {
-    if (FOwner) FOwner->RemoveParam(this);
+    if (FOwner)
+        FOwner->RemoveParam(this);
     TPersistent::BeforeDestruction();
 }
 
 int TParam::Index() const {
-    if (!FOwner) return -1;
+    if (!FOwner)
+        return -1;
     for (size_t I = 0; I < FOwner->FItems.size(); ++I)
-        if (FOwner->FItems[I] == this) return int(I);
+        if (FOwner->FItems[I] == this)
+            return int(I);
     return -1;
 }
 
 void TParam::SetDataType(TFieldType Value) {
     FDataType = Value;
-    if (IsNull()) return;
+    if (IsNull())
+        return;
     TVarType T = VarTypeOfField(Value);
-    if (T == varEmpty || FValue.IsArray()) return;
+    if (T == varEmpty || FValue.IsArray())
+        return;
     try {
         FValue = VarAsType(FValue, T);
     } catch (const EVariantError&) {
@@ -102,7 +129,8 @@ void TParam::SetDataType(TFieldType Value) {
 }
 
 void TParam::SetValue(const Variant& Value) {
-    if (FDataType == ftUnknown) FDataType = FieldTypeOfVariant(Value);
+    if (FDataType == ftUnknown)
+        FDataType = FieldTypeOfVariant(Value);
     FValue = Value.IsEmpty() ? Variant::Null() : Value;
     FBound = !Value.IsEmpty();
 }
@@ -148,15 +176,19 @@ bool TParam::IsEqual(const TParam* Other) const {
 
 // ---------------------------------------------------------------- TParams
 
-TParams::~TParams() { Clear(); }
+TParams::~TParams() {
+    Clear();
+}
 
 TParam* TParams::Items(int Index) const {
-    if (Index < 0 || Index >= Count()) TList::Error(Index);
+    if (Index < 0 || Index >= Count())
+        TList::Error(Index);
     return FItems[size_t(Index)];
 }
 
 TParam* TParams::AddParam(TParam* Value) {
-    if (Value->FOwner && Value->FOwner != this) Value->FOwner->RemoveParam(Value);
+    if (Value->FOwner && Value->FOwner != this)
+        Value->FOwner->RemoveParam(Value);
     if (Value->FOwner != this) {
         Value->FOwner = this;
         FItems.push_back(Value);
@@ -192,56 +224,68 @@ void TParams::Clear() {
 
 TParam* TParams::FindParam(const std::string& Value) const {
     for (TParam* P : FItems)
-        if (AnsiSameText(P->Name(), Value)) return P;
+        if (AnsiSameText(P->Name(), Value))
+            return P;
     return nullptr;
 }
 
 TParam* TParams::ParamByName(const std::string& Value) const {
     TParam* P = FindParam(Value);
-    if (!P) DatabaseErrorFmt(SParameterNotFound, {Value}, dynamic_cast<TComponent*>(FOwner));
+    if (!P)
+        DatabaseErrorFmt(SParameterNotFound, {Value}, dynamic_cast<TComponent*>(FOwner));
     return P;
 }
 
 void TParams::AssignValues(TParams* Value) {
     for (TParam* Src : Value->FItems)
-        if (TParam* P = FindParam(Src->Name())) P->Assign(Src);
+        if (TParam* P = FindParam(Src->Name()))
+            P->Assign(Src);
 }
 
 Variant TParams::ParamValues(const std::string& ParamName) const {
-    if (ParamName.find(';') == std::string::npos) return ParamByName(ParamName)->Value();
+    if (ParamName.find(';') == std::string::npos)
+        return ParamByName(ParamName)->Value();
     std::vector<TParam*> List;
     size_t Pos = 0;
     while (Pos < ParamName.size()) {
         std::string N = ExtractFieldName(ParamName, Pos);
-        if (!N.empty()) List.push_back(ParamByName(N));
+        if (!N.empty())
+            List.push_back(ParamByName(N));
     }
     Variant R = VarArrayCreate(0, int(List.size()) - 1, varVariant);
-    for (size_t I = 0; I < List.size(); ++I) R.PutElement(int(I), List[I]->Value());
+    for (size_t I = 0; I < List.size(); ++I)
+        R.PutElement(int(I), List[I]->Value());
     return R;
 }
 
 void TParams::SetParamValues(const std::string& ParamName, const Variant& Value) {
-    if (ParamName.find(';') == std::string::npos) return ParamByName(ParamName)->SetValue(Value);
+    if (ParamName.find(';') == std::string::npos)
+        return ParamByName(ParamName)->SetValue(Value);
     size_t Pos = 0;
     int I = 0;
     while (Pos < ParamName.size()) {
         std::string N = ExtractFieldName(ParamName, Pos);
-        if (!N.empty()) ParamByName(N)->SetValue(Value.GetElement(I++));
+        if (!N.empty())
+            ParamByName(N)->SetValue(Value.GetElement(I++));
     }
 }
 
 bool TParams::IsEqual(const TParams* Value) const {
-    if (!Value || Value->Count() != Count()) return false;
+    if (!Value || Value->Count() != Count())
+        return false;
     for (int I = 0; I < Count(); ++I)
-        if (!FItems[size_t(I)]->IsEqual(Value->FItems[size_t(I)])) return false;
+        if (!FItems[size_t(I)]->IsEqual(Value->FItems[size_t(I)]))
+            return false;
     return true;
 }
 
 void TParams::Assign(TPersistent* Source) {
     if (auto* S = dynamic_cast<TParams*>(Source)) {
-        if (S == this) return;
+        if (S == this)
+            return;
         Clear();
-        for (TParam* P : S->FItems) Create<TParam>(this)->Assign(P);
+        for (TParam* P : S->FItems)
+            Create<TParam>(this)->Assign(P);
         return;
     }
     TPersistent::Assign(Source);

@@ -208,8 +208,8 @@ public:
                                    const void* Buffer, int32_t IsNull) = 0;
     // ValueLength, when given, receives the value's full length in bytes (a
     // text without its terminator), however much of it fitted in Length.
-    virtual SQLResult getParameter(uint16_t ParameterNumber, uint16_t ChildPosition,
-                                   void* Value, int32_t Length, int32_t* IsBlank,
+    virtual SQLResult getParameter(uint16_t ParameterNumber, uint16_t ChildPosition, void* Value,
+                                   int32_t Length, int32_t* IsBlank,
                                    uint32_t* ValueLength = nullptr) = 0;
     virtual SQLResult prepare(const char* SQL, uint16_t ParamCount) = 0;
     virtual SQLResult execute(ISQLCursor** Cursor) = 0;
@@ -256,8 +256,7 @@ public:
     virtual SQLResult getDate(uint16_t Column, void* Value, int32_t* IsBlank) = 0;
     virtual SQLResult getBytes(uint16_t Column, void* Value, int32_t* IsBlank) = 0;
     virtual SQLResult getBlobSize(uint16_t Column, uint32_t* Length, int32_t* IsBlank) = 0;
-    virtual SQLResult getBlob(uint16_t Column, void* Value, int32_t* IsBlank,
-                              uint32_t Length) = 0;
+    virtual SQLResult getBlob(uint16_t Column, void* Value, int32_t* IsBlank, uint32_t Length) = 0;
 
 protected:
     ~ISQLCursor() = default;
@@ -269,12 +268,11 @@ public:
     virtual SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength,
                                 int16_t* Length) = 0;
     virtual SQLResult getObjectList(int32_t ObjectType, ISQLCursor** Cursor) = 0;
-    virtual SQLResult getTables(const char* TableName, uint32_t TableType,
-                                ISQLCursor** Cursor) = 0;
+    virtual SQLResult getTables(const char* TableName, uint32_t TableType, ISQLCursor** Cursor) = 0;
     virtual SQLResult getProcedures(const char* ProcedureName, uint32_t ProcType,
                                     ISQLCursor** Cursor) = 0;
-    virtual SQLResult getColumns(const char* TableName, const char* ColumnName,
-                                 uint32_t ColumnType, ISQLCursor** Cursor) = 0;
+    virtual SQLResult getColumns(const char* TableName, const char* ColumnName, uint32_t ColumnType,
+                                 ISQLCursor** Cursor) = 0;
     virtual SQLResult getProcedureParams(const char* ProcName, const char* ParamName,
                                          ISQLCursor** Cursor) = 0;
     virtual SQLResult getIndices(const char* TableName, uint32_t IndexType,

@@ -27,14 +27,16 @@ std::vector<TEntry>& Entries() {
 
 TEntry* Find(const char* Name) {
     for (TEntry& E : Entries())
-        if (::strcasecmp(E.Name.c_str(), Name) == 0) return &E;
+        if (::strcasecmp(E.Name.c_str(), Name) == 0)
+            return &E;
     return nullptr;
 }
 
 }  // namespace
 
 void RegisterStaticDriver(const char* Name, TGetSQLDriverProc Proc) {
-    if (!Name || !Proc) return;
+    if (!Name || !Proc)
+        return;
     std::lock_guard<std::mutex> G(Lock());
     if (TEntry* E = Find(Name))
         E->Proc = Proc;
@@ -43,7 +45,8 @@ void RegisterStaticDriver(const char* Name, TGetSQLDriverProc Proc) {
 }
 
 void UnregisterStaticDriver(const char* Name, TGetSQLDriverProc Proc) {
-    if (!Name) return;
+    if (!Name)
+        return;
     std::lock_guard<std::mutex> G(Lock());
     auto& All = Entries();
     for (auto It = All.begin(); It != All.end(); ++It)
@@ -54,7 +57,8 @@ void UnregisterStaticDriver(const char* Name, TGetSQLDriverProc Proc) {
 }
 
 TGetSQLDriverProc FindStaticDriver(const char* Name) {
-    if (!Name) return nullptr;
+    if (!Name)
+        return nullptr;
     std::lock_guard<std::mutex> G(Lock());
     TEntry* E = Find(Name);
     return E ? E->Proc : nullptr;

@@ -40,7 +40,8 @@ std::vector<TComponentEditorRegistration>& ComponentEditors() {
 
 const TClassInfo* FindClass(const std::string& Name) {
     for (const auto& C : Classes())
-        if (C.ClassName == Name) return &C;
+        if (C.ClassName == Name)
+            return &C;
     return nullptr;
 }
 
@@ -98,7 +99,8 @@ void RegisterClassInfo(TClassInfo Info) {
 bool FindClassInfo(const std::string& ClassName, TClassInfo& Found) {
     TGuard Guard(RegistryLock());
     const TClassInfo* C = FindClass(ClassName);
-    if (C) Found = *C;
+    if (C)
+        Found = *C;
     return C != nullptr;
 }
 
@@ -106,9 +108,11 @@ int ClassDistance(const std::string& ClassName, const std::string& Ancestor) {
     TGuard Guard(RegistryLock());
     std::string Name = ClassName;
     for (int Steps = 0; !Name.empty() && Steps < 64; ++Steps) {
-        if (Name == Ancestor) return Steps;
+        if (Name == Ancestor)
+            return Steps;
         const TClassInfo* C = FindClass(Name);
-        if (!C) break;
+        if (!C)
+            break;
         Name = C->ParentName;
     }
     return -1;
@@ -123,8 +127,9 @@ std::vector<TPropInfo> ClassProperties(const std::string& ClassName) {
     std::vector<TPropInfo> Props;
     for (auto It = Chain.rbegin(); It != Chain.rend(); ++It)
         for (const TPropInfo& P : (*It)->Properties) {
-            auto Same = std::find_if(Props.begin(), Props.end(),
-                                     [&](const TPropInfo& Q) { return vcl::SameText(Q.Name, P.Name); });
+            auto Same = std::find_if(Props.begin(), Props.end(), [&](const TPropInfo& Q) {
+                return vcl::SameText(Q.Name, P.Name);
+            });
             // A row that knows less than its ancestor's (a table that repeats
             // its base's names) keeps the ancestor's type and accessors.
             if (Same == Props.end())
@@ -156,22 +161,27 @@ TPropertyEditor::TPropertyEditor(TDesigner* Designer, std::vector<vcl::TComponen
     : FDesigner(Designer), FComponents(std::move(Components)), FProp(std::move(Prop)) {}
 
 void TPropertyEditor::Modified() {
-    if (FDesigner) FDesigner->Modified();
+    if (FDesigner)
+        FDesigner->Modified();
 }
 
 std::string TPropertyEditor::GetStrValue() const {
-    if (FComponents.empty() || !FProp.GetStr) return std::string();
+    if (FComponents.empty() || !FProp.GetStr)
+        return std::string();
     return FProp.GetStr(FComponents.front());
 }
 
 void TPropertyEditor::SetStrValue(const std::string& Value) {
-    if (!FProp.SetStr) throw vcl::EInvalidOperation("Property " + FProp.Name + " is read-only");
-    for (vcl::TComponent* C : FComponents) FProp.SetStr(C, Value);
+    if (!FProp.SetStr)
+        throw vcl::EInvalidOperation("Property " + FProp.Name + " is read-only");
+    for (vcl::TComponent* C : FComponents)
+        FProp.SetStr(C, Value);
     Modified();
 }
 
 vcl::TPersistent* TPropertyEditor::GetObjectValue() const {
-    if (FComponents.empty() || !FProp.GetObject) return nullptr;
+    if (FComponents.empty() || !FProp.GetObject)
+        return nullptr;
     return FProp.GetObject(FComponents.front());
 }
 
@@ -199,15 +209,18 @@ bool FindPropertyEditor(const std::string& ComponentClass, const TPropInfo& Prop
     for (int I = 0; I < int(Regs.size()); ++I) {
         const auto& R = Regs[size_t(I)];
         int TypeSteps = R.PropertyType == Prop.TypeName ? 0
-                        : Prop.Kind == tkClass        ? ClassDistance(Prop.TypeName, R.PropertyType)
-                                                      : -1;
-        if (TypeSteps < 0) continue;
+                        : Prop.Kind == tkClass ? ClassDistance(Prop.TypeName, R.PropertyType)
+                                               : -1;
+        if (TypeSteps < 0)
+            continue;
         int ClassSteps = 0;
         if (!R.ComponentClass.empty()) {
             ClassSteps = ClassDistance(ComponentClass, R.ComponentClass);
-            if (ClassSteps < 0) continue;
+            if (ClassSteps < 0)
+                continue;
         }
-        if (!R.PropertyName.empty() && !vcl::SameText(R.PropertyName, Prop.Name)) continue;
+        if (!R.PropertyName.empty() && !vcl::SameText(R.PropertyName, Prop.Name))
+            continue;
         TRank Rank{R.PropertyName.empty() ? 0 : 1, R.ComponentClass.empty() ? -1000 : -ClassSteps,
                    -TypeSteps, I};
         if (!Any || Rank > Best) {
@@ -262,7 +275,8 @@ std::string ComponentEditorClass(vcl::TComponent* Component) {
 std::unique_ptr<TComponentEditor> GetComponentEditor(vcl::TComponent* Component,
                                                      TDesigner* Designer) {
     TComponentEditorRegistration R;
-    if (FindComponentEditor(Component->ClassName(), R)) return R.Create(Component, Designer);
+    if (FindComponentEditor(Component->ClassName(), R))
+        return R.Create(Component, Designer);
     return std::make_unique<TComponentEditor>(Component, Designer);
 }
 
@@ -282,11 +296,15 @@ struct TEditorChoice {
 
 TEditorChoice ChooseEditor(const std::string& ComponentClass, const TPropInfo& Prop) {
     TPropertyEditorRegistration R;
-    if (FindPropertyEditor(ComponentClass, Prop, R)) return {R.EditorClass, R.Create};
+    if (FindPropertyEditor(ComponentClass, Prop, R))
+        return {R.EditorClass, R.Create};
     switch (Prop.Kind) {
-        case tkString: return {"TStringProperty", PropertyEditorFactory<TStringProperty>()};
-        case tkClass: return {"TClassProperty", PropertyEditorFactory<TClassProperty>()};
-        default: return {"TPropertyEditor", PropertyEditorFactory<TPropertyEditor>()};
+        case tkString:
+            return {"TStringProperty", PropertyEditorFactory<TStringProperty>()};
+        case tkClass:
+            return {"TClassProperty", PropertyEditorFactory<TClassProperty>()};
+        default:
+            return {"TPropertyEditor", PropertyEditorFactory<TPropertyEditor>()};
     }
 }
 
@@ -294,7 +312,8 @@ TEditorChoice ChooseEditor(const std::string& ComponentClass, const TPropInfo& P
 
 std::vector<std::string> TObjectInspector::PropertyNames() {
     std::vector<std::string> Names;
-    if (FSelection.empty()) return Names;
+    if (FSelection.empty())
+        return Names;
     for (const TPropInfo& P : ClassProperties(FSelection.front()->ClassName())) {
         if (FSelection.size() > 1) {
             bool Shared = true;
@@ -302,7 +321,8 @@ std::vector<std::string> TObjectInspector::PropertyNames() {
                 TPropInfo Q;
                 Shared = Shared && FindClassProperty(C->ClassName(), P.Name, Q);
             }
-            if (!Shared || !Attributes(P.Name).Contains(paMultiSelect)) continue;
+            if (!Shared || !Attributes(P.Name).Contains(paMultiSelect))
+                continue;
         }
         Names.push_back(P.Name);
     }
@@ -339,7 +359,8 @@ std::vector<std::string> TObjectInspector::DropDown(const std::string& Property)
     std::vector<std::string> Values;
     auto E = Editor(Property);
     TPropertyAttributes A = E->GetAttributes();
-    if (!A.Contains(paValueList)) return Values;
+    if (!A.Contains(paValueList))
+        return Values;
     try {
         E->GetValues([&](const std::string& S) { Values.push_back(S); });
     } catch (const std::exception& Ex) {
@@ -347,9 +368,10 @@ std::vector<std::string> TObjectInspector::DropDown(const std::string& Property)
         return {};
     }
     if (A.Contains(paSortList))
-        std::stable_sort(Values.begin(), Values.end(), [](const std::string& L, const std::string& R) {
-            return vcl::AnsiCompareText(L, R) < 0;
-        });
+        std::stable_sort(Values.begin(), Values.end(),
+                         [](const std::string& L, const std::string& R) {
+                             return vcl::AnsiCompareText(L, R) < 0;
+                         });
     return Values;
 }
 
@@ -369,7 +391,8 @@ bool TObjectInspector::PressDialog(const std::string& Property) {
 std::vector<std::string> TObjectInspector::Verbs(vcl::TComponent* Component) {
     auto E = GetComponentEditor(Component, &FDesigner);
     std::vector<std::string> Items;
-    for (int I = 0; I < E->GetVerbCount(); ++I) Items.push_back(E->GetVerb(I));
+    for (int I = 0; I < E->GetVerbCount(); ++I)
+        Items.push_back(E->GetVerb(I));
     return Items;
 }
 

@@ -13,7 +13,7 @@
 namespace vcl {
 class TComponent;
 class TPersistent;
-}
+}  // namespace vcl
 
 namespace designer {
 
@@ -213,10 +213,14 @@ public:
 
     // The double click: the first verb, when there is one.
     virtual void Edit() {
-        if (GetVerbCount() > 0) ExecuteVerb(0);
+        if (GetVerbCount() > 0)
+            ExecuteVerb(0);
     }
     virtual void ExecuteVerb(int Index) { (void)Index; }
-    virtual std::string GetVerb(int Index) { (void)Index; return std::string(); }
+    virtual std::string GetVerb(int Index) {
+        (void)Index;
+        return std::string();
+    }
     virtual int GetVerbCount() { return 0; }
 
     vcl::TComponent* Component() const { return FComponent; }
@@ -249,7 +253,8 @@ void RegisterComponentEditor(const std::string& ComponentClass, const std::strin
                              TComponentEditorFactory Create);
 std::vector<TComponentEditorRegistration> RegisteredComponentEditors();
 std::string ComponentEditorClass(vcl::TComponent* Component);
-std::unique_ptr<TComponentEditor> GetComponentEditor(vcl::TComponent* Component, TDesigner* Designer);
+std::unique_ptr<TComponentEditor> GetComponentEditor(vcl::TComponent* Component,
+                                                     TDesigner* Designer);
 void ClearComponentEditors();
 
 // ---------------------------------------------------------------- object inspector

@@ -19,12 +19,15 @@ std::map<std::string, std::deque<TModalScript>>& Scripts() {
 void CollectTabOrder(const TWinControl* Parent, std::vector<TWinControl*>& Out) {
     std::vector<TWinControl*> Kids;
     for (int i = 0; i < Parent->ControlCount(); ++i)
-        if (auto* W = dynamic_cast<TWinControl*>(Parent->Controls(i))) Kids.push_back(W);
+        if (auto* W = dynamic_cast<TWinControl*>(Parent->Controls(i)))
+            Kids.push_back(W);
     std::stable_sort(Kids.begin(), Kids.end(),
                      [](TWinControl* A, TWinControl* B) { return A->TabOrder() < B->TabOrder(); });
     for (TWinControl* W : Kids) {
-        if (!W->Visible() || !W->Enabled()) continue;
-        if (W->TabStop()) Out.push_back(W);
+        if (!W->Visible() || !W->Enabled())
+            continue;
+        if (W->TabStop())
+            Out.push_back(W);
         CollectTabOrder(W, Out);
     }
 }
@@ -37,19 +40,22 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 TControl::~TControl() = default;
 
 void TControl::BeforeDestruction() {
-    if (TCustomForm* F = Form(); F && F->ActiveControl() == this) F->SetActiveControl(nullptr);
+    if (TCustomForm* F = Form(); F && F->ActiveControl() == this)
+        F->SetActiveControl(nullptr);
     SetParent(nullptr);
     TComponent::BeforeDestruction();
 }
 
 void TControl::SetParent(TWinControl* Value) {
-    if (Value == FParent) return;
+    if (Value == FParent)
+        return;
     if (FParent) {
         auto& C = FParent->FControls;
         C.erase(std::remove(C.begin(), C.end(), this), C.end());
     }
     FParent = Value;
-    if (FParent) FParent->FControls.push_back(this);
+    if (FParent)
+        FParent->FControls.push_back(this);
 }
 
 void TControl::SetBounds(int L, int T, int W, int H) {
@@ -61,7 +67,8 @@ void TControl::SetBounds(int L, int T, int W, int H) {
 
 TCustomForm* TControl::Form() const {
     const TControl* C = this;
-    while (C->FParent) C = C->FParent;
+    while (C->FParent)
+        C = C->FParent;
     return dynamic_cast<TCustomForm*>(const_cast<TControl*>(C));
 }
 
@@ -70,12 +77,14 @@ TCustomForm* TControl::Form() const {
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
-    for (TControl* C : FControls) C->FParent = nullptr;
+    for (TControl* C : FControls)
+        C->FParent = nullptr;
 }
 
 bool TWinControl::CanFocus() const {
     for (const TControl* C = this; C; C = C->Parent())
-        if (!C->Visible() || !C->Enabled()) return false;
+        if (!C->Visible() || !C->Enabled())
+            return false;
     return true;
 }
 
@@ -85,8 +94,10 @@ bool TWinControl::Focused() const {
 }
 
 void TWinControl::SetFocus() {
-    if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
-    if (TCustomForm* F = Form()) F->MoveFocus(this);
+    if (!CanFocus())
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    if (TCustomForm* F = Form())
+        F->MoveFocus(this);
 }
 
 // ---------------------------------------------------------------- TCustomForm
@@ -99,16 +110,19 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
 TCustomForm::~TCustomForm() {
     auto& F = Screen()->FForms;
     F.erase(std::remove(F.begin(), F.end(), this), F.end());
-    if (Screen()->FActiveForm == this) Screen()->FActiveForm = nullptr;
+    if (Screen()->FActiveForm == this)
+        Screen()->FActiveForm = nullptr;
 }
 
 void TCustomForm::AfterConstruction() {
     TWinControl::AfterConstruction();
-    if (FOnCreate) FOnCreate(this);
+    if (FOnCreate)
+        FOnCreate(this);
 }
 
 void TCustomForm::BeforeDestruction() {
-    if (FOnDestroy) FOnDestroy(this);
+    if (FOnDestroy)
+        FOnDestroy(this);
     FActiveControl = nullptr;
     TWinControl::BeforeDestruction();
 }
@@ -116,7 +130,8 @@ void TCustomForm::BeforeDestruction() {
 TWinControl* TCustomForm::FindNextControl(TWinControl* Current, bool GoForward) const {
     std::vector<TWinControl*> Order;
     CollectTabOrder(this, Order);
-    if (Order.empty()) return nullptr;
+    if (Order.empty())
+        return nullptr;
     auto It = std::find(Order.begin(), Order.end(), Current);
     int N = int(Order.size());
     int I = It == Order.end() ? (GoForward ? -1 : N) : int(It - Order.begin());
@@ -125,15 +140,19 @@ TWinControl* TCustomForm::FindNextControl(TWinControl* Current, bool GoForward) 
 }
 
 void TCustomForm::SelectNext(TWinControl* Current, bool GoForward) {
-    if (TWinControl* Next = FindNextControl(Current, GoForward)) MoveFocus(Next);
+    if (TWinControl* Next = FindNextControl(Current, GoForward))
+        MoveFocus(Next);
 }
 
 void TCustomForm::MoveFocus(TWinControl* Control) {
     TWinControl* Old = FActiveControl;
-    if (Old == Control) return;
+    if (Old == Control)
+        return;
     FActiveControl = Control;
-    if (Old && Old->OnExit()) Old->OnExit()(Old);
-    if (Control && Control->OnEnter()) Control->OnEnter()(Control);
+    if (Old && Old->OnExit())
+        Old->OnExit()(Old);
+    if (Control && Control->OnEnter())
+        Control->OnEnter()(Control);
 }
 
 TModalResult TCustomForm::ShowModal() {
@@ -155,7 +174,8 @@ TModalResult TCustomForm::ShowModal() {
     FModal = true;
     SetVisible(true);
     Screen()->FActiveForm = this;
-    if (FOnShow) FOnShow(this);
+    if (FOnShow)
+        FOnShow(this);
     // An error that leaves the script is what the user saw reported before
     // closing the window: the form still closes, then the first error passes on.
     std::exception_ptr Failure;
@@ -164,21 +184,23 @@ TModalResult TCustomForm::ShowModal() {
     } catch (...) {
         Failure = std::current_exception();
     }
-    if (FModalResult == mrNone) FModalResult = mrCancel;
+    if (FModalResult == mrNone)
+        FModalResult = mrCancel;
     // Closing leaves the focused control first, as a click on a button does.
     TCloseAction Action = caHide;
     if (!Failure) {
         MoveFocus(nullptr);
-        if (FOnClose) FOnClose(this, Action);
+        if (FOnClose)
+            FOnClose(this, Action);
         return FModalResult;
     }
     try {
         MoveFocus(nullptr);
-        if (FOnClose) FOnClose(this, Action);
+        if (FOnClose)
+            FOnClose(this, Action);
     } catch (...) {
     }
     std::rethrow_exception(Failure);
-
 }
 
 void QueueModalScript(const std::string& FormName, TModalScript Script) {
@@ -187,11 +209,14 @@ void QueueModalScript(const std::string& FormName, TModalScript Script) {
 
 int PendingModalScripts() {
     int N = 0;
-    for (auto& [Name, Q] : Scripts()) N += int(Q.size());
+    for (auto& [Name, Q] : Scripts())
+        N += int(Q.size());
     return N;
 }
 
-void ClearModalScripts() { Scripts().clear(); }
+void ClearModalScripts() {
+    Scripts().clear();
+}
 
 // ---------------------------------------------------------------- TDataModule
 

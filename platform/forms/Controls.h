@@ -19,8 +19,8 @@ class TCustomForm;
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 using TColor = int32_t;
-constexpr TColor clBlack = 0x000000, clNavy = 0x800000, clWhite = 0xFFFFFF,
-                 clBtnFace = -16777201, clWindowText = -16777208;
+constexpr TColor clBlack = 0x000000, clNavy = 0x800000, clWhite = 0xFFFFFF, clBtnFace = -16777201,
+                 clWindowText = -16777208;
 enum TCursor : int { crDefault = 0, crHandPoint = -21 };
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = EnumSet<TFontStyle>;

@@ -24,10 +24,13 @@ bool TOpenDialog::Execute() {
     TAnswer Script = std::move(It->second.front());
     It->second.pop_front();
     std::optional<std::string> Answer = Script(*this);
-    if (!Answer) return false;
+    if (!Answer)
+        return false;
     std::string Full = ExpandFileName(*Answer);
-    if (FOptions.Contains(ofFileMustExist) && !FileExists(Full)) return false;
-    if (FOptions.Contains(ofPathMustExist) && !DirectoryExists(ExtractFileDir(Full))) return false;
+    if (FOptions.Contains(ofFileMustExist) && !FileExists(Full))
+        return false;
+    if (FOptions.Contains(ofPathMustExist) && !DirectoryExists(ExtractFileDir(Full)))
+        return false;
     FFileName = Full;
     return true;
 }
@@ -41,6 +44,8 @@ void QueueFileDialogScript(const std::string& DialogName,
     Answers()[DialogName].push_back(std::move(Script));
 }
 
-void ClearFileDialogAnswers() { Answers().clear(); }
+void ClearFileDialogAnswers() {
+    Answers().clear();
+}
 
 }  // namespace vcl

@@ -5,20 +5,28 @@
 
 namespace vcl {
 
-std::string MachineDrives() { return "/"; }
+std::string MachineDrives() {
+    return "/";
+}
 
-TDriveComboBox::TDriveComboBox(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
+TDriveComboBox::TDriveComboBox(TComponent* AOwner) : TWinControl(AOwner) {
+    SetTabStop(true);
+}
 
 void TDriveComboBox::SetDrive(char Value) {
     if (MachineDrives().find(Value) == std::string::npos)
         throw EInvalidOperation(std::string("Invalid drive: ") + Value);
-    if (Value == FDrive) return;
+    if (Value == FDrive)
+        return;
     FDrive = Value;
-    if (FOnChange) FOnChange(this);
+    if (FOnChange)
+        FOnChange(this);
 }
 
 TDirectoryListBox::TDirectoryListBox(TComponent* AOwner)
-    : TWinControl(AOwner), FDirectory(std::filesystem::current_path().string()), FItems(Create<TStringList>()) {
+    : TWinControl(AOwner),
+      FDirectory(std::filesystem::current_path().string()),
+      FItems(Create<TStringList>()) {
     SetTabStop(true);
     Update();
 }
@@ -27,12 +35,16 @@ TDirectoryListBox::~TDirectoryListBox() = default;
 
 void TDirectoryListBox::SetDirectory(const std::string& Value) {
     std::string Full = ExpandFileName(Value);
-    if (!DirectoryExists(Full)) throw EInOutError("Invalid path: " + Value);
-    if (Full.size() > 1) Full = ExcludeTrailingPathDelimiter(Full);
-    if (Full == FDirectory) return;
+    if (!DirectoryExists(Full))
+        throw EInOutError("Invalid path: " + Value);
+    if (Full.size() > 1)
+        Full = ExcludeTrailingPathDelimiter(Full);
+    if (Full == FDirectory)
+        return;
     FDirectory = Full;
     Update();
-    if (FOnChange) FOnChange(this);
+    if (FOnChange)
+        FOnChange(this);
 }
 
 void TDirectoryListBox::SetDrive(char Value) {
@@ -45,7 +57,8 @@ void TDirectoryListBox::Update() {
     std::error_code Ec;
     for (std::filesystem::directory_iterator It(FDirectory, Ec), End; !Ec && It != End;
          It.increment(Ec))
-        if (It->is_directory(Ec)) FItems->Add(It->path().filename().string());
+        if (It->is_directory(Ec))
+            FItems->Add(It->path().filename().string());
     FItems->Sort();
 }
 

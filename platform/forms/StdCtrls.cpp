@@ -5,12 +5,16 @@
 
 namespace vcl {
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
+    SetTabStop(true);
+}
 
 void TEdit::SetText(const std::string& Value) {
-    if (Value == FText) return;
+    if (Value == FText)
+        return;
     FText = Value;
-    if (FOnChange) FOnChange(this);
+    if (FOnChange)
+        FOnChange(this);
 }
 
 void TEdit::Wipe() {
@@ -19,16 +23,19 @@ void TEdit::Wipe() {
     FText.shrink_to_fit();
 }
 
-TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
-
-void TCheckBox::SetChecked(bool Value) {
-    if (Value == FChecked) return;
-    FChecked = Value;
-    if (FOnClick) FOnClick(this);
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
+    SetTabStop(true);
 }
 
-TComboBox::TComboBox(TComponent* AOwner)
-    : TWinControl(AOwner), FItems(Create<TStringList>()) {
+void TCheckBox::SetChecked(bool Value) {
+    if (Value == FChecked)
+        return;
+    FChecked = Value;
+    if (FOnClick)
+        FOnClick(this);
+}
+
+TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), FItems(Create<TStringList>()) {
     SetTabStop(true);
 }
 
@@ -44,13 +51,16 @@ std::string TComboBox::Text() const {
 
 void TComboBox::Select(int Index) {
     SetItemIndex(Index);
-    if (FOnChange) FOnChange(this);
+    if (FOnChange)
+        FOnChange(this);
 }
 
 void TLabel::Click() {
     for (const TControl* C = this; C && !dynamic_cast<const TCustomForm*>(C); C = C->Parent())
-        if (!C->Visible() || !C->Enabled()) return;
-    if (FOnClick) FOnClick(this);
+        if (!C->Visible() || !C->Enabled())
+            return;
+    if (FOnClick)
+        FOnClick(this);
 }
 
 TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FItems(Create<TStringList>()) {
@@ -65,18 +75,24 @@ void TListBox::SetItemIndex(int Value) {
 
 void TListBox::Select(int Index) {
     SetItemIndex(Index);
-    if (FOnClick) FOnClick(this);
+    if (FOnClick)
+        FOnClick(this);
 }
 
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+    SetTabStop(true);
+}
 
 void TButton::Click() {
     // The form itself may not be shown yet; the button and its containers count.
     for (const TControl* C = this; C && !dynamic_cast<const TCustomForm*>(C); C = C->Parent())
-        if (!C->Visible() || !C->Enabled()) return;
-    if (FOnClick) FOnClick(this);
+        if (!C->Visible() || !C->Enabled())
+            return;
+    if (FOnClick)
+        FOnClick(this);
     if (FModalResult != mrNone)
-        if (TCustomForm* F = Form()) F->SetModalResult(FModalResult);
+        if (TCustomForm* F = Form())
+            F->SetModalResult(FModalResult);
 }
 
 }  // namespace vcl

@@ -14,7 +14,8 @@ namespace vcl {
 // ---------------------------------------------------------------- TObject
 
 void TObject::Free() {
-    if (FFreeStarted) return;  // freed again from inside its own destruction
+    if (FFreeStarted)
+        return;  // freed again from inside its own destruction
     FFreeStarted = true;
     try {
         BeforeDestruction();
@@ -34,7 +35,8 @@ std::string TObject::ClassName() const {
     size_t Tpl = Name.find('<');
     std::string Head = Tpl == std::string::npos ? Name : Name.substr(0, Tpl);
     size_t Colon = Head.rfind("::");
-    if (Colon != std::string::npos) Name.erase(0, Colon + 2);
+    if (Colon != std::string::npos)
+        Name.erase(0, Colon + 2);
     return Name;
 }
 
@@ -49,13 +51,15 @@ void TPersistent::Assign(TPersistent* Source) {
 }
 
 void TPersistent::AssignTo(TPersistent* Dest) {
-    throw EConvertError("Cannot assign a " + ClassName() + " to a " + (Dest ? Dest->ClassName() : "nil"));
+    throw EConvertError("Cannot assign a " + ClassName() + " to a " +
+                        (Dest ? Dest->ClassName() : "nil"));
 }
 
 // ---------------------------------------------------------------- TComponent
 
 TComponent::TComponent(TComponent* AOwner) {
-    if (AOwner) AOwner->InsertComponent(this);
+    if (AOwner)
+        AOwner->InsertComponent(this);
 }
 
 TComponent::~TComponent() {
@@ -69,7 +73,8 @@ TComponent::~TComponent() {
 }
 
 void TComponent::BeforeDestruction() {
-    if (FBaseDestroyed) return;
+    if (FBaseDestroyed)
+        return;
     FBaseDestroyed = true;
     Destroying();
     while (!FFreeNotifies.empty()) {
@@ -85,25 +90,33 @@ void TComponent::BeforeDestruction() {
     } catch (...) {
         First = std::current_exception();
     }
-    if (FOwner) FOwner->RemoveComponent(this);
-    if (First) std::rethrow_exception(First);
+    if (FOwner)
+        FOwner->RemoveComponent(this);
+    if (First)
+        std::rethrow_exception(First);
 }
 
 namespace {
 
 bool IsIdent(const std::string& S) {
-    if (S.empty()) return false;
-    auto Alpha = [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; };
-    if (!Alpha(S[0])) return false;
+    if (S.empty())
+        return false;
+    auto Alpha = [](char C) {
+        return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_';
+    };
+    if (!Alpha(S[0]))
+        return false;
     for (char C : S)
-        if (!Alpha(C) && !(C >= '0' && C <= '9')) return false;
+        if (!Alpha(C) && !(C >= '0' && C <= '9'))
+            return false;
     return true;
 }
 
 }  // namespace
 
 void TComponent::SetName(const std::string& Value) {
-    if (Value == FName) return;
+    if (Value == FName)
+        return;
     if (!Value.empty() && !IsIdent(Value))
         throw EComponentError("'" + Value + "' is not a valid component name");
     if (!Value.empty() && FOwner) {
@@ -115,21 +128,25 @@ void TComponent::SetName(const std::string& Value) {
 }
 
 TComponent* TComponent::Components(int Index) const {
-    if (Index < 0 || Index >= int(FComponents.size())) TList::Error(Index);
+    if (Index < 0 || Index >= int(FComponents.size()))
+        TList::Error(Index);
     return FComponents[size_t(Index)];
 }
 
 int TComponent::ComponentIndex() const {
-    if (!FOwner) return -1;
+    if (!FOwner)
+        return -1;
     const auto& L = FOwner->FComponents;
     auto It = std::find(L.begin(), L.end(), this);
     return It == L.end() ? -1 : int(It - L.begin());
 }
 
 TComponent* TComponent::FindComponent(const std::string& AName) const {
-    if (AName.empty()) return nullptr;
+    if (AName.empty())
+        return nullptr;
     for (TComponent* C : FComponents)
-        if (SameText(C->FName, AName)) return C;
+        if (SameText(C->FName, AName))
+            return C;
     return nullptr;
 }
 
@@ -140,23 +157,29 @@ void TComponent::Insert(TComponent* AComponent) {
 
 void TComponent::Remove(TComponent* AComponent) {
     AComponent->FOwner = nullptr;
-    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent),
+                      FComponents.end());
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
-    if (!AComponent || AComponent->FOwner == this) return;
-    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+    if (!AComponent || AComponent->FOwner == this)
+        return;
+    if (AComponent->FOwner)
+        AComponent->FOwner->RemoveComponent(AComponent);
     if (!AComponent->FName.empty()) {
         TComponent* Other = FindComponent(AComponent->FName);
-        if (Other) throw EComponentError("A component named " + AComponent->FName + " already exists");
+        if (Other)
+            throw EComponentError("A component named " + AComponent->FName + " already exists");
     }
     Insert(AComponent);
-    if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
+    if (FComponentState.Contains(csDesigning))
+        AComponent->SetDesigning(true);
     Notification(AComponent, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
-    if (!AComponent || AComponent->FOwner != this) return;
+    if (!AComponent || AComponent->FOwner != this)
+        return;
     Notification(AComponent, opRemove);
     Remove(AComponent);
 }
@@ -169,20 +192,25 @@ void TComponent::DestroyComponents() {
         try {
             Instance->Free();
         } catch (...) {
-            if (!First) First = std::current_exception();
+            if (!First)
+                First = std::current_exception();
         }
     }
-    if (First) std::rethrow_exception(First);
+    if (First)
+        std::rethrow_exception(First);
 }
 
 void TComponent::Destroying() {
-    if (FComponentState.Contains(csDestroying)) return;
+    if (FComponentState.Contains(csDestroying))
+        return;
     FComponentState.Include(csDestroying);
-    for (TComponent* C : FComponents) C->Destroying();
+    for (TComponent* C : FComponents)
+        C->Destroying();
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
-    if (!AComponent || AComponent == this) return;
+    if (!AComponent || AComponent == this)
+        return;
     if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
         FFreeNotifies.push_back(AComponent);
         AComponent->FFreeNotifies.push_back(this);
@@ -191,11 +219,13 @@ void TComponent::FreeNotification(TComponent* AComponent) {
 }
 
 void TComponent::RemoveNotification(TComponent* AComponent) {
-    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
+    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent),
+                        FFreeNotifies.end());
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
-    if (!AComponent) return;
+    if (!AComponent)
+        return;
     RemoveNotification(AComponent);
     AComponent->RemoveNotification(this);
 }
@@ -214,43 +244,56 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
     else
         FComponentState.Exclude(csDesigning);
     if (SetChildren)
-        for (TComponent* C : FComponents) C->SetDesigning(Value, true);
+        for (TComponent* C : FComponents)
+            C->SetDesigning(Value, true);
 }
 
-void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+void TComponent::Loaded() {
+    FComponentState.Exclude(csLoading);
+}
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+    if (Operation == opRemove && AComponent)
+        RemoveFreeNotification(AComponent);
     // Handlers may change the list: walk it from the end and re-check the bound.
     int I = int(FComponents.size()) - 1;
     while (I >= 0) {
         FComponents[size_t(I)]->Notification(AComponent, Operation);
         --I;
-        if (I >= int(FComponents.size())) I = int(FComponents.size()) - 1;
+        if (I >= int(FComponents.size()))
+            I = int(FComponents.size()) - 1;
     }
 }
 
-void LoadFromForm(std::initializer_list<TComponent*> Components, const std::function<void()>& SetProperties) {
-    for (TComponent* C : Components) C->SetLoading(true);
+void LoadFromForm(std::initializer_list<TComponent*> Components,
+                  const std::function<void()>& SetProperties) {
+    for (TComponent* C : Components)
+        C->SetLoading(true);
     try {
-        if (SetProperties) SetProperties();
-        for (TComponent* C : Components) C->FComponentState.Exclude(csReading);
+        if (SetProperties)
+            SetProperties();
+        for (TComponent* C : Components)
+            C->FComponentState.Exclude(csReading);
         for (TComponent* C : Components) {
             C->Loaded();
             C->FComponentState.Exclude(csLoading);
         }
     } catch (...) {
-        for (TComponent* C : Components) C->SetLoading(false);
+        for (TComponent* C : Components)
+            C->SetLoading(false);
         throw;
     }
 }
 
 // ---------------------------------------------------------------- TList
 
-void TList::Error(int Index) { throw EListError("List index out of bounds (" + std::to_string(Index) + ")"); }
+void TList::Error(int Index) {
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
 
 void TList::Check(int Index) const {
-    if (Index < 0 || Index >= int(FItems.size())) Error(Index);
+    if (Index < 0 || Index >= int(FItems.size()))
+        Error(Index);
 }
 
 int TList::Add(void* Item) {
@@ -259,7 +302,8 @@ int TList::Add(void* Item) {
 }
 
 void TList::Insert(int Index, void* Item) {
-    if (Index < 0 || Index > int(FItems.size())) Error(Index);
+    if (Index < 0 || Index > int(FItems.size()))
+        Error(Index);
     FItems.insert(FItems.begin() + Index, Item);
 }
 
@@ -270,13 +314,15 @@ void TList::Delete(int Index) {
 
 int TList::Remove(void* Item) {
     int I = IndexOf(Item);
-    if (I >= 0) Delete(I);
+    if (I >= 0)
+        Delete(I);
     return I;
 }
 
 void* TList::Extract(void* Item) {
     int I = IndexOf(Item);
-    if (I < 0) return nullptr;
+    if (I < 0)
+        return nullptr;
     Delete(I);
     return Item;
 }
@@ -287,7 +333,8 @@ int TList::IndexOf(void* Item) const {
 }
 
 void TList::SetCount(int NewCount) {
-    if (NewCount < 0) throw EListError("List count out of bounds (" + std::to_string(NewCount) + ")");
+    if (NewCount < 0)
+        throw EListError("List count out of bounds (" + std::to_string(NewCount) + ")");
     FItems.resize(size_t(NewCount), nullptr);
 }
 
@@ -308,7 +355,8 @@ void TList::Exchange(int Index1, int Index2) {
 }
 
 void TList::Move(int CurIndex, int NewIndex) {
-    if (CurIndex == NewIndex) return;
+    if (CurIndex == NewIndex)
+        return;
     Check(CurIndex);
     Check(NewIndex);
     void* Item = FItems[size_t(CurIndex)];
@@ -316,7 +364,9 @@ void TList::Move(int CurIndex, int NewIndex) {
     FItems.insert(FItems.begin() + NewIndex, Item);
 }
 
-void TList::Pack() { FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end()); }
+void TList::Pack() {
+    FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end());
+}
 
 void TList::SetCapacity(int NewCapacity) {
     if (NewCapacity < int(FItems.size()))
@@ -326,7 +376,9 @@ void TList::SetCapacity(int NewCapacity) {
 
 // ---------------------------------------------------------------- TStrings
 
-void TStrings::Error(const std::string& Msg, int Data) { throw EStringListError(Format(Msg, {Data})); }
+void TStrings::Error(const std::string& Msg, int Data) {
+    throw EStringListError(Format(Msg, {Data}));
+}
 
 void TStrings::Put(int Index, const std::string& S) {
     TObject* Obj = GetObject(Index);
@@ -364,7 +416,8 @@ void TStrings::InsertObject(int Index, const std::string& S, TObject* AObject) {
 void TStrings::AddStrings(const TStrings& Strings) {
     BeginUpdate();
     try {
-        for (int I = 0; I < Strings.Count(); ++I) AddObject(Strings.Get(I), Strings.GetObject(I));
+        for (int I = 0; I < Strings.Count(); ++I)
+            AddObject(Strings.Get(I), Strings.GetObject(I));
     } catch (...) {
         EndUpdate();
         throw;
@@ -378,7 +431,8 @@ int TStrings::CompareStrings(const std::string& S1, const std::string& S2) const
 
 int TStrings::IndexOf(const std::string& S) const {
     for (int I = 0; I < Count(); ++I)
-        if (CompareStrings(Get(I), S) == 0) return I;
+        if (CompareStrings(Get(I), S) == 0)
+            return I;
     return -1;
 }
 
@@ -386,14 +440,16 @@ int TStrings::IndexOfName(const std::string& Name) const {
     for (int I = 0; I < Count(); ++I) {
         std::string S = Get(I);
         size_t P = S.find('=');
-        if (P != std::string::npos && CompareStrings(S.substr(0, P), Name) == 0) return I;
+        if (P != std::string::npos && CompareStrings(S.substr(0, P), Name) == 0)
+            return I;
     }
     return -1;
 }
 
 int TStrings::IndexOfObject(TObject* AObject) const {
     for (int I = 0; I < Count(); ++I)
-        if (GetObject(I) == AObject) return I;
+        if (GetObject(I) == AObject)
+            return I;
     return -1;
 }
 
@@ -414,7 +470,8 @@ void TStrings::Exchange(int Index1, int Index2) {
 }
 
 void TStrings::Move(int CurIndex, int NewIndex) {
-    if (CurIndex == NewIndex) return;
+    if (CurIndex == NewIndex)
+        return;
     BeginUpdate();
     try {
         std::string S = Get(CurIndex);
@@ -444,10 +501,13 @@ void TStrings::SetText(const std::string& Value) {
         size_t I = 0, N = Value.size();
         while (I < N) {
             size_t J = I;
-            while (J < N && Value[J] != '\r' && Value[J] != '\n') ++J;
+            while (J < N && Value[J] != '\r' && Value[J] != '\n')
+                ++J;
             Add(Value.substr(I, J - I));
-            if (J < N && Value[J] == '\r') ++J;
-            if (J < N && Value[J] == '\n') ++J;
+            if (J < N && Value[J] == '\r')
+                ++J;
+            if (J < N && Value[J] == '\n')
+                ++J;
             I = J;
         }
     } catch (...) {
@@ -487,18 +547,22 @@ void TStrings::SetValues(const std::string& Name, const std::string& Value) {
 }
 
 std::string TStrings::CommaText() const {
-    if (Count() == 1 && Get(0).empty()) return "\"\"";
+    if (Count() == 1 && Get(0).empty())
+        return "\"\"";
     std::string R;
     for (int I = 0; I < Count(); ++I) {
         std::string S = Get(I);
         bool Quote = false;
         for (char C : S)
-            if (static_cast<unsigned char>(C) <= ' ' || C == ',' || C == '"') Quote = true;
-        if (I) R += ',';
+            if (static_cast<unsigned char>(C) <= ' ' || C == ',' || C == '"')
+                Quote = true;
+        if (I)
+            R += ',';
         if (Quote) {
             R += '"';
             for (char C : S) {
-                if (C == '"') R += '"';
+                if (C == '"')
+                    R += '"';
                 R += C;
             }
             R += '"';
@@ -514,8 +578,11 @@ void TStrings::SetCommaText(const std::string& Value) {
     try {
         Clear();
         size_t I = 0, N = Value.size();
-        auto Blank = [&](size_t K) { return K < N && Value[K] != 0 && static_cast<unsigned char>(Value[K]) <= ' '; };
-        while (Blank(I)) ++I;
+        auto Blank = [&](size_t K) {
+            return K < N && Value[K] != 0 && static_cast<unsigned char>(Value[K]) <= ' ';
+        };
+        while (Blank(I))
+            ++I;
         while (I < N) {
             std::string S;
             if (Value[I] == '"') {
@@ -533,14 +600,18 @@ void TStrings::SetCommaText(const std::string& Value) {
                     S += Value[I++];
                 }
             } else {
-                while (I < N && static_cast<unsigned char>(Value[I]) > ' ' && Value[I] != ',') S += Value[I++];
+                while (I<N&& static_cast<unsigned char>(Value[I])> ' ' && Value[I] != ',')
+                    S += Value[I++];
             }
             Add(S);
-            while (Blank(I)) ++I;
+            while (Blank(I))
+                ++I;
             if (I < N && Value[I] == ',') {
                 ++I;
-                while (Blank(I)) ++I;
-                if (I >= N) Add("");
+                while (Blank(I))
+                    ++I;
+                if (I >= N)
+                    Add("");
             }
         }
     } catch (...) {
@@ -551,26 +622,32 @@ void TStrings::SetCommaText(const std::string& Value) {
 }
 
 void TStrings::BeginUpdate() {
-    if (FUpdateCount == 0) SetUpdateState(true);
+    if (FUpdateCount == 0)
+        SetUpdateState(true);
     ++FUpdateCount;
 }
 
 void TStrings::EndUpdate() {
-    if (FUpdateCount == 0) return;
+    if (FUpdateCount == 0)
+        return;
     --FUpdateCount;
-    if (FUpdateCount == 0) SetUpdateState(false);
+    if (FUpdateCount == 0)
+        SetUpdateState(false);
 }
 
 bool TStrings::Equals(const TStrings& Other) const {
-    if (Count() != Other.Count()) return false;
+    if (Count() != Other.Count())
+        return false;
     for (int I = 0; I < Count(); ++I)
-        if (Get(I) != Other.Get(I)) return false;
+        if (Get(I) != Other.Get(I))
+            return false;
     return true;
 }
 
 void TStrings::Assign(TPersistent* Source) {
     if (auto* Src = dynamic_cast<TStrings*>(Source)) {
-        if (Src == this) return;
+        if (Src == this)
+            return;
         BeginUpdate();
         try {
             Clear();
@@ -617,7 +694,8 @@ static const char* const kSortedListError = "Operation not allowed on sorted lis
 static const char* const kDuplicateString = "String list does not allow duplicates";
 
 void TStringList::Check(int Index) const {
-    if (Index < 0 || Index >= int(FList.size())) Error(kListIndexError, Index);
+    if (Index < 0 || Index >= int(FList.size()))
+        Error(kListIndexError, Index);
 }
 
 std::string TStringList::Get(int Index) const {
@@ -626,7 +704,8 @@ std::string TStringList::Get(int Index) const {
 }
 
 void TStringList::Put(int Index, const std::string& S) {
-    if (FSorted) throw EStringListError(kSortedListError);
+    if (FSorted)
+        throw EStringListError(kSortedListError);
     Check(Index);
     Changing();
     FList[size_t(Index)].S = S;
@@ -652,8 +731,10 @@ void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) 
 }
 
 void TStringList::Insert(int Index, const std::string& S) {
-    if (FSorted) throw EStringListError(kSortedListError);
-    if (Index < 0 || Index > int(FList.size())) Error(kListIndexError, Index);
+    if (FSorted)
+        throw EStringListError(kSortedListError);
+    if (Index < 0 || Index > int(FList.size()))
+        Error(kListIndexError, Index);
     InsertItem(Index, S, nullptr);
 }
 
@@ -665,7 +746,8 @@ void TStringList::Delete(int Index) {
 }
 
 void TStringList::Clear() {
-    if (FList.empty()) return;
+    if (FList.empty())
+        return;
     Changing();
     FList.clear();
     Changed();
@@ -677,9 +759,12 @@ int TStringList::Add(const std::string& S) {
         Index = int(FList.size());
     } else if (Find(S, Index)) {
         switch (FDuplicates) {
-            case dupIgnore: return Index;
-            case dupError: throw EStringListError(kDuplicateString);
-            case dupAccept: break;
+            case dupIgnore:
+                return Index;
+            case dupError:
+                throw EStringListError(kDuplicateString);
+            case dupAccept:
+                break;
         }
     }
     InsertItem(Index, S, nullptr);
@@ -687,23 +772,28 @@ int TStringList::Add(const std::string& S) {
 }
 
 int TStringList::IndexOf(const std::string& S) const {
-    if (!FSorted) return TStrings::IndexOf(S);
+    if (!FSorted)
+        return TStrings::IndexOf(S);
     int Index;
     return Find(S, Index) ? Index : -1;
 }
 
-void TStringList::SetText(const std::string& Value) { TStrings::SetText(Value); }
+void TStringList::SetText(const std::string& Value) {
+    TStrings::SetText(Value);
+}
 
 void TStringList::Assign(TPersistent* Source) {
     if (auto* Src = dynamic_cast<TStringList*>(Source)) {
-        if (Src == this) return;
+        if (Src == this)
+            return;
         BeginUpdate();
         try {
             Clear();
             FSorted = false;
             FCaseSensitive = Src->FCaseSensitive;
             FDuplicates = Src->FDuplicates;
-            for (const Item& It : Src->FList) FList.push_back(It);
+            for (const Item& It : Src->FList)
+                FList.push_back(It);
             FSorted = Src->FSorted;
         } catch (...) {
             EndUpdate();
@@ -725,7 +815,8 @@ bool TStringList::Find(const std::string& S, int& Index) const {
             L = I + 1;
         } else {
             H = I - 1;
-            if (C == 0) Found = true;  // keep going left: the first equal one
+            if (C == 0)
+                Found = true;  // keep going left: the first equal one
         }
     }
     Index = L;
@@ -733,7 +824,8 @@ bool TStringList::Find(const std::string& S, int& Index) const {
 }
 
 void TStringList::Sort() {
-    if (FList.size() < 2) return;
+    if (FList.size() < 2)
+        return;
     Changing();
     std::stable_sort(FList.begin(), FList.end(),
                      [this](const Item& A, const Item& B) { return CompareStrings(A.S, B.S) < 0; });
@@ -741,29 +833,37 @@ void TStringList::Sort() {
 }
 
 void TStringList::CustomSort(const std::function<int(TStringList*, int, int)>& Compare) {
-    if (FSorted || FList.size() < 2) return;
+    if (FSorted || FList.size() < 2)
+        return;
     Changing();
     // Sort positions with the caller's comparison, which reads the list by index.
     std::vector<int> Order(FList.size());
-    for (size_t I = 0; I < Order.size(); ++I) Order[I] = int(I);
-    std::stable_sort(Order.begin(), Order.end(), [&](int A, int B) { return Compare(this, A, B) < 0; });
+    for (size_t I = 0; I < Order.size(); ++I)
+        Order[I] = int(I);
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&](int A, int B) { return Compare(this, A, B) < 0; });
     std::vector<Item> Sorted;
     Sorted.reserve(FList.size());
-    for (int I : Order) Sorted.push_back(FList[size_t(I)]);
+    for (int I : Order)
+        Sorted.push_back(FList[size_t(I)]);
     FList.swap(Sorted);
     Changed();
 }
 
 void TStringList::SetSorted(bool Value) {
-    if (FSorted == Value) return;
-    if (Value) Sort();
+    if (FSorted == Value)
+        return;
+    if (Value)
+        Sort();
     FSorted = Value;
 }
 
 void TStringList::SetCaseSensitive(bool Value) {
-    if (FCaseSensitive == Value) return;
+    if (FCaseSensitive == Value)
+        return;
     FCaseSensitive = Value;
-    if (FSorted) Sort();
+    if (FSorted)
+        Sort();
 }
 
 int TStringList::CompareStrings(const std::string& S1, const std::string& S2) const {
@@ -771,11 +871,13 @@ int TStringList::CompareStrings(const std::string& S1, const std::string& S2) co
 }
 
 void TStringList::Changed() {
-    if (UpdateCount() == 0 && FOnChange) FOnChange(this);
+    if (UpdateCount() == 0 && FOnChange)
+        FOnChange(this);
 }
 
 void TStringList::Changing() {
-    if (UpdateCount() == 0 && FOnChanging) FOnChanging(this);
+    if (UpdateCount() == 0 && FOnChanging)
+        FOnChanging(this);
 }
 
 void TStringList::SetUpdateState(bool Updating) {
@@ -792,13 +894,18 @@ int32_t TStream::Seek(int32_t Offset, uint16_t Origin) {
 }
 
 int64_t TStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-    if (Offset < INT32_MIN || Offset > INT32_MAX) throw EStreamError("Stream offset out of range");
+    if (Offset < INT32_MIN || Offset > INT32_MAX)
+        throw EStreamError("Stream offset out of range");
     return Seek(int32_t(Offset), static_cast<uint16_t>(Origin));
 }
 
-int64_t TStream::Position() { return Seek(int64_t(0), soCurrent); }
+int64_t TStream::Position() {
+    return Seek(int64_t(0), soCurrent);
+}
 
-void TStream::SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
+void TStream::SetPosition(int64_t Pos) {
+    Seek(Pos, soBeginning);
+}
 
 int64_t TStream::GetSize() {
     int64_t Pos = Seek(int64_t(0), soCurrent);
@@ -807,19 +914,24 @@ int64_t TStream::GetSize() {
     return Result;
 }
 
-void TStream::SetSize(int32_t NewSize) { (void)NewSize; }
+void TStream::SetSize(int32_t NewSize) {
+    (void)NewSize;
+}
 
 void TStream::SetSize(int64_t NewSize) {
-    if (NewSize < INT32_MIN || NewSize > INT32_MAX) throw EStreamError("Stream size out of range");
+    if (NewSize < INT32_MIN || NewSize > INT32_MAX)
+        throw EStreamError("Stream size out of range");
     SetSize(int32_t(NewSize));
 }
 
 void TStream::ReadBuffer(void* Buffer, int32_t Count) {
-    if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
+    if (Count != 0 && Read(Buffer, Count) != Count)
+        throw EReadError("Stream read error");
 }
 
 void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
-    if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+    if (Count != 0 && Write(Buffer, Count) != Count)
+        throw EWriteError("Stream write error");
 }
 
 int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
@@ -827,7 +939,8 @@ int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
         Source->SetPosition(0);
         Count = Source->Size();
     }
-    if (Count <= 0) return 0;
+    if (Count <= 0)
+        return 0;
     const int32_t Chunk = 0xF000;
     std::vector<uint8_t> Buf(size_t(std::min<int64_t>(Count, Chunk)));
     int64_t Left = Count;
@@ -846,7 +959,8 @@ int32_t TCustomMemoryStream::Read(void* Buffer, int32_t Count) {
     if (FPosition >= 0 && Count >= 0) {
         int64_t N = FSize - FPosition;
         if (N > 0) {
-            if (N > Count) N = Count;
+            if (N > Count)
+                N = Count;
             std::memcpy(Buffer, FData.data() + FPosition, size_t(N));
             FPosition += N;
             return int32_t(N);
@@ -857,10 +971,17 @@ int32_t TCustomMemoryStream::Read(void* Buffer, int32_t Count) {
 
 int64_t TCustomMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     switch (Origin) {
-        case TSeekOrigin::soBeginning: FPosition = Offset; break;
-        case TSeekOrigin::soCurrent: FPosition += Offset; break;
-        case TSeekOrigin::soEnd: FPosition = FSize + Offset; break;
-        default: break;
+        case TSeekOrigin::soBeginning:
+            FPosition = Offset;
+            break;
+        case TSeekOrigin::soCurrent:
+            FPosition += Offset;
+            break;
+        case TSeekOrigin::soEnd:
+            FPosition = FSize + Offset;
+            break;
+        default:
+            break;
     }
     return FPosition;
 }
@@ -870,7 +991,8 @@ int32_t TCustomMemoryStream::Seek(int32_t Offset, uint16_t Origin) {
 }
 
 void TCustomMemoryStream::SaveToStream(TStream* Stream) {
-    if (FSize) Stream->WriteBuffer(FData.data(), int32_t(FSize));
+    if (FSize)
+        Stream->WriteBuffer(FData.data(), int32_t(FSize));
 }
 
 void TCustomMemoryStream::SaveToFile(const std::string& FileName) {
@@ -884,11 +1006,14 @@ namespace {
 constexpr int64_t kMaxMemoryStream = INT32_MAX;
 
 void Grow(std::vector<uint8_t>& Data, int64_t Need) {
-    if (Need > kMaxMemoryStream) throw EStreamError("Out of memory while expanding memory stream");
-    if (Need <= int64_t(Data.size())) return;
+    if (Need > kMaxMemoryStream)
+        throw EStreamError("Out of memory while expanding memory stream");
+    if (Need <= int64_t(Data.size()))
+        return;
     int64_t Cap = std::max<int64_t>(Need, int64_t(Data.size()) + int64_t(Data.size()) / 2);
     Cap = (Cap + 0x1FFF) & ~int64_t(0x1FFF);
-    if (Cap > kMaxMemoryStream) Cap = Need;
+    if (Cap > kMaxMemoryStream)
+        Cap = Need;
     try {
         Data.resize(size_t(Cap), 0);
     } catch (const std::exception&) {
@@ -899,32 +1024,39 @@ void Grow(std::vector<uint8_t>& Data, int64_t Need) {
 }  // namespace
 
 int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
-    if (FPosition < 0 || Count < 0) return 0;
+    if (FPosition < 0 || Count < 0)
+        return 0;
     int64_t Pos = FPosition + Count;
-    if (Pos <= 0) return 0;
+    if (Pos <= 0)
+        return 0;
     if (Pos > FSize) {
         Grow(FData, Pos);
         // A position past the end leaves a gap: it reads as zeros.
-        if (FPosition > FSize) std::memset(FData.data() + FSize, 0, size_t(FPosition - FSize));
+        if (FPosition > FSize)
+            std::memset(FData.data() + FSize, 0, size_t(FPosition - FSize));
         FSize = Pos;
     }
-    if (Count) std::memcpy(FData.data() + FPosition, Buffer, size_t(Count));
+    if (Count)
+        std::memcpy(FData.data() + FPosition, Buffer, size_t(Count));
     FPosition = Pos;
     return Count;
 }
 
 void TMemoryStream::SetSize(int64_t NewSize) {
-    if (NewSize < 0) throw EStreamError("Invalid stream size (" + std::to_string(NewSize) + ")");
+    if (NewSize < 0)
+        throw EStreamError("Invalid stream size (" + std::to_string(NewSize) + ")");
     int64_t OldPosition = FPosition;
     if (NewSize == 0) {
         FData.clear();
         FData.shrink_to_fit();
     } else {
         Grow(FData, NewSize);
-        if (NewSize > FSize) std::memset(FData.data() + FSize, 0, size_t(NewSize - FSize));
+        if (NewSize > FSize)
+            std::memset(FData.data() + FSize, 0, size_t(NewSize - FSize));
     }
     FSize = NewSize;
-    if (OldPosition > NewSize) FPosition = NewSize;
+    if (OldPosition > NewSize)
+        FPosition = NewSize;
 }
 
 void TMemoryStream::Clear() {
@@ -935,11 +1067,13 @@ void TMemoryStream::Clear() {
 }
 
 void TMemoryStream::LoadFromStream(TStream* Stream) {
-    if (Stream == this) return;
+    if (Stream == this)
+        return;
     Stream->SetPosition(0);
     int64_t Count = Stream->Size();
     SetSize(Count);
-    if (Count != 0) Stream->ReadBuffer(FData.data(), int32_t(Count));
+    if (Count != 0)
+        Stream->ReadBuffer(FData.data(), int32_t(Count));
 }
 
 void TMemoryStream::LoadFromFile(const std::string& FileName) {

@@ -62,7 +62,10 @@ T* Create(A&&... Args) {
     try {
         Obj->AfterConstruction();
     } catch (...) {
-        try { Obj->Free(); } catch (...) {}
+        try {
+            Obj->Free();
+        } catch (...) {
+        }
         throw;
     }
     return Obj;
@@ -73,13 +76,15 @@ template <class T>
 void FreeAndNil(T*& Obj) {
     T* Tmp = Obj;
     Obj = nullptr;
-    if (Tmp) Tmp->Free();
+    if (Tmp)
+        Tmp->Free();
 }
 
 // unique_ptr that frees through Free() (handy in tests and for owned parts).
 struct FreeDeleter {
     void operator()(TObject* Obj) const {
-        if (Obj) Obj->Free();
+        if (Obj)
+            Obj->Free();
     }
 };
 template <class T>
@@ -108,7 +113,10 @@ protected:
 
 // ---------------------------------------------------------------- TComponent
 
-class EComponentError : public Exception { public: using Exception::Exception; };
+class EComponentError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 enum TComponentStateItem {
     csLoading,
@@ -166,7 +174,7 @@ public:
 
     // Loading and design state. The platform's reader does these; tests and
     // hosts use them too (see LoadFromForm).
-    void SetLoading(bool Value);    // csLoading and csReading
+    void SetLoading(bool Value);  // csLoading and csReading
     void SetDesigning(bool Value, bool SetChildren = true);
     // End of loading: the base clears csLoading.
     virtual void Loaded();
@@ -214,11 +222,11 @@ public:
     int Add(void* Item);
     void Insert(int Index, void* Item);
     void Delete(int Index);
-    int Remove(void* Item);          // index it had, or -1
-    void* Extract(void* Item);       // Item when it was in the list, else nullptr
+    int Remove(void* Item);     // index it had, or -1
+    void* Extract(void* Item);  // Item when it was in the list, else nullptr
     int IndexOf(void* Item) const;
     int Count() const { return int(FItems.size()); }
-    void SetCount(int NewCount);     // grows with nullptr
+    void SetCount(int NewCount);  // grows with nullptr
     void* Items(int Index) const;
     void SetItems(int Index, void* Item);
     void* operator[](int Index) const { return Items(Index); }
@@ -226,14 +234,16 @@ public:
     void* Last() const { return Items(Count() - 1); }
     void Exchange(int Index1, int Index2);
     void Move(int CurIndex, int NewIndex);
-    void Pack();                     // removes nullptr entries
+    void Pack();  // removes nullptr entries
     void Clear() { FItems.clear(); }
     int Capacity() const { return int(FItems.capacity()); }
     void SetCapacity(int NewCapacity);
     template <class T>
-    T* ItemAs(int Index) const { return static_cast<T*>(Items(Index)); }
+    T* ItemAs(int Index) const {
+        return static_cast<T*>(Items(Index));
+    }
 
-    static void Error(int Index);    // raises EListError
+    static void Error(int Index);  // raises EListError
 
 private:
     void Check(int Index) const;
@@ -396,8 +406,8 @@ public:
     // Size is found by seeking to the end and back.
     virtual int64_t GetSize();
     int64_t Size() { return GetSize(); }
-    virtual void SetSize(int32_t NewSize);   // base: nothing
-    virtual void SetSize(int64_t NewSize);   // base: the 32-bit form
+    virtual void SetSize(int32_t NewSize);  // base: nothing
+    virtual void SetSize(int64_t NewSize);  // base: the 32-bit form
 
     // Whole transfers: EReadError "Stream read error" / EWriteError "Stream write error".
     void ReadBuffer(void* Buffer, int32_t Count);
@@ -480,7 +490,7 @@ public:
     int32_t Write(const void* Buffer, int32_t Count) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;  // -1 on failure
     int32_t Seek(int32_t Offset, uint16_t Origin) override;
-    void SetSize(int64_t NewSize) override;                     // EStreamError on failure
+    void SetSize(int64_t NewSize) override;  // EStreamError on failure
     void SetSize(int32_t NewSize) override { SetSize(int64_t(NewSize)); }
 
     const std::string& FileName() const { return FFileName; }

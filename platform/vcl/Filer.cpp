@@ -8,7 +8,8 @@ namespace vcl {
 namespace {
 
 void WriteName(TStream* S, const std::string& Name) {
-    if (Name.empty() || Name.size() > 255) throw EWriteError("Invalid property name");
+    if (Name.empty() || Name.size() > 255)
+        throw EWriteError("Invalid property name");
     uint8_t Len = uint8_t(Name.size());
     S->WriteBuffer(&Len, 1);
     S->WriteBuffer(Name.data(), Len);
@@ -18,7 +19,8 @@ std::string ReadName(TStream* S) {
     uint8_t Len = 0;
     S->ReadBuffer(&Len, 1);
     std::string Name(Len, '\0');
-    if (Len) S->ReadBuffer(Name.data(), Len);
+    if (Len)
+        S->ReadBuffer(Name.data(), Len);
     return Name;
 }
 
@@ -27,7 +29,8 @@ std::string ReadName(TStream* S) {
 void TWriter::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData,
                                    TStreamProc WriteData, bool HasData) {
     (void)ReadData;
-    if (!HasData || !WriteData) return;
+    if (!HasData || !WriteData)
+        return;
     // The value is written to memory first: its size precedes it.
     TMemoryStream Data;
     WriteData(&Data);
@@ -35,9 +38,11 @@ void TWriter::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData
     Stream()->WriteBuffer(&vaBinary, 1);
     uint8_t Size[4];
     int32_t N = int32_t(Data.Size());
-    for (int i = 0; i < 4; ++i) Size[i] = uint8_t(uint32_t(N) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        Size[i] = uint8_t(uint32_t(N) >> (8 * i));
     Stream()->WriteBuffer(Size, 4);
-    if (N) Stream()->WriteBuffer(Data.Memory(), N);
+    if (N)
+        Stream()->WriteBuffer(Data.Memory(), N);
 }
 
 void TWriter::WriteProperties(TPersistent* Instance) {
@@ -58,10 +63,12 @@ void TReader::ReadProperties(TPersistent* Instance) {
     CallDefineProperties(Instance, this);
     for (;;) {
         std::string Name = ReadName(Stream());
-        if (Name.empty()) break;
+        if (Name.empty())
+            break;
         const Def* Found = nullptr;
         for (const Def& D : FDefs)
-            if (SameText(D.Name, Name)) Found = &D;
+            if (SameText(D.Name, Name))
+                Found = &D;
         uint8_t Kind = 0;
         Stream()->ReadBuffer(&Kind, 1);
         if (!Found || Kind != vaBinary || !Found->Read)
@@ -71,7 +78,8 @@ void TReader::ReadProperties(TPersistent* Instance) {
         Stream()->ReadBuffer(Size, 4);
         int32_t N = int32_t(uint32_t(Size[0]) | uint32_t(Size[1]) << 8 | uint32_t(Size[2]) << 16 |
                             uint32_t(Size[3]) << 24);
-        if (N < 0) throw EReadError("Stream read error");
+        if (N < 0)
+            throw EReadError("Stream read error");
         // The reader sees exactly the property's bytes, from position 0.
         TMemoryStream Data;
         if (N) {

@@ -26,7 +26,8 @@ void TApplication::HandleException(TObject* Sender, const std::exception& E) {
 
 void TApplication::HandleException(TObject* Sender) {
     std::exception_ptr P = std::current_exception();
-    if (!P) return;
+    if (!P)
+        return;
     try {
         std::rethrow_exception(P);
     } catch (const std::exception& E) {
@@ -38,17 +39,21 @@ void TApplication::HandleException(TObject* Sender) {
 
 void TApplication::ShowException(const Exception& E) {
     std::string Msg = E.Message();
-    if (!Msg.empty() && static_cast<unsigned char>(Msg.back()) > '.') Msg += '.';
+    if (!Msg.empty() && static_cast<unsigned char>(Msg.back()) > '.')
+        Msg += '.';
     std::fprintf(stderr, "%s\n", Msg.c_str());
     std::fflush(stderr);
 }
 
-bool TApplication::HelpJump(const std::string& Topic) { return FOnHelp && FOnHelp(Topic); }
+bool TApplication::HelpJump(const std::string& Topic) {
+    return FOnHelp && FOnHelp(Topic);
+}
 
 std::string TApplication::ExeName() const {
     char Buf[4096];
     ssize_t N = ::readlink("/proc/self/exe", Buf, sizeof Buf - 1);
-    if (N <= 0) return std::string();
+    if (N <= 0)
+        return std::string();
     return std::string(Buf, size_t(N));
 }
 

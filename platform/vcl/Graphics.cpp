@@ -16,7 +16,8 @@ void TGraphic::LoadFromStream(TStream* Stream) {
 }
 
 void TGraphic::SaveToStream(TStream* Stream) const {
-    if (!FData.empty()) Stream->WriteBuffer(FData.data(), int32_t(FData.size()));
+    if (!FData.empty())
+        Stream->WriteBuffer(FData.data(), int32_t(FData.size()));
 }
 
 void TGraphic::LoadFromFile(const std::string& FileName) {
@@ -41,38 +42,53 @@ void TGraphic::Assign(TPersistent* Source) {
     TPersistent::Assign(Source);
 }
 
-TPicture::~TPicture() { Clear(); }
+TPicture::~TPicture() {
+    Clear();
+}
 
 template <class G>
 G* TPicture::Force() {
-    if (auto* Same = dynamic_cast<G*>(FGraphic); Same && typeid(*FGraphic) == typeid(G)) return Same;
+    if (auto* Same = dynamic_cast<G*>(FGraphic); Same && typeid(*FGraphic) == typeid(G))
+        return Same;
     G* Fresh = Create<G>();
     Clear();
     FGraphic = Fresh;
     return Fresh;
 }
 
-TBitmap* TPicture::Bitmap() { return Force<TBitmap>(); }
-TMetafile* TPicture::Metafile() { return Force<TMetafile>(); }
-TIcon* TPicture::Icon() { return Force<TIcon>(); }
+TBitmap* TPicture::Bitmap() {
+    return Force<TBitmap>();
+}
+TMetafile* TPicture::Metafile() {
+    return Force<TMetafile>();
+}
+TIcon* TPicture::Icon() {
+    return Force<TIcon>();
+}
 
 void TPicture::Clear() {
     TGraphic* Old = FGraphic;
     FGraphic = nullptr;
-    if (Old) Old->Free();
+    if (Old)
+        Old->Free();
 }
 
 void TPicture::SetGraphic(TGraphic* Value) {
-    if (Value == FGraphic) return;
+    if (Value == FGraphic)
+        return;
     if (!Value) {
         Clear();
         return;
     }
     TGraphic* Copy;
-    if (typeid(*Value) == typeid(TBitmap)) Copy = Create<TBitmap>();
-    else if (typeid(*Value) == typeid(TMetafile)) Copy = Create<TMetafile>();
-    else if (typeid(*Value) == typeid(TIcon)) Copy = Create<TIcon>();
-    else throw EConvertError("Cannot assign a " + Value->ClassName() + " to a TPicture");
+    if (typeid(*Value) == typeid(TBitmap))
+        Copy = Create<TBitmap>();
+    else if (typeid(*Value) == typeid(TMetafile))
+        Copy = Create<TMetafile>();
+    else if (typeid(*Value) == typeid(TIcon))
+        Copy = Create<TIcon>();
+    else
+        throw EConvertError("Cannot assign a " + Value->ClassName() + " to a TPicture");
     Copy->SetData(Value->Data());
     Clear();
     FGraphic = Copy;
@@ -82,7 +98,8 @@ void TPicture::Assign(TPersistent* Source) {
     if (!Source) {
         Clear();
     } else if (auto* P = dynamic_cast<TPicture*>(Source)) {
-        if (P != this) SetGraphic(P->Graphic());
+        if (P != this)
+            SetGraphic(P->Graphic());
     } else if (auto* G = dynamic_cast<TGraphic*>(Source)) {
         SetGraphic(G);
     } else {

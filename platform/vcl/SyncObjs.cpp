@@ -14,7 +14,9 @@ void TEvent::SetEvent() {
     WakeMainThreadWaiters();
 }
 
-void TEvent::ResetEvent() { FSignaled = false; }
+void TEvent::ResetEvent() {
+    FSignaled = false;
+}
 
 TWaitResult TEvent::WaitFor(uint32_t Timeout) {
     return WaitUntil([this] { return FSignaled.load(); }, Timeout, false) ? wrSignaled : wrTimeout;

@@ -48,7 +48,8 @@ std::string Format(const std::string& Fmt, std::initializer_list<FormatArg> Args
             continue;
         }
         ++I;
-        if (I >= Fmt.size()) FormatError(Fmt);
+        if (I >= Fmt.size())
+            FormatError(Fmt);
         if (Fmt[I] == '%') {
             Out += '%';
             ++I;
@@ -60,21 +61,26 @@ std::string Format(const std::string& Fmt, std::initializer_list<FormatArg> Args
             ++I;
         }
         int Width = 0;
-        while (I < Fmt.size() && Fmt[I] >= '0' && Fmt[I] <= '9') Width = Width * 10 + (Fmt[I++] - '0');
+        while (I < Fmt.size() && Fmt[I] >= '0' && Fmt[I] <= '9')
+            Width = Width * 10 + (Fmt[I++] - '0');
         int Prec = -1;
         if (I < Fmt.size() && Fmt[I] == '.') {
             ++I;
             Prec = 0;
-            while (I < Fmt.size() && Fmt[I] >= '0' && Fmt[I] <= '9') Prec = Prec * 10 + (Fmt[I++] - '0');
+            while (I < Fmt.size() && Fmt[I] >= '0' && Fmt[I] <= '9')
+                Prec = Prec * 10 + (Fmt[I++] - '0');
         }
-        if (I >= Fmt.size()) FormatError(Fmt);
+        if (I >= Fmt.size())
+            FormatError(Fmt);
         char Conv = Fmt[I++];
-        if (Arg == Args.end()) FormatError(Fmt);
+        if (Arg == Args.end())
+            FormatError(Fmt);
         const FormatArg& A = *Arg++;
         std::string Piece;
         char Buf[64];
         switch (Conv) {
-            case 's': case 'S':
+            case 's':
+            case 'S':
                 if (A.K == FormatArg::Kind::Text)
                     Piece = A.S;
                 else if (A.K == FormatArg::Kind::Int)
@@ -83,9 +89,13 @@ std::string Format(const std::string& Fmt, std::initializer_list<FormatArg> Args
                     Piece = std::to_string(A.U);
                 else
                     Piece = FloatToStr(A.F);
-                if (Prec >= 0 && int(Piece.size()) > Prec) Piece.resize(size_t(Prec));
+                if (Prec >= 0 && int(Piece.size()) > Prec)
+                    Piece.resize(size_t(Prec));
                 break;
-            case 'd': case 'D': case 'u': case 'U': {
+            case 'd':
+            case 'D':
+            case 'u':
+            case 'U': {
                 if (A.K == FormatArg::Kind::Int)
                     Piece = std::to_string(A.I);
                 else if (A.K == FormatArg::Kind::UInt)
@@ -95,12 +105,14 @@ std::string Format(const std::string& Fmt, std::initializer_list<FormatArg> Args
                 if (Prec > 0) {
                     bool Neg = !Piece.empty() && Piece[0] == '-';
                     std::string Digits = Neg ? Piece.substr(1) : Piece;
-                    if (int(Digits.size()) < Prec) Digits.insert(0, size_t(Prec) - Digits.size(), '0');
+                    if (int(Digits.size()) < Prec)
+                        Digits.insert(0, size_t(Prec) - Digits.size(), '0');
                     Piece = (Neg ? "-" : "") + Digits;
                 }
                 break;
             }
-            case 'x': case 'X': {
+            case 'x':
+            case 'X': {
                 uint64_t V;
                 if (A.K == FormatArg::Kind::Int)
                     V = uint64_t(A.I);
@@ -110,10 +122,16 @@ std::string Format(const std::string& Fmt, std::initializer_list<FormatArg> Args
                     FormatError(Fmt);
                 std::snprintf(Buf, sizeof Buf, "%llX", static_cast<unsigned long long>(V));
                 Piece = Buf;
-                if (Prec > 0 && int(Piece.size()) < Prec) Piece.insert(0, size_t(Prec) - Piece.size(), '0');
+                if (Prec > 0 && int(Piece.size()) < Prec)
+                    Piece.insert(0, size_t(Prec) - Piece.size(), '0');
                 break;
             }
-            case 'f': case 'F': case 'g': case 'G': case 'e': case 'E': {
+            case 'f':
+            case 'F':
+            case 'g':
+            case 'G':
+            case 'e':
+            case 'E': {
                 double V;
                 if (A.K == FormatArg::Kind::Float)
                     V = A.F;
@@ -143,73 +161,95 @@ std::string Format(const std::string& Fmt, std::initializer_list<FormatArg> Args
 // ---------------------------------------------------------------- text
 
 unsigned char AnsiUpperChar(unsigned char C) {
-    if (C >= 'a' && C <= 'z') return static_cast<unsigned char>(C - 32);
+    if (C >= 'a' && C <= 'z')
+        return static_cast<unsigned char>(C - 32);
     switch (C) {
-        case 0x9A: return 0x8A;  // s caron
-        case 0x9C: return 0x8C;  // oe
-        case 0x9E: return 0x8E;  // z caron
-        case 0xFF: return 0x9F;  // y diaeresis
-        default: break;
+        case 0x9A:
+            return 0x8A;  // s caron
+        case 0x9C:
+            return 0x8C;  // oe
+        case 0x9E:
+            return 0x8E;  // z caron
+        case 0xFF:
+            return 0x9F;  // y diaeresis
+        default:
+            break;
     }
-    if (C >= 0xE0 && C <= 0xFE && C != 0xF7) return static_cast<unsigned char>(C - 32);
+    if (C >= 0xE0 && C <= 0xFE && C != 0xF7)
+        return static_cast<unsigned char>(C - 32);
     return C;
 }
 
 unsigned char AnsiLowerChar(unsigned char C) {
-    if (C >= 'A' && C <= 'Z') return static_cast<unsigned char>(C + 32);
+    if (C >= 'A' && C <= 'Z')
+        return static_cast<unsigned char>(C + 32);
     switch (C) {
-        case 0x8A: return 0x9A;
-        case 0x8C: return 0x9C;
-        case 0x8E: return 0x9E;
-        case 0x9F: return 0xFF;
-        default: break;
+        case 0x8A:
+            return 0x9A;
+        case 0x8C:
+            return 0x9C;
+        case 0x8E:
+            return 0x9E;
+        case 0x9F:
+            return 0xFF;
+        default:
+            break;
     }
-    if (C >= 0xC0 && C <= 0xDE && C != 0xD7) return static_cast<unsigned char>(C + 32);
+    if (C >= 0xC0 && C <= 0xDE && C != 0xD7)
+        return static_cast<unsigned char>(C + 32);
     return C;
 }
 
 std::string Trim(const std::string& S) {
     size_t B = 0, E = S.size();
-    while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+    while (B < E && static_cast<unsigned char>(S[B]) <= ' ')
+        ++B;
+    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ')
+        --E;
     return S.substr(B, E - B);
 }
 
 std::string TrimLeft(const std::string& S) {
     size_t B = 0;
-    while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+    while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ')
+        ++B;
     return S.substr(B);
 }
 
 std::string TrimRight(const std::string& S) {
     size_t E = S.size();
-    while (E > 0 && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+    while (E > 0 && static_cast<unsigned char>(S[E - 1]) <= ' ')
+        --E;
     return S.substr(0, E);
 }
 
 std::string UpperCase(const std::string& S) {
     std::string R = S;
     for (char& C : R)
-        if (C >= 'a' && C <= 'z') C = char(C - 32);
+        if (C >= 'a' && C <= 'z')
+            C = char(C - 32);
     return R;
 }
 
 std::string LowerCase(const std::string& S) {
     std::string R = S;
     for (char& C : R)
-        if (C >= 'A' && C <= 'Z') C = char(C + 32);
+        if (C >= 'A' && C <= 'Z')
+            C = char(C + 32);
     return R;
 }
 
 std::string AnsiUpperCase(const std::string& S) {
     std::string R = S;
-    for (char& C : R) C = char(AnsiUpperChar(static_cast<unsigned char>(C)));
+    for (char& C : R)
+        C = char(AnsiUpperChar(static_cast<unsigned char>(C)));
     return R;
 }
 
 std::string AnsiLowerCase(const std::string& S) {
     std::string R = S;
-    for (char& C : R) C = char(AnsiLowerChar(static_cast<unsigned char>(C)));
+    for (char& C : R)
+        C = char(AnsiLowerChar(static_cast<unsigned char>(C)));
     return R;
 }
 
@@ -221,9 +261,11 @@ int CompareFolded(const std::string& A, const std::string& B, Fold F) {
     for (size_t I = 0; I < N; ++I) {
         int X = F(static_cast<unsigned char>(A[I]));
         int Y = F(static_cast<unsigned char>(B[I]));
-        if (X != Y) return X < Y ? -1 : 1;
+        if (X != Y)
+            return X < Y ? -1 : 1;
     }
-    if (A.size() == B.size()) return 0;
+    if (A.size() == B.size())
+        return 0;
     return A.size() < B.size() ? -1 : 1;
 }
 
@@ -249,9 +291,13 @@ bool AnsiSameText(const std::string& S1, const std::string& S2) {
     return S1.size() == S2.size() && AnsiCompareText(S1, S2) == 0;
 }
 
-int AnsiCompareStr(const std::string& S1, const std::string& S2) { return CompareStr(S1, S2); }
+int AnsiCompareStr(const std::string& S1, const std::string& S2) {
+    return CompareStr(S1, S2);
+}
 
-std::string IntToStr(int64_t Value) { return std::to_string(Value); }
+std::string IntToStr(int64_t Value) {
+    return std::to_string(Value);
+}
 
 std::string IntToHex(int64_t Value, int Digits) {
     char Buf[32];
@@ -262,7 +308,8 @@ std::string IntToHex(int64_t Value, int Digits) {
 
 bool TryStrToInt64(const std::string& S, int64_t& Value) {
     std::string T = Trim(S);
-    if (T.empty()) return false;
+    if (T.empty())
+        return false;
     size_t I = 0;
     bool Neg = false;
     if (T[I] == '+' || T[I] == '-') {
@@ -277,20 +324,27 @@ bool TryStrToInt64(const std::string& S, int64_t& Value) {
         Base = 16;
         I += 2;
     }
-    if (I >= T.size()) return false;
+    if (I >= T.size())
+        return false;
     uint64_t Acc = 0;
     const uint64_t Limit = Neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
     for (; I < T.size(); ++I) {
         char C = T[I];
         int D;
-        if (C >= '0' && C <= '9') D = C - '0';
-        else if (Base == 16 && C >= 'a' && C <= 'f') D = C - 'a' + 10;
-        else if (Base == 16 && C >= 'A' && C <= 'F') D = C - 'A' + 10;
-        else return false;
+        if (C >= '0' && C <= '9')
+            D = C - '0';
+        else if (Base == 16 && C >= 'a' && C <= 'f')
+            D = C - 'a' + 10;
+        else if (Base == 16 && C >= 'A' && C <= 'F')
+            D = C - 'A' + 10;
+        else
+            return false;
         if (Acc > (Limit - uint64_t(D)) / uint64_t(Base)) {
             // Hex texts may spell the full 64-bit pattern, as the platform allows.
-            if (Base != 16 || Neg) return false;
-            if (Acc > (UINT64_MAX - uint64_t(D)) / 16) return false;
+            if (Base != 16 || Neg)
+                return false;
+            if (Acc > (UINT64_MAX - uint64_t(D)) / 16)
+                return false;
         }
         Acc = Acc * uint64_t(Base) + uint64_t(D);
     }
@@ -300,13 +354,15 @@ bool TryStrToInt64(const std::string& S, int64_t& Value) {
 
 bool TryStrToInt(const std::string& S, int32_t& Value) {
     int64_t V;
-    if (!TryStrToInt64(S, V)) return false;
+    if (!TryStrToInt64(S, V))
+        return false;
     if (V < INT32_MIN || V > INT32_MAX) {
         std::string T = Trim(S);
         // "$FFFFFFFF" is -1, as a 32-bit pattern.
         bool Hex = T.find('$') != std::string::npos || T.find("0x") != std::string::npos ||
                    T.find("0X") != std::string::npos;
-        if (!Hex || V < 0 || V > int64_t(UINT32_MAX)) return false;
+        if (!Hex || V < 0 || V > int64_t(UINT32_MAX))
+            return false;
         Value = int32_t(uint32_t(V));
         return true;
     }
@@ -316,13 +372,15 @@ bool TryStrToInt(const std::string& S, int32_t& Value) {
 
 int32_t StrToInt(const std::string& S) {
     int32_t V;
-    if (!TryStrToInt(S, V)) throw EConvertError("'" + S + "' is not a valid integer value");
+    if (!TryStrToInt(S, V))
+        throw EConvertError("'" + S + "' is not a valid integer value");
     return V;
 }
 
 int64_t StrToInt64(const std::string& S) {
     int64_t V;
-    if (!TryStrToInt64(S, V)) throw EConvertError("'" + S + "' is not a valid integer value");
+    if (!TryStrToInt64(S, V))
+        throw EConvertError("'" + S + "' is not a valid integer value");
     return V;
 }
 
@@ -337,25 +395,31 @@ int64_t StrToInt64Def(const std::string& S, int64_t Default) {
 }
 
 std::string FloatToStr(double Value) {
-    if (std::isnan(Value)) return "NAN";
-    if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
+    if (std::isnan(Value))
+        return "NAN";
+    if (std::isinf(Value))
+        return Value > 0 ? "INF" : "-INF";
     char Buf[64];
     std::snprintf(Buf, sizeof Buf, "%.15G", Value);
     std::string S = Buf;
     size_t E = S.find('E');
-    if (E == std::string::npos) return S;
+    if (E == std::string::npos)
+        return S;
     // "1E+20" -> "1E20", "1E-05" -> "1E-5"
     std::string Mant = S.substr(0, E);
     std::string Exp = S.substr(E + 1);
     bool Neg = !Exp.empty() && Exp[0] == '-';
-    if (!Exp.empty() && (Exp[0] == '+' || Exp[0] == '-')) Exp.erase(0, 1);
-    while (Exp.size() > 1 && Exp[0] == '0') Exp.erase(0, 1);
+    if (!Exp.empty() && (Exp[0] == '+' || Exp[0] == '-'))
+        Exp.erase(0, 1);
+    while (Exp.size() > 1 && Exp[0] == '0')
+        Exp.erase(0, 1);
     return Mant + "E" + (Neg ? "-" : "") + Exp;
 }
 
 bool TryStrToFloat(const std::string& S, double& Value) {
     std::string T = Trim(S);
-    if (T.empty()) return false;
+    if (T.empty())
+        return false;
     // Only plain decimal forms: no hex floats, no inf/nan words.
     for (char C : T)
         if (!((C >= '0' && C <= '9') || C == '.' || C == '+' || C == '-' || C == 'e' || C == 'E'))
@@ -363,27 +427,32 @@ bool TryStrToFloat(const std::string& S, double& Value) {
     char* End = nullptr;
     errno = 0;
     double V = std::strtod(T.c_str(), &End);
-    if (End != T.c_str() + T.size()) return false;
-    if (errno == ERANGE && std::isinf(V)) return false;
+    if (End != T.c_str() + T.size())
+        return false;
+    if (errno == ERANGE && std::isinf(V))
+        return false;
     Value = V;
     return true;
 }
 
 double StrToFloat(const std::string& S) {
     double V;
-    if (!TryStrToFloat(S, V)) throw EConvertError("'" + S + "' is not a valid floating point value");
+    if (!TryStrToFloat(S, V))
+        throw EConvertError("'" + S + "' is not a valid floating point value");
     return V;
 }
 
 std::string BoolToStr(bool B, bool UseBoolStrs) {
-    if (UseBoolStrs) return B ? "True" : "False";
+    if (UseBoolStrs)
+        return B ? "True" : "False";
     return B ? "-1" : "0";
 }
 
 std::string QuotedStr(const std::string& S) {
     std::string R = "'";
     for (char C : S) {
-        if (C == '\'') R += '\'';
+        if (C == '\'')
+            R += '\'';
         R += C;
     }
     return R + "'";
@@ -406,7 +475,8 @@ std::string CurrToStr(Currency C) {
         char Buf[8];
         std::snprintf(Buf, sizeof Buf, "%04llu", static_cast<unsigned long long>(Frac));
         std::string F = Buf;
-        while (!F.empty() && F.back() == '0') F.pop_back();
+        while (!F.empty() && F.back() == '0')
+            F.pop_back();
         S += "." + F;
     }
     return C.Value < 0 ? "-" + S : S;
@@ -464,7 +534,8 @@ void DaysToDate(int64_t Days, int& Y, int& M, int& D) {
 }  // namespace
 
 bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Time) {
-    if (Hour < 0 || Hour >= 24 || Min < 0 || Min >= 60 || Sec < 0 || Sec >= 60 || MSec < 0 || MSec >= 1000)
+    if (Hour < 0 || Hour >= 24 || Min < 0 || Min >= 60 || Sec < 0 || Sec >= 60 || MSec < 0 ||
+        MSec >= 1000)
         return false;
     Time = TDateTime(double(((Hour * 60 + Min) * 60 + Sec) * 1000 + MSec) / MSecsPerDay);
     return true;
@@ -472,13 +543,15 @@ bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Time) {
 
 TDateTime EncodeDate(int Year, int Month, int Day) {
     TDateTime D;
-    if (!TryEncodeDate(Year, Month, Day, D)) throw EConvertError("Invalid argument to date encode");
+    if (!TryEncodeDate(Year, Month, Day, D))
+        throw EConvertError("Invalid argument to date encode");
     return D;
 }
 
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
     TDateTime T;
-    if (!TryEncodeTime(Hour, Min, Sec, MSec, T)) throw EConvertError("Invalid argument to time encode");
+    if (!TryEncodeTime(Hour, Min, Sec, MSec, T))
+        throw EConvertError("Invalid argument to time encode");
     return T;
 }
 
@@ -488,7 +561,8 @@ TDateTime ComposeDateTime(TDateTime Date, TDateTime Time) {
     return TDateTime(D < 0 ? D - T : D + T);
 }
 
-bool DecodeDateFully(TDateTime Date, uint16_t& Year, uint16_t& Month, uint16_t& Day, uint16_t& DOW) {
+bool DecodeDateFully(TDateTime Date, uint16_t& Year, uint16_t& Month, uint16_t& Day,
+                     uint16_t& DOW) {
     int64_t Days, MSecs;
     Split(Date.Val, Days, MSecs);
     if (Days <= 0) {
@@ -522,14 +596,16 @@ int DayOfWeek(TDateTime Date) {
     int64_t Days, MSecs;
     Split(Date.Val, Days, MSecs);
     int64_t R = Days % 7;
-    if (R < 0) R += 7;
+    if (R < 0)
+        R += 7;
     return int(R + 1);
 }
 
 int DayOfYear(TDateTime Date) {
     uint16_t Y, M, D;
     DecodeDate(Date, Y, M, D);
-    if (Y == 0) return 0;
+    if (Y == 0)
+        return 0;
     return int(DateToDays(Y, M, D) - DateToDays(Y, 1, 1) + 1);
 }
 
@@ -544,7 +620,9 @@ TDateTime Now() {
                            EncodeTime(Tm.tm_hour, Tm.tm_min, Tm.tm_sec > 59 ? 59 : Tm.tm_sec, Ms));
 }
 
-TDateTime Date() { return TDateTime(std::trunc(Now().Val)); }
+TDateTime Date() {
+    return TDateTime(std::trunc(Now().Val));
+}
 
 TDateTime Time() {
     double N = Now().Val;
@@ -564,7 +642,8 @@ std::string TimeToStr(TDateTime T) {
     DecodeTime(T, H, N, S, Ms);
     char Buf[32];
     if (Ms)
-        std::snprintf(Buf, sizeof Buf, "%02u:%02u:%02u.%03u", unsigned(H), unsigned(N), unsigned(S), unsigned(Ms));
+        std::snprintf(Buf, sizeof Buf, "%02u:%02u:%02u.%03u", unsigned(H), unsigned(N), unsigned(S),
+                      unsigned(Ms));
     else
         std::snprintf(Buf, sizeof Buf, "%02u:%02u:%02u", unsigned(H), unsigned(N), unsigned(S));
     return Buf;
@@ -574,9 +653,11 @@ std::string DateTimeToStr(TDateTime DT) {
     int64_t Days, MSecs;
     Split(DT.Val, Days, MSecs);
     // A time of day alone (day 0) shows only the time, as the platform does.
-    if (Days == DateDelta && MSecs) return TimeToStr(DT);
+    if (Days == DateDelta && MSecs)
+        return TimeToStr(DT);
     std::string S = DateToStr(DT);
-    if (MSecs) S += " " + TimeToStr(DT);
+    if (MSecs)
+        S += " " + TimeToStr(DT);
     return S;
 }
 
@@ -585,25 +666,32 @@ namespace {
 bool ReadNum(const std::string& S, size_t& I, int MaxDigits, int& Out) {
     size_t Start = I;
     int V = 0;
-    while (I < S.size() && S[I] >= '0' && S[I] <= '9' && int(I - Start) < MaxDigits) V = V * 10 + (S[I++] - '0');
-    if (I == Start) return false;
+    while (I < S.size() && S[I] >= '0' && S[I] <= '9' && int(I - Start) < MaxDigits)
+        V = V * 10 + (S[I++] - '0');
+    if (I == Start)
+        return false;
     Out = V;
     return true;
 }
 
 bool ParseTime(const std::string& S, size_t& I, TDateTime& T) {
     int H, N, Sec = 0, Ms = 0;
-    if (!ReadNum(S, I, 2, H) || I >= S.size() || S[I] != ':') return false;
+    if (!ReadNum(S, I, 2, H) || I >= S.size() || S[I] != ':')
+        return false;
     ++I;
-    if (!ReadNum(S, I, 2, N)) return false;
+    if (!ReadNum(S, I, 2, N))
+        return false;
     if (I < S.size() && S[I] == ':') {
         ++I;
-        if (!ReadNum(S, I, 2, Sec)) return false;
+        if (!ReadNum(S, I, 2, Sec))
+            return false;
         if (I < S.size() && S[I] == '.') {
             ++I;
             size_t St = I;
-            if (!ReadNum(S, I, 3, Ms)) return false;
-            for (size_t K = I - St; K < 3; ++K) Ms *= 10;
+            if (!ReadNum(S, I, 3, Ms))
+                return false;
+            for (size_t K = I - St; K < 3; ++K)
+                Ms *= 10;
         }
     }
     return TryEncodeTime(H, N, Sec, Ms, T);
@@ -616,44 +704,55 @@ bool TryStrToDateTime(const std::string& Text, TDateTime& Value) {
     size_t I = 0;
     TDateTime T;
     if (S.find(':') != std::string::npos && S.find_first_of("-/") == std::string::npos) {
-        if (!ParseTime(S, I, T) || I != S.size()) return false;
+        if (!ParseTime(S, I, T) || I != S.size())
+            return false;
         Value = T;
         return true;
     }
     int Y, M, D;
-    if (!ReadNum(S, I, 4, Y) || I >= S.size() || (S[I] != '-' && S[I] != '/')) return false;
+    if (!ReadNum(S, I, 4, Y) || I >= S.size() || (S[I] != '-' && S[I] != '/'))
+        return false;
     char Sep = S[I++];
-    if (!ReadNum(S, I, 2, M) || I >= S.size() || S[I] != Sep) return false;
+    if (!ReadNum(S, I, 2, M) || I >= S.size() || S[I] != Sep)
+        return false;
     ++I;
-    if (!ReadNum(S, I, 2, D)) return false;
+    if (!ReadNum(S, I, 2, D))
+        return false;
     TDateTime Dt;
-    if (!TryEncodeDate(Y, M, D, Dt)) return false;
+    if (!TryEncodeDate(Y, M, D, Dt))
+        return false;
     if (I == S.size()) {
         Value = Dt;
         return true;
     }
-    if (S[I] != ' ' && S[I] != 'T') return false;
-    while (I < S.size() && (S[I] == ' ' || S[I] == 'T')) ++I;
-    if (!ParseTime(S, I, T) || I != S.size()) return false;
+    if (S[I] != ' ' && S[I] != 'T')
+        return false;
+    while (I < S.size() && (S[I] == ' ' || S[I] == 'T'))
+        ++I;
+    if (!ParseTime(S, I, T) || I != S.size())
+        return false;
     Value = ComposeDateTime(Dt, T);
     return true;
 }
 
 TDateTime StrToDateTime(const std::string& S) {
     TDateTime V;
-    if (!TryStrToDateTime(S, V)) throw EConvertError("'" + S + "' is not a valid date and time");
+    if (!TryStrToDateTime(S, V))
+        throw EConvertError("'" + S + "' is not a valid date and time");
     return V;
 }
 
 // ---------------------------------------------------------------- paths
 
 std::string IncludeTrailingPathDelimiter(const std::string& S) {
-    if (!S.empty() && S.back() == PathDelim) return S;
+    if (!S.empty() && S.back() == PathDelim)
+        return S;
     return S + PathDelim;
 }
 
 std::string ExcludeTrailingPathDelimiter(const std::string& S) {
-    if (S.size() > 1 && S.back() == PathDelim) return S.substr(0, S.size() - 1);
+    if (S.size() > 1 && S.back() == PathDelim)
+        return S.substr(0, S.size() - 1);
     return S;
 }
 
@@ -664,8 +763,10 @@ std::string ExtractFilePath(const std::string& FileName) {
 
 std::string ExtractFileDir(const std::string& FileName) {
     size_t P = FileName.rfind(PathDelim);
-    if (P == std::string::npos) return std::string();
-    if (P == 0) return "/";
+    if (P == std::string::npos)
+        return std::string();
+    if (P == 0)
+        return "/";
     return FileName.substr(0, P);
 }
 
@@ -677,7 +778,8 @@ std::string ExtractFileName(const std::string& FileName) {
 std::string ExtractFileExt(const std::string& FileName) {
     size_t Dot = FileName.rfind('.');
     size_t Sl = FileName.rfind(PathDelim);
-    if (Dot == std::string::npos || (Sl != std::string::npos && Dot < Sl)) return std::string();
+    if (Dot == std::string::npos || (Sl != std::string::npos && Dot < Sl))
+        return std::string();
     return FileName.substr(Dot);
 }
 
@@ -698,19 +800,24 @@ std::string ExpandFileName(const std::string& FileName) {
     size_t I = 0;
     while (I <= Abs.size()) {
         size_t J = Abs.find('/', I);
-        if (J == std::string::npos) J = Abs.size();
+        if (J == std::string::npos)
+            J = Abs.size();
         std::string P = Abs.substr(I, J - I);
         if (P == "..") {
-            if (!Parts.empty()) Parts.pop_back();
+            if (!Parts.empty())
+                Parts.pop_back();
         } else if (!P.empty() && P != ".") {
             Parts.push_back(P);
         }
         I = J + 1;
     }
     std::string R;
-    for (const auto& P : Parts) R += "/" + P;
-    if (R.empty()) R = "/";
-    if (Abs.size() > 1 && Abs.back() == '/' && R != "/") R += '/';
+    for (const auto& P : Parts)
+        R += "/" + P;
+    if (R.empty())
+        R = "/";
+    if (Abs.size() > 1 && Abs.back() == '/' && R != "/")
+        R += '/';
     return R;
 }
 
@@ -724,6 +831,8 @@ bool DirectoryExists(const std::string& Directory) {
     return !Directory.empty() && ::stat(Directory.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
 }
 
-bool DeleteFile(const std::string& FileName) { return ::unlink(FileName.c_str()) == 0; }
+bool DeleteFile(const std::string& FileName) {
+    return ::unlink(FileName.c_str()) == 0;
+}
 
 }  // namespace vcl

@@ -27,20 +27,58 @@ private:
     std::string FMessage;
 };
 
-class EListError : public Exception { public: using Exception::Exception; };
-class EConvertError : public Exception { public: using Exception::Exception; };
-class EStringListError : public EListError { public: using EListError::EListError; };
-class EStreamError : public Exception { public: using Exception::Exception; };
-class EReadError : public EStreamError { public: using EStreamError::EStreamError; };
-class EWriteError : public EStreamError { public: using EStreamError::EStreamError; };
-class EFOpenError : public EStreamError { public: using EStreamError::EStreamError; };
-class EFCreateError : public EStreamError { public: using EStreamError::EStreamError; };
-class EInvalidOperation : public Exception { public: using Exception::Exception; };
-class EInOutError : public Exception { public: using Exception::Exception; };
-class EInvalidCast : public Exception { public: using Exception::Exception; };
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EStringListError : public EListError {
+public:
+    using EListError::EListError;
+};
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EReadError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EFOpenError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EInvalidCast : public Exception {
+public:
+    using Exception::Exception;
+};
 // The silent exception: application hooks do not report it.
-class EAbort : public Exception { public: using Exception::Exception; };
-[[noreturn]] inline void Abort() { throw EAbort("Operation aborted"); }
+class EAbort : public Exception {
+public:
+    using Exception::Exception;
+};
+[[noreturn]] inline void Abort() {
+    throw EAbort("Operation aborted");
+}
 
 // ---------------------------------------------------------------- Format
 
@@ -86,7 +124,7 @@ std::string Format(const std::string& Fmt, A&&... Args) {
 unsigned char AnsiUpperChar(unsigned char C);
 unsigned char AnsiLowerChar(unsigned char C);
 
-std::string Trim(const std::string& S);       // drops chars <= ' ' at both ends
+std::string Trim(const std::string& S);  // drops chars <= ' ' at both ends
 std::string TrimLeft(const std::string& S);
 std::string TrimRight(const std::string& S);
 std::string UpperCase(const std::string& S);  // ASCII letters only
@@ -127,7 +165,11 @@ std::string QuotedStr(const std::string& S);
 struct Currency {
     int64_t Value = 0;  // scaled by 10000
     constexpr Currency() = default;
-    static constexpr Currency FromScaled(int64_t Scaled) { Currency C; C.Value = Scaled; return C; }
+    static constexpr Currency FromScaled(int64_t Scaled) {
+        Currency C;
+        C.Value = Scaled;
+        return C;
+    }
     static Currency FromDouble(double D);  // rounds half to even; raises EConvertError on overflow
     double ToDouble() const { return double(Value) / 10000.0; }
     friend bool operator==(Currency A, Currency B) { return A.Value == B.Value; }
@@ -163,7 +205,8 @@ inline constexpr int kDaysBeforeMonth[2][13] = {
 
 // 0 for a month outside 1 to 12.
 constexpr int DaysInMonth(int Year, int Month) {
-    if (Month < 1 || Month > 12) return 0;
+    if (Month < 1 || Month > 12)
+        return 0;
     const int* Before = kDaysBeforeMonth[IsLeapYear(Year) ? 1 : 0];
     return Before[Month] - Before[Month - 1];
 }
@@ -205,7 +248,8 @@ std::string DateTimeToStr(TDateTime DT);
 // Accepts the forms DateTimeToStr writes ('-' or '/' in the date, optional
 // time with or without seconds and milliseconds), or a time alone.
 bool TryStrToDateTime(const std::string& S, TDateTime& Value);
-TDateTime StrToDateTime(const std::string& S);  // EConvertError "'<S>' is not a valid date and time"
+TDateTime StrToDateTime(
+    const std::string& S);  // EConvertError "'<S>' is not a valid date and time"
 
 // Time stamp: Date counts days so that 0001-01-01 is day 1 (1899-12-30 is
 // DateDelta); Time is milliseconds since midnight.
@@ -229,10 +273,10 @@ std::string ExcludeTrailingPathDelimiter(const std::string& S);
 std::string ExtractFilePath(const std::string& FileName);  // with the trailing '/'
 std::string ExtractFileDir(const std::string& FileName);   // without it
 std::string ExtractFileName(const std::string& FileName);
-std::string ExtractFileExt(const std::string& FileName);   // with the '.'
+std::string ExtractFileExt(const std::string& FileName);  // with the '.'
 std::string ChangeFileExt(const std::string& FileName, const std::string& Ext);
-std::string ExpandFileName(const std::string& FileName);   // absolute, against the current folder
-bool FileExists(const std::string& FileName);              // a file, not a folder
+std::string ExpandFileName(const std::string& FileName);  // absolute, against the current folder
+bool FileExists(const std::string& FileName);             // a file, not a folder
 bool DirectoryExists(const std::string& Directory);
 bool DeleteFile(const std::string& FileName);
 
@@ -242,27 +286,48 @@ bool DeleteFile(const std::string& FileName);
 template <class E>
 class EnumSet {
     static_assert(std::is_enum_v<E>, "EnumSet needs an enumeration");
+
 public:
     constexpr EnumSet() = default;
     constexpr EnumSet(std::initializer_list<E> Items) {
-        for (E e : Items) FBits |= Bit(e);
+        for (E e : Items)
+            FBits |= Bit(e);
     }
     constexpr EnumSet(E Item) : FBits(Bit(Item)) {}
 
     constexpr bool Contains(E Item) const { return (FBits & Bit(Item)) != 0; }
     constexpr bool Empty() const { return FBits == 0; }
-    constexpr EnumSet& Include(E Item) { FBits |= Bit(Item); return *this; }
-    constexpr EnumSet& Exclude(E Item) { FBits &= ~Bit(Item); return *this; }
+    constexpr EnumSet& Include(E Item) {
+        FBits |= Bit(Item);
+        return *this;
+    }
+    constexpr EnumSet& Exclude(E Item) {
+        FBits &= ~Bit(Item);
+        return *this;
+    }
     constexpr void Clear() { FBits = 0; }
     constexpr uint64_t Bits() const { return FBits; }
-    static constexpr EnumSet FromBits(uint64_t B) { EnumSet S; S.FBits = B; return S; }
+    static constexpr EnumSet FromBits(uint64_t B) {
+        EnumSet S;
+        S.FBits = B;
+        return S;
+    }
 
     constexpr EnumSet operator+(EnumSet O) const { return FromBits(FBits | O.FBits); }
     constexpr EnumSet operator-(EnumSet O) const { return FromBits(FBits & ~O.FBits); }
     constexpr EnumSet operator*(EnumSet O) const { return FromBits(FBits & O.FBits); }
-    constexpr EnumSet& operator+=(EnumSet O) { FBits |= O.FBits; return *this; }
-    constexpr EnumSet& operator-=(EnumSet O) { FBits &= ~O.FBits; return *this; }
-    constexpr EnumSet& operator*=(EnumSet O) { FBits &= O.FBits; return *this; }
+    constexpr EnumSet& operator+=(EnumSet O) {
+        FBits |= O.FBits;
+        return *this;
+    }
+    constexpr EnumSet& operator-=(EnumSet O) {
+        FBits &= ~O.FBits;
+        return *this;
+    }
+    constexpr EnumSet& operator*=(EnumSet O) {
+        FBits &= O.FBits;
+        return *this;
+    }
     constexpr bool operator==(const EnumSet& O) const = default;
     // Subset test: every element of this set is in O.
     constexpr bool operator<=(EnumSet O) const { return (FBits & ~O.FBits) == 0; }

@@ -72,10 +72,14 @@ bool WaitUntil(const std::function<bool()>& Ready, uint32_t Timeout, bool Serve)
     auto Until = Deadline(Timeout);
     std::unique_lock<std::mutex> L(Lock());
     for (;;) {
-        if (Serve) Drain(L);
-        if (Ready()) return true;
-        if (Serve && !Queue().empty()) continue;
-        if (Clock::now() >= Until) return false;
+        if (Serve)
+            Drain(L);
+        if (Ready())
+            return true;
+        if (Serve && !Queue().empty())
+            continue;
+        if (Clock::now() >= Until)
+            return false;
         if (Until == Clock::time_point::max())
             Cond().wait(L);
         else
@@ -83,9 +87,15 @@ bool WaitUntil(const std::function<bool()>& Ready, uint32_t Timeout, bool Serve)
     }
 }
 
-std::thread::id MainThreadID() { return gMainThread; }
-void SetMainThreadID(std::thread::id Id) { gMainThread = Id; }
-bool IsMainThread() { return std::this_thread::get_id() == gMainThread.load(); }
+std::thread::id MainThreadID() {
+    return gMainThread;
+}
+void SetMainThreadID(std::thread::id Id) {
+    gMainThread = Id;
+}
+bool IsMainThread() {
+    return std::this_thread::get_id() == gMainThread.load();
+}
 
 bool CheckSynchronize(uint32_t Timeout) {
     if (!IsMainThread())
@@ -128,11 +138,13 @@ TThread::~TThread() {
 }
 
 void TThread::AfterConstruction() {
-    if (!FCreateSuspended) Start();
+    if (!FCreateSuspended)
+        Start();
 }
 
 void TThread::BeforeDestruction() {
-    if (!FStarted) return;
+    if (!FStarted)
+        return;
     if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) {
         Terminate();
         MainThreadWait([this] { return FDone.load(); }, INFINITE);
@@ -141,7 +153,8 @@ void TThread::BeforeDestruction() {
 }
 
 void TThread::Start() {
-    if (FStarted.exchange(true)) throw EThread("Cannot call Start on a running or suspended thread");
+    if (FStarted.exchange(true))
+        throw EThread("Cannot call Start on a running or suspended thread");
     ++gRunning;
     // The new thread waits for this lock, so it sees FThread set.
     std::lock_guard<std::mutex> L(FStartMutex);
@@ -156,16 +169,19 @@ void TThread::Start() {
 }
 
 int32_t TThread::WaitFor() {
-    if (!FStarted) throw EThread("Cannot wait for a thread that was never started");
+    if (!FStarted)
+        throw EThread("Cannot wait for a thread that was never started");
     if (std::this_thread::get_id() == FThreadID)
         throw EThread("A thread cannot wait for itself");
-    if (FFreeOnTerminate) throw EThread("Cannot wait for a thread that frees itself");
+    if (FFreeOnTerminate)
+        throw EThread("Cannot wait for a thread that frees itself");
     MainThreadWait([this] { return FDone.load(); }, INFINITE);
     return FReturnValue;
 }
 
 void TThread::DoTerminate() {
-    if (FOnTerminate) Synchronize([this] { FOnTerminate(this); });
+    if (FOnTerminate)
+        Synchronize([this] { FOnTerminate(this); });
 }
 
 void TThread::Synchronize(TThread* Thread, const TThreadMethod& Method) {
@@ -181,10 +197,13 @@ void TThread::Synchronize(TThread* Thread, const TThreadMethod& Method) {
         Cond().notify_all();
         Cond().wait(L, [&R] { return R.Done; });
     }
-    if (R.Error) std::rethrow_exception(R.Error);
+    if (R.Error)
+        std::rethrow_exception(R.Error);
 }
 
-int TThread::RunningCount() { return gRunning; }
+int TThread::RunningCount() {
+    return gRunning;
+}
 
 void TThread::Run(TThread* T) {
     { std::lock_guard<std::mutex> L(T->FStartMutex); }

@@ -14,7 +14,10 @@
 
 namespace vcl {
 
-class EThread : public Exception { public: using Exception::Exception; };
+class EThread : public Exception {
+public:
+    using Exception::Exception;
+};
 
 using TThreadMethod = std::function<void()>;
 

@@ -22,8 +22,8 @@ TTimeStamp DateTimeToTimeStamp(TDateTime DateTime) {
 
 TDateTime TimeStampToDateTime(const TTimeStamp& TimeStamp) {
     if (TimeStamp.Time < 0 || TimeStamp.Time >= MSecsPerDay || TimeStamp.Date <= 0)
-        throw EConvertError(Format("'%d.%d' is not a valid timestamp", TimeStamp.Date,
-                                   TimeStamp.Time));
+        throw EConvertError(
+            Format("'%d.%d' is not a valid timestamp", TimeStamp.Date, TimeStamp.Time));
     double Days = double(TimeStamp.Date - DateDelta);
     double Frac = double(TimeStamp.Time) / MSecsPerDay;
     return TDateTime(Days < 0 ? Days - Frac : Days + Frac);
@@ -34,7 +34,8 @@ double TimeStampToMSecs(const TTimeStamp& TimeStamp) {
 }
 
 TTimeStamp MSecsToTimeStamp(double MSecs) {
-    if (!(MSecs >= 0) || MSecs > 3.2e17) throw EConvertError("Invalid argument to time stamp");
+    if (!(MSecs >= 0) || MSecs > 3.2e17)
+        throw EConvertError("Invalid argument to time stamp");
     int64_t Total = int64_t(MSecs);
     TTimeStamp R;
     R.Date = int32_t(Total / MSecsPerDay);

@@ -26,36 +26,51 @@ namespace {
 
 bool IsIntType(TVarType T) {
     switch (T) {
-        case varSmallint: case varInteger: case varShortInt: case varByte:
-        case varWord: case varLongWord: case varInt64:
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64:
             return true;
         default:
             return false;
     }
 }
 
-bool IsFloatType(TVarType T) { return T == varSingle || T == varDouble || T == varDate; }
-bool IsStrType(TVarType T) { return T == varString || T == varOleStr; }
-
-[[noreturn]] void CastError(TVarType From, TVarType To) {
-    throw EVariantTypeCastError("Could not convert variant of type (" + VarTypeAsText(From) + ") into type (" +
-                                VarTypeAsText(To) + ")");
+bool IsFloatType(TVarType T) {
+    return T == varSingle || T == varDouble || T == varDate;
+}
+bool IsStrType(TVarType T) {
+    return T == varString || T == varOleStr;
 }
 
-[[noreturn]] void OverflowError(TVarType From, TVarType To) {
-    throw EVariantOverflowError("Overflow while converting variant of type (" + VarTypeAsText(From) +
+[[noreturn]] void CastError(TVarType From, TVarType To) {
+    throw EVariantTypeCastError("Could not convert variant of type (" + VarTypeAsText(From) +
                                 ") into type (" + VarTypeAsText(To) + ")");
 }
 
-[[noreturn]] void NotArray() { throw EVariantInvalidArgError("Variant is not an array"); }
+[[noreturn]] void OverflowError(TVarType From, TVarType To) {
+    throw EVariantOverflowError("Overflow while converting variant of type (" +
+                                VarTypeAsText(From) + ") into type (" + VarTypeAsText(To) + ")");
+}
 
-[[noreturn]] void BadIndex() { throw EVariantBadIndexError("Variant or safe array index out of bounds"); }
+[[noreturn]] void NotArray() {
+    throw EVariantInvalidArgError("Variant is not an array");
+}
+
+[[noreturn]] void BadIndex() {
+    throw EVariantBadIndexError("Variant or safe array index out of bounds");
+}
 
 // Round half to even, as the platform's Round.
 bool DoubleToInt64(double D, int64_t& Out) {
-    if (!std::isfinite(D)) return false;
+    if (!std::isfinite(D))
+        return false;
     double R = std::nearbyint(D);
-    if (!(R >= -9223372036854775808.0 && R < 9223372036854775808.0)) return false;
+    if (!(R >= -9223372036854775808.0 && R < 9223372036854775808.0))
+        return false;
     Out = int64_t(R);
     return true;
 }
@@ -63,14 +78,21 @@ bool DoubleToInt64(double D, int64_t& Out) {
 int64_t CurrencyToInt64(int64_t Scaled) {
     int64_t Q = Scaled / 10000, Rm = Scaled % 10000;
     int64_t A = Rm < 0 ? -Rm : Rm;
-    if (A > 5000 || (A == 5000 && (Q % 2 != 0))) Q += Scaled < 0 ? -1 : 1;
+    if (A > 5000 || (A == 5000 && (Q % 2 != 0)))
+        Q += Scaled < 0 ? -1 : 1;
     return Q;
 }
 
 bool TextToBool(const std::string& S, bool& B) {
     std::string T = Trim(S);
-    if (SameText(T, "True")) { B = true; return true; }
-    if (SameText(T, "False")) { B = false; return true; }
+    if (SameText(T, "True")) {
+        B = true;
+        return true;
+    }
+    if (SameText(T, "False")) {
+        B = false;
+        return true;
+    }
     return false;
 }
 
@@ -78,7 +100,8 @@ std::string SingleToStr(double V) {
     char Buf[64];
     std::snprintf(Buf, sizeof Buf, "%.7G", V);
     std::string S = Buf;
-    if (S.find('E') != std::string::npos) return FloatToStr(std::stod(S));
+    if (S.find('E') != std::string::npos)
+        return FloatToStr(std::stod(S));
     return S;
 }
 
@@ -125,7 +148,8 @@ Variant::Variant(unsigned long V) {
         FType = varInt64;
         FInt = int64_t(V);
     } else {
-        throw EVariantOverflowError("Overflow while converting an unsigned 64-bit value into type (Int64)");
+        throw EVariantOverflowError(
+            "Overflow while converting an unsigned 64-bit value into type (Int64)");
     }
 }
 
@@ -148,11 +172,24 @@ Variant Variant::OleStr(std::string S) {
 Variant Variant::FromType(TVarType Type) {
     Variant V;
     switch (Type) {
-        case varEmpty: return V;
-        case varNull: return Null();
-        case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-        case varLongWord: case varInt64: case varBoolean: case varCurrency:
-        case varSingle: case varDouble: case varDate: case varString: case varOleStr:
+        case varEmpty:
+            return V;
+        case varNull:
+            return Null();
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64:
+        case varBoolean:
+        case varCurrency:
+        case varSingle:
+        case varDouble:
+        case varDate:
+        case varString:
+        case varOleStr:
             V.FType = Type;
             return V;
         default:
@@ -169,7 +206,8 @@ void Variant::Clear() {
 }
 
 detail::VarArrayData& Variant::Arr() const {
-    if (!IsArray() || !FArr) NotArray();
+    if (!IsArray() || !FArr)
+        NotArray();
     return *FArr;
 }
 
@@ -179,25 +217,33 @@ namespace {
 
 int64_t ToInt64(const Variant& V, TVarType To, int64_t IntV, double DblV, const std::string& StrV) {
     TVarType T = V.VarType();
-    if (T == varEmpty) return 0;
-    if (IsIntType(T)) return IntV;
-    if (T == varBoolean) return IntV ? -1 : 0;
-    if (T == varCurrency) return CurrencyToInt64(IntV);
+    if (T == varEmpty)
+        return 0;
+    if (IsIntType(T))
+        return IntV;
+    if (T == varBoolean)
+        return IntV ? -1 : 0;
+    if (T == varCurrency)
+        return CurrencyToInt64(IntV);
     if (IsFloatType(T)) {
         int64_t R;
-        if (!DoubleToInt64(DblV, R)) OverflowError(T, To);
+        if (!DoubleToInt64(DblV, R))
+            OverflowError(T, To);
         return R;
     }
     if (IsStrType(T)) {
         int64_t R;
-        if (TryStrToInt64(StrV, R)) return R;
+        if (TryStrToInt64(StrV, R))
+            return R;
         double D;
         if (TryStrToFloat(StrV, D)) {
-            if (!DoubleToInt64(D, R)) OverflowError(T, To);
+            if (!DoubleToInt64(D, R))
+                OverflowError(T, To);
             return R;
         }
         bool B;
-        if (TextToBool(StrV, B)) return B ? -1 : 0;
+        if (TextToBool(StrV, B))
+            return B ? -1 : 0;
         CastError(T, To);
     }
     CastError(T, To);
@@ -205,60 +251,79 @@ int64_t ToInt64(const Variant& V, TVarType To, int64_t IntV, double DblV, const 
 
 }  // namespace
 
-int64_t Variant::AsInt64() const { return ToInt64(*this, varInt64, FInt, FDbl, FStr); }
+int64_t Variant::AsInt64() const {
+    return ToInt64(*this, varInt64, FInt, FDbl, FStr);
+}
 
 int32_t Variant::ToInteger() const {
     int64_t R = ToInt64(*this, varInteger, FInt, FDbl, FStr);
-    if (R < INT32_MIN || R > INT32_MAX) OverflowError(FType, varInteger);
+    if (R < INT32_MIN || R > INT32_MAX)
+        OverflowError(FType, varInteger);
     return int32_t(R);
 }
 
 double Variant::ToDouble() const {
     switch (FType) {
-        case varEmpty: return 0;
-        case varBoolean: return FInt ? -1.0 : 0.0;
-        case varCurrency: return double(FInt) / 10000.0;
-        default: break;
+        case varEmpty:
+            return 0;
+        case varBoolean:
+            return FInt ? -1.0 : 0.0;
+        case varCurrency:
+            return double(FInt) / 10000.0;
+        default:
+            break;
     }
-    if (IsIntType(FType)) return double(FInt);
-    if (IsFloatType(FType)) return FDbl;
+    if (IsIntType(FType))
+        return double(FInt);
+    if (IsFloatType(FType))
+        return FDbl;
     if (IsStrType(FType)) {
         double D;
-        if (TryStrToFloat(FStr, D)) return D;
+        if (TryStrToFloat(FStr, D))
+            return D;
         bool B;
-        if (TextToBool(FStr, B)) return B ? -1.0 : 0.0;
+        if (TextToBool(FStr, B))
+            return B ? -1.0 : 0.0;
     }
     CastError(FType, varDouble);
 }
 
 Currency Variant::AsCurrency() const {
-    if (FType == varCurrency) return Currency::FromScaled(FInt);
-    if (FType == varEmpty) return Currency();
+    if (FType == varCurrency)
+        return Currency::FromScaled(FInt);
+    if (FType == varEmpty)
+        return Currency();
     if (IsIntType(FType) || FType == varBoolean) {
         int64_t I = FType == varBoolean ? (FInt ? -1 : 0) : FInt;
-        if (I > INT64_MAX / 10000 || I < INT64_MIN / 10000) OverflowError(FType, varCurrency);
+        if (I > INT64_MAX / 10000 || I < INT64_MIN / 10000)
+            OverflowError(FType, varCurrency);
         return Currency::FromScaled(I * 10000);
     }
     double D;
     if (IsFloatType(FType)) {
         D = FDbl;
     } else if (IsStrType(FType)) {
-        if (!TryStrToFloat(FStr, D)) CastError(FType, varCurrency);
+        if (!TryStrToFloat(FStr, D))
+            CastError(FType, varCurrency);
     } else {
         CastError(FType, varCurrency);
     }
     double Scaled = std::nearbyint(D * 10000.0);
-    if (!(Scaled >= -9223372036854775808.0 && Scaled < 9223372036854775808.0)) OverflowError(FType, varCurrency);
+    if (!(Scaled >= -9223372036854775808.0 && Scaled < 9223372036854775808.0))
+        OverflowError(FType, varCurrency);
     return Currency::FromScaled(int64_t(Scaled));
 }
 
 TDateTime Variant::AsDate() const {
-    if (FType == varDate) return TDateTime(FDbl);
+    if (FType == varDate)
+        return TDateTime(FDbl);
     if (IsStrType(FType)) {
         TDateTime D;
-        if (TryStrToDateTime(FStr, D)) return D;
+        if (TryStrToDateTime(FStr, D))
+            return D;
         double F;
-        if (TryStrToFloat(FStr, F)) return TDateTime(F);
+        if (TryStrToFloat(FStr, F))
+            return TDateTime(F);
         CastError(FType, varDate);
     }
     if (FType == varEmpty || FType == varBoolean || IsIntType(FType) || IsFloatType(FType) ||
@@ -269,33 +334,51 @@ TDateTime Variant::AsDate() const {
 
 std::string Variant::AsString() const {
     switch (FType) {
-        case varEmpty: return std::string();
-        case varBoolean: return FInt ? "True" : "False";
-        case varSingle: return SingleToStr(FDbl);
-        case varDouble: return FloatToStr(FDbl);
-        case varCurrency: return CurrToStr(Currency::FromScaled(FInt));
-        case varDate: return DateTimeToStr(TDateTime(FDbl));
-        case varString: case varOleStr: return FStr;
-        default: break;
+        case varEmpty:
+            return std::string();
+        case varBoolean:
+            return FInt ? "True" : "False";
+        case varSingle:
+            return SingleToStr(FDbl);
+        case varDouble:
+            return FloatToStr(FDbl);
+        case varCurrency:
+            return CurrToStr(Currency::FromScaled(FInt));
+        case varDate:
+            return DateTimeToStr(TDateTime(FDbl));
+        case varString:
+        case varOleStr:
+            return FStr;
+        default:
+            break;
     }
-    if (IsIntType(FType)) return std::to_string(FInt);
+    if (IsIntType(FType))
+        return std::to_string(FInt);
     CastError(FType, varString);
 }
 
 bool Variant::AsBoolean() const {
     switch (FType) {
-        case varEmpty: return false;
-        case varBoolean: return FInt != 0;
-        case varCurrency: return FInt != 0;
-        default: break;
+        case varEmpty:
+            return false;
+        case varBoolean:
+            return FInt != 0;
+        case varCurrency:
+            return FInt != 0;
+        default:
+            break;
     }
-    if (IsIntType(FType)) return FInt != 0;
-    if (IsFloatType(FType)) return FDbl != 0;
+    if (IsIntType(FType))
+        return FInt != 0;
+    if (IsFloatType(FType))
+        return FDbl != 0;
     if (IsStrType(FType)) {
         bool B;
-        if (TextToBool(FStr, B)) return B;
+        if (TextToBool(FStr, B))
+            return B;
         double D;
-        if (TryStrToFloat(FStr, D)) return D != 0;
+        if (TryStrToFloat(FStr, D))
+            return D != 0;
     }
     CastError(FType, varBoolean);
 }
@@ -305,19 +388,27 @@ bool Variant::AsBoolean() const {
 bool operator==(const Variant& A, const Variant& B) {
     TVarType TA = A.VarType(), TB = B.VarType();
     if (A.IsArray() || B.IsArray()) {
-        if (!A.IsArray() || !B.IsArray()) return false;
-        if (VarArrayLowBound(A, 1) != VarArrayLowBound(B, 1) || VarArrayHighBound(A, 1) != VarArrayHighBound(B, 1))
+        if (!A.IsArray() || !B.IsArray())
+            return false;
+        if (VarArrayLowBound(A, 1) != VarArrayLowBound(B, 1) ||
+            VarArrayHighBound(A, 1) != VarArrayHighBound(B, 1))
             return false;
         for (int I = VarArrayLowBound(A, 1); I <= VarArrayHighBound(A, 1); ++I)
-            if (A.GetElement(I) != B.GetElement(I)) return false;
+            if (A.GetElement(I) != B.GetElement(I))
+                return false;
         return true;
     }
-    if (TA == varEmpty || TB == varEmpty) return TA == TB;
-    if (TA == varNull || TB == varNull) return TA == TB;
-    if (IsStrType(TA) && IsStrType(TB)) return A.FStr == B.FStr;
+    if (TA == varEmpty || TB == varEmpty)
+        return TA == TB;
+    if (TA == varNull || TB == varNull)
+        return TA == TB;
+    if (IsStrType(TA) && IsStrType(TB))
+        return A.FStr == B.FStr;
     auto Ordinal = [](TVarType T) { return IsIntType(T) || T == varBoolean; };
-    if (Ordinal(TA) && Ordinal(TB)) return A.AsInt64() == B.AsInt64();
-    if (TA == varCurrency && TB == varCurrency) return A.FInt == B.FInt;
+    if (Ordinal(TA) && Ordinal(TB))
+        return A.AsInt64() == B.AsInt64();
+    if (TA == varCurrency && TB == varCurrency)
+        return A.FInt == B.FInt;
     double DA, DB;
     try {
         DA = A.AsDouble();
@@ -333,15 +424,18 @@ bool operator==(const Variant& A, const Variant& B) {
 Variant Variant::GetElement(int Index) const {
     const auto& D = Arr();
     int I = Index - D.Low;
-    if (I < 0 || I >= D.Count()) BadIndex();
-    if (D.Elem == varByte) return Variant(D.Bytes[size_t(I)]);
+    if (I < 0 || I >= D.Count())
+        BadIndex();
+    if (D.Elem == varByte)
+        return Variant(D.Bytes[size_t(I)]);
     return D.Items[size_t(I)];
 }
 
 void Variant::PutElement(int Index, const Variant& Value) {
     auto& D = Arr();
     int I = Index - D.Low;
-    if (I < 0 || I >= D.Count()) BadIndex();
+    if (I < 0 || I >= D.Count())
+        BadIndex();
     if (D.Elem == varByte) {
         D.Bytes[size_t(I)] = static_cast<uint8_t>(VarAsType(Value, varByte).FInt);
     } else if (D.Elem == varVariant) {
@@ -353,12 +447,14 @@ void Variant::PutElement(int Index, const Variant& Value) {
 
 Variant VarArrayCreate(int LowBound, int HighBound, TVarType ElemType) {
     ElemType &= varTypeMask;
-    if (ElemType == varEmpty || ElemType == varNull || ElemType == varDispatch || ElemType == varUnknown ||
-        ElemType == varError)
+    if (ElemType == varEmpty || ElemType == varNull || ElemType == varDispatch ||
+        ElemType == varUnknown || ElemType == varError)
         throw EVariantInvalidArgError("Invalid argument");
-    if (ElemType != varVariant) (void)Variant::FromType(ElemType);  // rejects unknown codes
+    if (ElemType != varVariant)
+        (void)Variant::FromType(ElemType);  // rejects unknown codes
     int64_t Count = int64_t(HighBound) - int64_t(LowBound) + 1;
-    if (Count < 0 || Count > 0x10000000) throw EVariantInvalidArgError("Invalid argument");
+    if (Count < 0 || Count > 0x10000000)
+        throw EVariantInvalidArgError("Invalid argument");
     Variant V;
     V.FType = TVarType(varArray | ElemType);
     V.FArr = std::make_shared<detail::VarArrayData>();
@@ -375,69 +471,102 @@ Variant VarArrayCreate(int LowBound, int HighBound, TVarType ElemType) {
 
 Variant VarArrayOf(const std::vector<Variant>& Values) {
     Variant V = VarArrayCreate(0, int(Values.size()) - 1, varVariant);
-    for (size_t I = 0; I < Values.size(); ++I) V.PutElement(int(I), Values[I]);
+    for (size_t I = 0; I < Values.size(); ++I)
+        V.PutElement(int(I), Values[I]);
     return V;
 }
 
-Variant VarArrayOf(std::initializer_list<Variant> Values) { return VarArrayOf(std::vector<Variant>(Values)); }
+Variant VarArrayOf(std::initializer_list<Variant> Values) {
+    return VarArrayOf(std::vector<Variant>(Values));
+}
 
-int VarArrayDimCount(const Variant& V) { return V.IsArray() && V.FArr ? 1 : 0; }
+int VarArrayDimCount(const Variant& V) {
+    return V.IsArray() && V.FArr ? 1 : 0;
+}
 
 int VarArrayLowBound(const Variant& V, int Dim) {
     const auto& D = V.Arr();
-    if (Dim != 1) BadIndex();
+    if (Dim != 1)
+        BadIndex();
     return D.Low;
 }
 
 int VarArrayHighBound(const Variant& V, int Dim) {
     const auto& D = V.Arr();
-    if (Dim != 1) BadIndex();
+    if (Dim != 1)
+        BadIndex();
     return D.Low + D.Count() - 1;
 }
 
 void* VarArrayLock(Variant& V) {
     auto& D = V.Arr();
-    if (D.Elem != varByte) throw EVariantInvalidArgError("Only byte arrays can be locked");
+    if (D.Elem != varByte)
+        throw EVariantInvalidArgError("Only byte arrays can be locked");
     ++D.Locks;
     return D.Bytes.data();
 }
 
 void VarArrayUnlock(Variant& V) {
     auto& D = V.Arr();
-    if (D.Locks > 0) --D.Locks;
+    if (D.Locks > 0)
+        --D.Locks;
 }
 
 void VarArrayRedim(Variant& V, int HighBound) {
     auto& D = V.Arr();
-    if (D.Locks > 0) throw EVariantArrayLockedError("Variant or safe array is locked");
+    if (D.Locks > 0)
+        throw EVariantArrayLockedError("Variant or safe array is locked");
     int64_t Count = int64_t(HighBound) - int64_t(D.Low) + 1;
-    if (Count < 0 || Count > 0x10000000) throw EVariantInvalidArgError("Invalid argument");
+    if (Count < 0 || Count > 0x10000000)
+        throw EVariantInvalidArgError("Invalid argument");
     if (D.Elem == varByte)
         D.Bytes.resize(size_t(Count), 0);
     else
         D.Items.resize(size_t(Count), D.Elem == varVariant ? Variant() : Variant::FromType(D.Elem));
 }
 
-Variant VarArrayGet(const Variant& V, int Index) { return V.GetElement(Index); }
+Variant VarArrayGet(const Variant& V, int Index) {
+    return V.GetElement(Index);
+}
 
-void VarArrayPut(Variant& V, const Variant& Value, int Index) { V.PutElement(Index, Value); }
+void VarArrayPut(Variant& V, const Variant& Value, int Index) {
+    V.PutElement(Index, Value);
+}
 
 // ---------------------------------------------------------------- tests and casts
 
-TVarType VarType(const Variant& V) { return V.VarType(); }
-bool VarIsNull(const Variant& V) { return V.IsNull(); }
-bool VarIsEmpty(const Variant& V) { return V.IsEmpty(); }
-bool VarIsArray(const Variant& V) { return V.IsArray(); }
-bool VarIsType(const Variant& V, TVarType Type) { return V.VarType() == Type; }
-bool VarIsOrdinal(const Variant& V) { return IsIntType(V.VarType()) || V.VarType() == varBoolean; }
+TVarType VarType(const Variant& V) {
+    return V.VarType();
+}
+bool VarIsNull(const Variant& V) {
+    return V.IsNull();
+}
+bool VarIsEmpty(const Variant& V) {
+    return V.IsEmpty();
+}
+bool VarIsArray(const Variant& V) {
+    return V.IsArray();
+}
+bool VarIsType(const Variant& V, TVarType Type) {
+    return V.VarType() == Type;
+}
+bool VarIsOrdinal(const Variant& V) {
+    return IsIntType(V.VarType()) || V.VarType() == varBoolean;
+}
 bool VarIsFloat(const Variant& V) {
     TVarType T = V.VarType();
     return T == varSingle || T == varDouble || T == varCurrency;
 }
-bool VarIsNumeric(const Variant& V) { return VarIsOrdinal(V) || VarIsFloat(V); }
-bool VarIsStr(const Variant& V) { return IsStrType(V.VarType()); }
+bool VarIsNumeric(const Variant& V) {
+    return VarIsOrdinal(V) || VarIsFloat(V);
+}
+bool VarIsStr(const Variant& V) {
+    return IsStrType(V.VarType());
+}
 
-std::string VarToStr(const Variant& V) { return V.IsNull() ? std::string() : V.AsString(); }
+std::string VarToStr(const Variant& V) {
+    return V.IsNull() ? std::string() : V.AsString();
+}
 
 std::string VarToStrDef(const Variant& V, const std::string& Default) {
     return V.IsNull() ? Default : V.AsString();
@@ -445,48 +574,71 @@ std::string VarToStrDef(const Variant& V, const std::string& Default) {
 
 Variant VarAsType(const Variant& V, TVarType Type) {
     TVarType From = V.VarType();
-    if (From == Type || Type == varVariant) return V;
-    if (V.IsArray()) CastError(From, Type);
+    if (From == Type || Type == varVariant)
+        return V;
+    if (V.IsArray())
+        CastError(From, Type);
     auto Ranged = [&](int64_t Lo, int64_t Hi) {
         int64_t I = ToInt64(V, Type, V.FInt, V.FDbl, V.FStr);
-        if (I < Lo || I > Hi) OverflowError(From, Type);
+        if (I < Lo || I > Hi)
+            OverflowError(From, Type);
         return I;
     };
     switch (Type) {
-        case varEmpty: return Variant();
-        case varNull: return Variant::Null();
-        case varSmallint: return Variant(static_cast<short>(Ranged(INT16_MIN, INT16_MAX)));
-        case varInteger: return Variant(static_cast<int>(Ranged(INT32_MIN, INT32_MAX)));
-        case varShortInt: return Variant(static_cast<signed char>(Ranged(INT8_MIN, INT8_MAX)));
-        case varByte: return Variant(static_cast<unsigned char>(Ranged(0, UINT8_MAX)));
-        case varWord: return Variant(static_cast<unsigned short>(Ranged(0, UINT16_MAX)));
-        case varLongWord: return Variant(static_cast<unsigned>(Ranged(0, UINT32_MAX)));
-        case varInt64: return Variant(static_cast<long long>(V.AsInt64()));
+        case varEmpty:
+            return Variant();
+        case varNull:
+            return Variant::Null();
+        case varSmallint:
+            return Variant(static_cast<short>(Ranged(INT16_MIN, INT16_MAX)));
+        case varInteger:
+            return Variant(static_cast<int>(Ranged(INT32_MIN, INT32_MAX)));
+        case varShortInt:
+            return Variant(static_cast<signed char>(Ranged(INT8_MIN, INT8_MAX)));
+        case varByte:
+            return Variant(static_cast<unsigned char>(Ranged(0, UINT8_MAX)));
+        case varWord:
+            return Variant(static_cast<unsigned short>(Ranged(0, UINT16_MAX)));
+        case varLongWord:
+            return Variant(static_cast<unsigned>(Ranged(0, UINT32_MAX)));
+        case varInt64:
+            return Variant(static_cast<long long>(V.AsInt64()));
         case varSingle: {
             double D = V.AsDouble();
-            if (std::isfinite(D) && std::fabs(D) > FLT_MAX) OverflowError(From, Type);
+            if (std::isfinite(D) && std::fabs(D) > FLT_MAX)
+                OverflowError(From, Type);
             return Variant(static_cast<float>(D));
         }
-        case varDouble: return Variant(V.AsDouble());
-        case varCurrency: return Variant(V.AsCurrency());
-        case varDate: return Variant(V.AsDate());
-        case varBoolean: return Variant(V.AsBoolean());
-        case varString: return Variant(V.AsString());
-        case varOleStr: return Variant::OleStr(V.AsString());
-        default: CastError(From, Type);
+        case varDouble:
+            return Variant(V.AsDouble());
+        case varCurrency:
+            return Variant(V.AsCurrency());
+        case varDate:
+            return Variant(V.AsDate());
+        case varBoolean:
+            return Variant(V.AsBoolean());
+        case varString:
+            return Variant(V.AsString());
+        case varOleStr:
+            return Variant::OleStr(V.AsString());
+        default:
+            CastError(From, Type);
     }
 }
 
 std::string VarTypeAsText(TVarType Type) {
-    static const char* const Names[] = {"Empty",   "Null",     "Smallint", "Integer", "Single",  "Double",
-                                        "Currency", "Date",    "OleStr",   "Dispatch", "Error",  "Boolean",
-                                        "Variant", "Unknown",  "Decimal",  "$000F",   "ShortInt", "Byte",
-                                        "Word",    "LongWord", "Int64"};
+    static const char* const Names[] = {
+        "Empty",   "Null",   "Smallint", "Integer", "Single",  "Double",   "Currency",
+        "Date",    "OleStr", "Dispatch", "Error",   "Boolean", "Variant",  "Unknown",
+        "Decimal", "$000F",  "ShortInt", "Byte",    "Word",    "LongWord", "Int64"};
     std::string Prefix;
-    if (Type & varArray) Prefix = "Array ";
+    if (Type & varArray)
+        Prefix = "Array ";
     TVarType T = Type & varTypeMask;
-    if (T < sizeof(Names) / sizeof(Names[0])) return Prefix + Names[T];
-    if (T == varString) return Prefix + "String";
+    if (T < sizeof(Names) / sizeof(Names[0]))
+        return Prefix + Names[T];
+    if (T == varString)
+        return Prefix + "String";
     char Buf[16];
     std::snprintf(Buf, sizeof Buf, "$%04X", unsigned(T));
     return Prefix + Buf;

@@ -40,12 +40,30 @@ constexpr TVarType varArray = 0x2000;
 
 // Conversion failures: "Could not convert variant of type (<from>) into
 // type (<to>)"; EVariantOverflowError for values out of the target's range.
-class EVariantError : public Exception { public: using Exception::Exception; };
-class EVariantTypeCastError : public EVariantError { public: using EVariantError::EVariantError; };
-class EVariantOverflowError : public EVariantError { public: using EVariantError::EVariantError; };
-class EVariantBadIndexError : public EVariantError { public: using EVariantError::EVariantError; };
-class EVariantArrayLockedError : public EVariantError { public: using EVariantError::EVariantError; };
-class EVariantInvalidArgError : public EVariantError { public: using EVariantError::EVariantError; };
+class EVariantError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EVariantTypeCastError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
+class EVariantOverflowError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
+class EVariantBadIndexError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
+class EVariantArrayLockedError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
+class EVariantInvalidArgError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
 
 class Variant;
 
@@ -61,7 +79,10 @@ public:
     Variant(const Variant& Other);
     // Inline: row readers make and drop several Variants per row.
     Variant(Variant&& Other) noexcept
-        : FType(Other.FType), FInt(Other.FInt), FDbl(Other.FDbl), FStr(std::move(Other.FStr)),
+        : FType(Other.FType),
+          FInt(Other.FInt),
+          FDbl(Other.FDbl),
+          FStr(std::move(Other.FStr)),
           FArr(std::move(Other.FArr)) {
         Other.FType = varEmpty;
         Other.FInt = 0;
@@ -81,7 +102,7 @@ public:
     Variant(unsigned V) : FType(varLongWord) { FInt = V; }
     Variant(long V) : FType(varInt64) { FInt = V; }
     Variant(long long V) : FType(varInt64) { FInt = V; }
-    Variant(unsigned long V);        // varLongWord when it fits, else varInt64 (overflow raises)
+    Variant(unsigned long V);  // varLongWord when it fits, else varInt64 (overflow raises)
     Variant(unsigned long long V);
     Variant(float V) : FType(varSingle) { FDbl = V; }
     Variant(double V) : FType(varDouble) { FDbl = V; }
@@ -151,8 +172,12 @@ private:
     std::shared_ptr<detail::VarArrayData> FArr;  // never shared: copies clone it
 };
 
-inline Variant Null() { return Variant::Null(); }
-inline Variant Unassigned() { return Variant(); }
+inline Variant Null() {
+    return Variant::Null();
+}
+inline Variant Unassigned() {
+    return Variant();
+}
 
 TVarType VarType(const Variant& V);
 bool VarIsNull(const Variant& V);
@@ -179,8 +204,8 @@ Variant VarArrayCreate(int LowBound, int HighBound, TVarType ElemType);
 // Array of Variants, bounds 0..size-1.
 Variant VarArrayOf(std::initializer_list<Variant> Values);
 Variant VarArrayOf(const std::vector<Variant>& Values);
-int VarArrayDimCount(const Variant& V);  // 0 for a non-array
-int VarArrayLowBound(const Variant& V, int Dim);   // Dim counts from 1
+int VarArrayDimCount(const Variant& V);           // 0 for a non-array
+int VarArrayLowBound(const Variant& V, int Dim);  // Dim counts from 1
 int VarArrayHighBound(const Variant& V, int Dim);
 // Contiguous element memory of a byte array (EVariantError for other arrays).
 // The array may not be resized while locked.

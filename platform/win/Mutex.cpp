@@ -12,7 +12,9 @@
 
 namespace win {
 
-TNamedMutex::~TNamedMutex() { Close(); }
+TNamedMutex::~TNamedMutex() {
+    Close();
+}
 
 std::string TNamedMutex::LockPath(const std::string& Name) {
     // Names may hold characters a file name cannot; keep the lock file name
@@ -31,20 +33,24 @@ bool TNamedMutex::Open(const std::string& Name) {
     // link, take only a plain file, and open up the mode only of our own
     // file, so no other file's permissions can be changed through it.
     FFd = ::open(LockPath(Name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (FFd < 0) return false;
+    if (FFd < 0)
+        return false;
     struct stat St;
     if (::fstat(FFd, &St) != 0 || !S_ISREG(St.st_mode)) {
         ::close(FFd);
         FFd = -1;
         return false;
     }
-    if (St.st_uid == ::geteuid() && St.st_nlink == 1 && (St.st_mode & 0777) != 0666) ::fchmod(FFd, 0666);
+    if (St.st_uid == ::geteuid() && St.st_nlink == 1 && (St.st_mode & 0777) != 0666)
+        ::fchmod(FFd, 0666);
     return true;
 }
 
 TWaitResult TNamedMutex::Wait(uint32_t Milliseconds) {
-    if (FFd < 0) return TWaitResult::Failed;
-    if (FOwned) return TWaitResult::Signaled;
+    if (FFd < 0)
+        return TWaitResult::Failed;
+    if (FOwned)
+        return TWaitResult::Signaled;
     using Clock = std::chrono::steady_clock;
     const auto Deadline = Clock::now() + std::chrono::milliseconds(Milliseconds);
     for (;;) {
@@ -52,20 +58,24 @@ TWaitResult TNamedMutex::Wait(uint32_t Milliseconds) {
             FOwned = true;
             return TWaitResult::Signaled;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) return TWaitResult::Failed;
-        if (Clock::now() >= Deadline) return TWaitResult::Timeout;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return TWaitResult::Failed;
+        if (Clock::now() >= Deadline)
+            return TWaitResult::Timeout;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
 bool TNamedMutex::Release() {
-    if (FFd < 0 || !FOwned) return false;
+    if (FFd < 0 || !FOwned)
+        return false;
     FOwned = false;
     return ::flock(FFd, LOCK_UN) == 0;
 }
 
 void TNamedMutex::Close() {
-    if (FFd < 0) return;
+    if (FFd < 0)
+        return;
     Release();
     ::close(FFd);
     FFd = -1;

@@ -36,10 +36,16 @@ void Fail(DWORD Code, std::string Text) {
 
 DWORD CodeFromErrno(int Err) {
     switch (Err) {
-        case ENOENT: case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-        case EACCES: case EPERM: return ERROR_ACCESS_DENIED;
-        case EINVAL: return ERROR_INVALID_PARAMETER;
-        default: return 0x20000000u | DWORD(Err);  // our own range for other system errors
+        case ENOENT:
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+            return ERROR_ACCESS_DENIED;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
+        default:
+            return 0x20000000u | DWORD(Err);  // our own range for other system errors
     }
 }
 
@@ -85,7 +91,8 @@ constexpr unsigned char kOemToAnsi[256] = {
 std::string CurrentDir() {
     std::string Buf(4096, '\0');
     while (!::getcwd(Buf.data(), Buf.size())) {
-        if (errno != ERANGE) return std::string();
+        if (errno != ERANGE)
+            return std::string();
         Buf.resize(Buf.size() * 2);
     }
     Buf.resize(std::strlen(Buf.c_str()));
@@ -100,7 +107,9 @@ std::string Join(const std::string& Dir, const std::string& Name) {
 
 // ---------------------------------------------------------------- errors
 
-DWORD GetLastError() { return tLastError.Code; }
+DWORD GetLastError() {
+    return tLastError.Code;
+}
 
 void SetLastError(DWORD Code) {
     tLastError.Code = Code;
@@ -108,31 +117,46 @@ void SetLastError(DWORD Code) {
 }
 
 std::string SysErrorMessage(DWORD Code) {
-    if (Code == tLastError.Code && !tLastError.Text.empty()) return tLastError.Text;
+    if (Code == tLastError.Code && !tLastError.Text.empty())
+        return tLastError.Text;
     switch (Code) {
-        case ERROR_SUCCESS: return "The operation completed successfully";
-        case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified";
-        case ERROR_PATH_NOT_FOUND: return "The system cannot find the path specified";
-        case ERROR_ACCESS_DENIED: return "Access is denied";
-        case ERROR_INVALID_HANDLE: return "The handle is invalid";
-        case ERROR_INVALID_PARAMETER: return "The parameter is incorrect";
-        case ERROR_MOD_NOT_FOUND: return "The specified module could not be found";
-        case ERROR_PROC_NOT_FOUND: return "The specified procedure could not be found";
-        case ERROR_BAD_EXE_FORMAT: return "The file is not a valid shared library";
-        default: break;
+        case ERROR_SUCCESS:
+            return "The operation completed successfully";
+        case ERROR_FILE_NOT_FOUND:
+            return "The system cannot find the file specified";
+        case ERROR_PATH_NOT_FOUND:
+            return "The system cannot find the path specified";
+        case ERROR_ACCESS_DENIED:
+            return "Access is denied";
+        case ERROR_INVALID_HANDLE:
+            return "The handle is invalid";
+        case ERROR_INVALID_PARAMETER:
+            return "The parameter is incorrect";
+        case ERROR_MOD_NOT_FOUND:
+            return "The specified module could not be found";
+        case ERROR_PROC_NOT_FOUND:
+            return "The specified procedure could not be found";
+        case ERROR_BAD_EXE_FORMAT:
+            return "The file is not a valid shared library";
+        default:
+            break;
     }
-    if ((Code & 0xF0000000u) == 0x20000000u) return std::strerror(int(Code & 0x0FFFFFFFu));
+    if ((Code & 0xF0000000u) == 0x20000000u)
+        return std::strerror(int(Code & 0x0FFFFFFFu));
     return "System error " + std::to_string(Code);
 }
 
-std::string LastSystemErrorText() { return SysErrorMessage(GetLastError()); }
+std::string LastSystemErrorText() {
+    return SysErrorMessage(GetLastError());
+}
 
 // ---------------------------------------------------------------- libraries
 
 std::string ExecutableDirectory() {
     std::string Buf(4096, '\0');
     ssize_t N = ::readlink("/proc/self/exe", Buf.data(), Buf.size() - 1);
-    if (N <= 0) return std::string();
+    if (N <= 0)
+        return std::string();
     Buf.resize(size_t(N));
     return vcl::ExtractFilePath(Buf);
 }
@@ -144,30 +168,37 @@ std::string SearchLibrary(const std::string& Name) {
     }
     if (Name.find('/') != std::string::npos) {
         std::string Abs = vcl::ExpandFileName(Name);
-        if (vcl::FileExists(Abs)) return Abs;
+        if (vcl::FileExists(Abs))
+            return Abs;
         Fail(ERROR_FILE_NOT_FOUND, Name + ": No such file");
         return std::string();
     }
     std::vector<std::string> Dirs;
     std::string Exe = ExecutableDirectory();
-    if (!Exe.empty()) Dirs.push_back(Exe);
+    if (!Exe.empty())
+        Dirs.push_back(Exe);
     std::string Cwd = CurrentDir();
-    if (!Cwd.empty()) Dirs.push_back(Cwd);
+    if (!Cwd.empty())
+        Dirs.push_back(Cwd);
     if (const char* Env = std::getenv("LD_LIBRARY_PATH")) {
         std::string P = Env;
         size_t I = 0;
         while (I <= P.size()) {
             size_t J = P.find(':', I);
-            if (J == std::string::npos) J = P.size();
-            if (J > I) Dirs.push_back(P.substr(I, J - I));
+            if (J == std::string::npos)
+                J = P.size();
+            if (J > I)
+                Dirs.push_back(P.substr(I, J - I));
             I = J + 1;
         }
     }
     for (const auto& D : Dirs) {
         std::string Candidate = vcl::ExpandFileName(Join(D, Name));
-        if (vcl::FileExists(Candidate)) return Candidate;
+        if (vcl::FileExists(Candidate))
+            return Candidate;
     }
-    Fail(ERROR_FILE_NOT_FOUND, Name + ": not found in the program's folder, the current folder or LD_LIBRARY_PATH");
+    Fail(ERROR_FILE_NOT_FOUND,
+         Name + ": not found in the program's folder, the current folder or LD_LIBRARY_PATH");
     return std::string();
 }
 
@@ -178,29 +209,36 @@ DWORD SearchPathA(const char* Path, const char* FileName, const char* Extension,
         return 0;
     }
     std::string Name = FileName;
-    if (Extension && *Extension && vcl::ExtractFileExt(Name).empty()) Name += Extension;
+    if (Extension && *Extension && vcl::ExtractFileExt(Name).empty())
+        Name += Extension;
     std::string Found;
     if (Path && *Path && Name.find('/') == std::string::npos) {
         std::string P = Path;
         size_t I = 0;
         while (I <= P.size() && Found.empty()) {
             size_t J = P.find_first_of(":;", I);
-            if (J == std::string::npos) J = P.size();
+            if (J == std::string::npos)
+                J = P.size();
             if (J > I) {
                 std::string Candidate = vcl::ExpandFileName(Join(P.substr(I, J - I), Name));
-                if (vcl::FileExists(Candidate)) Found = Candidate;
+                if (vcl::FileExists(Candidate))
+                    Found = Candidate;
             }
             I = J + 1;
         }
-        if (Found.empty()) Fail(ERROR_FILE_NOT_FOUND, Name + ": not found");
+        if (Found.empty())
+            Fail(ERROR_FILE_NOT_FOUND, Name + ": not found");
     } else {
         Found = SearchLibrary(Name);
     }
-    if (Found.empty()) return 0;
+    if (Found.empty())
+        return 0;
     DWORD Len = DWORD(Found.size());
-    if (!Buffer || BufferLength < Len + 1) return Len + 1;
+    if (!Buffer || BufferLength < Len + 1)
+        return Len + 1;
     std::memcpy(Buffer, Found.c_str(), Found.size() + 1);
-    if (FilePart) *FilePart = Buffer + (Found.rfind('/') + 1);
+    if (FilePart)
+        *FilePart = Buffer + (Found.rfind('/') + 1);
     return Len;
 }
 
@@ -211,7 +249,8 @@ HMODULE LoadLibraryA(const char* FileName) {
     }
     std::string Path = SearchLibrary(FileName);
     if (Path.empty()) {
-        Fail(ERROR_MOD_NOT_FOUND, std::string(FileName) + ": cannot open shared object file: No such file or directory");
+        Fail(ERROR_MOD_NOT_FOUND,
+             std::string(FileName) + ": cannot open shared object file: No such file or directory");
         return nullptr;
     }
     ::dlerror();
@@ -220,8 +259,9 @@ HMODULE LoadLibraryA(const char* FileName) {
         const char* E = ::dlerror();
         std::string Text = E ? E : Path + ": cannot be loaded";
         // The file is there: a missing dependency is "module not found", anything else a bad file.
-        Fail(Text.find("cannot open shared object file") != std::string::npos ? ERROR_MOD_NOT_FOUND
-                                                                               : ERROR_BAD_EXE_FORMAT,
+        Fail(Text.find("cannot open shared object file") != std::string::npos
+                 ? ERROR_MOD_NOT_FOUND
+                 : ERROR_BAD_EXE_FORMAT,
              Text);
         return nullptr;
     }
@@ -256,15 +296,19 @@ FARPROC GetProcAddress(HMODULE Module, const char* ProcName) {
 }
 
 std::string GetModuleFileNameA(HMODULE Module) {
-    if (!Module) return std::string();
+    if (!Module)
+        return std::string();
     struct link_map* Map = nullptr;
-    if (::dlinfo(Module, RTLD_DI_LINKMAP, &Map) != 0 || !Map || !Map->l_name) return std::string();
+    if (::dlinfo(Module, RTLD_DI_LINKMAP, &Map) != 0 || !Map || !Map->l_name)
+        return std::string();
     return Map->l_name;
 }
 
 // ---------------------------------------------------------------- current folder
 
-std::string GetCurrentDir() { return CurrentDir(); }
+std::string GetCurrentDir() {
+    return CurrentDir();
+}
 
 bool SetCurrentDir(const std::string& Dir) {
     if (Dir.empty() || ::chdir(Dir.c_str()) != 0) {
@@ -277,43 +321,56 @@ bool SetCurrentDir(const std::string& Dir) {
 
 // ---------------------------------------------------------------- code pages
 
-unsigned char AnsiToOemChar(unsigned char C) { return kAnsiToOem[C]; }
-unsigned char OemToAnsiChar(unsigned char C) { return kOemToAnsi[C]; }
+unsigned char AnsiToOemChar(unsigned char C) {
+    return kAnsiToOem[C];
+}
+unsigned char OemToAnsiChar(unsigned char C) {
+    return kOemToAnsi[C];
+}
 
 BOOL CharToOemBuffA(const char* Src, char* Dst, DWORD Length) {
-    if (!Src || !Dst) return 0;
-    for (DWORD I = 0; I < Length; ++I) Dst[I] = char(kAnsiToOem[static_cast<unsigned char>(Src[I])]);
+    if (!Src || !Dst)
+        return 0;
+    for (DWORD I = 0; I < Length; ++I)
+        Dst[I] = char(kAnsiToOem[static_cast<unsigned char>(Src[I])]);
     return 1;
 }
 
 BOOL OemToCharBuffA(const char* Src, char* Dst, DWORD Length) {
-    if (!Src || !Dst) return 0;
-    for (DWORD I = 0; I < Length; ++I) Dst[I] = char(kOemToAnsi[static_cast<unsigned char>(Src[I])]);
+    if (!Src || !Dst)
+        return 0;
+    for (DWORD I = 0; I < Length; ++I)
+        Dst[I] = char(kOemToAnsi[static_cast<unsigned char>(Src[I])]);
     return 1;
 }
 
 std::string CharToOem(const std::string& S) {
     std::string R = S;
-    if (!R.empty()) CharToOemBuffA(R.data(), R.data(), DWORD(R.size()));
+    if (!R.empty())
+        CharToOemBuffA(R.data(), R.data(), DWORD(R.size()));
     return R;
 }
 
 std::string OemToChar(const std::string& S) {
     std::string R = S;
-    if (!R.empty()) OemToCharBuffA(R.data(), R.data(), DWORD(R.size()));
+    if (!R.empty())
+        OemToCharBuffA(R.data(), R.data(), DWORD(R.size()));
     return R;
 }
 
 // ---------------------------------------------------------------- locale compare
 
 int CompareStrIgnoreCase(const char* S1, int Len1, const char* S2, int Len2) {
-    if (Len1 < 0) Len1 = S1 ? int(std::strlen(S1)) : 0;
-    if (Len2 < 0) Len2 = S2 ? int(std::strlen(S2)) : 0;
+    if (Len1 < 0)
+        Len1 = S1 ? int(std::strlen(S1)) : 0;
+    if (Len2 < 0)
+        Len2 = S2 ? int(std::strlen(S2)) : 0;
     int N = Len1 < Len2 ? Len1 : Len2;
     for (int I = 0; I < N; ++I) {
         int A = vcl::AnsiLowerChar(static_cast<unsigned char>(S1[I]));
         int B = vcl::AnsiLowerChar(static_cast<unsigned char>(S2[I]));
-        if (A != B) return A < B ? -1 : 1;
+        if (A != B)
+            return A < B ? -1 : 1;
     }
     return Len1 == Len2 ? 0 : (Len1 < Len2 ? -1 : 1);
 }
@@ -328,26 +385,32 @@ int CompareStringA(DWORD Locale, DWORD Flags, const char* S1, int Len1, const ch
         Fail(ERROR_INVALID_PARAMETER, std::string());
         return 0;
     }
-    if (Len1 < 0) Len1 = int(std::strlen(S1));
-    if (Len2 < 0) Len2 = int(std::strlen(S2));
+    if (Len1 < 0)
+        Len1 = int(std::strlen(S1));
+    if (Len2 < 0)
+        Len2 = int(std::strlen(S2));
     int R;
     if (Flags & NORM_IGNORECASE) {
         R = CompareStrIgnoreCase(S1, Len1, S2, Len2);
     } else {
         int N = Len1 < Len2 ? Len1 : Len2;
         R = std::memcmp(S1, S2, size_t(N));
-        if (R == 0) R = Len1 == Len2 ? 0 : (Len1 < Len2 ? -1 : 1);
+        if (R == 0)
+            R = Len1 == Len2 ? 0 : (Len1 < Len2 ? -1 : 1);
     }
     return R < 0 ? CSTR_LESS_THAN : (R == 0 ? CSTR_EQUAL : CSTR_GREATER_THAN);
 }
 
 // ---------------------------------------------------------------- time
 
-void Sleep(DWORD Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); }
+void Sleep(DWORD Milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+}
 
 DWORD GetTickCount() {
     using namespace std::chrono;
-    return DWORD(uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()));
+    return DWORD(
+        uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()));
 }
 
 }  // namespace win
@@ -384,14 +447,17 @@ intptr_t ShellExecuteA(HWND, const std::string& Operation, const std::string& Fi
         std::lock_guard<std::mutex> G(ShellLock());
         Hook = ShellHook();
     }
-    if (Hook) return Hook(TShellCall{Operation, File, Parameters, Directory, ShowCmd});
-    if (Operation != "open" || File.empty()) return 2;  // ERROR_FILE_NOT_FOUND, as Windows answers
+    if (Hook)
+        return Hook(TShellCall{Operation, File, Parameters, Directory, ShowCmd});
+    if (Operation != "open" || File.empty())
+        return 2;  // ERROR_FILE_NOT_FOUND, as Windows answers
     // An argument vector: the file name reaches the program as it stands,
     // never through a shell's parsing.
     std::string Prog = "xdg-open";
     std::vector<char*> Argv = {Prog.data(), const_cast<char*>(File.c_str()), nullptr};
     pid_t Pid = 0;
-    if (posix_spawnp(&Pid, Prog.c_str(), nullptr, nullptr, Argv.data(), environ) != 0) return 2;
+    if (posix_spawnp(&Pid, Prog.c_str(), nullptr, nullptr, Argv.data(), environ) != 0)
+        return 2;
     // The opener hands over to the desktop and ends; reap it when it does.
     std::thread([Pid] {
         int Status = 0;

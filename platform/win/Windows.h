@@ -34,7 +34,9 @@ constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 // bare name is looked up with SearchLibrary. nullptr on failure, with the
 // reason in GetLastError / LastSystemErrorText.
 HMODULE LoadLibraryA(const char* FileName);
-inline HMODULE LoadLibraryA(const std::string& FileName) { return LoadLibraryA(FileName.c_str()); }
+inline HMODULE LoadLibraryA(const std::string& FileName) {
+    return LoadLibraryA(FileName.c_str());
+}
 BOOL FreeLibrary(HMODULE Module);
 // Address of an exported symbol, nullptr when missing (ERROR_PROC_NOT_FOUND).
 FARPROC GetProcAddress(HMODULE Module, const char* ProcName);
@@ -54,8 +56,8 @@ std::string SearchLibrary(const std::string& Name);
 // length needed with the NUL and writes nothing; 0 when not found. FilePart,
 // when given, points at the file name inside Buffer. Path and Extension
 // must be nullptr (the standard search is used).
-DWORD SearchPathA(const char* Path, const char* FileName, const char* Extension,
-                  DWORD BufferLength, char* Buffer, char** FilePart);
+DWORD SearchPathA(const char* Path, const char* FileName, const char* Extension, DWORD BufferLength,
+                  char* Buffer, char** FilePart);
 // Folder of the running program, with a trailing '/'.
 std::string ExecutableDirectory();
 

@@ -1,9 +1,9 @@
 // The alert procedures between connections on their own threads: send and
 // receive, time-out, stop and cancel, result codes, and the owner lookup.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <cstring>
 #include <thread>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -25,21 +25,24 @@ struct Alerts {
 
     int16_t Prepare(const std::string& proc, int args) {
         std::string sql = "?=call " + owner + proc + "(";
-        for (int i = 0; i < args; ++i) sql += i ? ",?" : "?";
+        for (int i = 0; i < args; ++i)
+            sql += i ? ",?" : "?";
         return conn.Prepare(sql + ")");
     }
     // Executes with int/text inputs (nullptr text: an output place).
-    int Call(const std::string& proc, const std::vector<const char*>& texts, const std::vector<int>& ints,
-             Received* out = nullptr) {
+    int Call(const std::string& proc, const std::vector<const char*>& texts,
+             const std::vector<int>& ints, Received* out = nullptr) {
         int args = int(texts.size() + ints.size());
         int16_t n = Prepare(proc, out ? args + 3 : args);
-        if (!n) return conn.Code();
+        if (!n)
+            return conn.Code();
         int total = 1 + args + (out ? 3 : 0);
         Descriptor in(lib, total);
         in.Bind(0, asa::DT_INT | 1, 4);
         *in[0].sqlind = -1;
         int k = 1;
-        for (const char* t : texts) in.SetText(k++, t), in[k - 1].sqltype = asa::DT_STRING | 1;
+        for (const char* t : texts)
+            in.SetText(k++, t), in[k - 1].sqltype = asa::DT_STRING | 1;
         for (int v : ints) {
             in.Bind(k, asa::DT_INT | 1, 4);
             std::memcpy(in[k++].sqldata, &v, 4);
@@ -72,7 +75,9 @@ struct Alerts {
         return status == 0 ? result : status;
     }
     int Subscribe(const char* text) { return Call("vx_alert_subscribe", {text}, {}); }
-    int Send(const char* name, const char* msg, int param) { return Call("vx_alert_send", {name, msg}, {param}); }
+    int Send(const char* name, const char* msg, int param) {
+        return Call("vx_alert_send", {name, msg}, {param});
+    }
     Received Receive(int handle, int timeout) {
         Received r;
         Call("vx_alert_receive", {}, {handle, timeout}, &r);
@@ -92,7 +97,8 @@ protected:
         cancel = lib->Get<asa::Tdb_cancel_request>("db_cancel_request");
     }
     void WaitUntilWorking(Conn& c) {
-        while (!working(&c.ca)) std::this_thread::yield();
+        while (!working(&c.ca))
+            std::this_thread::yield();
     }
     std::string db;
     Conn* sender = nullptr;
@@ -122,7 +128,8 @@ TEST_F(ClientLibAlertsTest, ReceiveWaitsForAMessageFromAnotherConnection) {
     EXPECT_EQ(tx.Send("stock", "s3", 3), 0);
     EXPECT_EQ(tx.Call("vx_alert_clear", {"orders"}, {}), 0);
     EXPECT_EQ(tx.Send("other", "x", 9), -6);  // nobody subscribed to it
-    for (const char* want : {"s1", "s3"}) EXPECT_EQ(rx.Receive(handle, 1000).msg, want);
+    for (const char* want : {"s1", "s3"})
+        EXPECT_EQ(rx.Receive(handle, 1000).msg, want);
     EXPECT_EQ(rx.Receive(handle, 20).result, -5);
     EXPECT_EQ(rx.Call("vx_alert_unsubscribe", {}, {handle}), 0);
     EXPECT_EQ(tx.Send("orders", "after", 0), -6);
@@ -141,11 +148,13 @@ TEST_F(ClientLibAlertsTest, ResultCodesOfBadCalls) {
         {rx.Call("vx_alert_unsubscribe", {}, {999}), -1, "unsubscribe, unknown handle"},
         {rx.Call("vx_alert_send", {"nobody", "m"}, {0}), -6, "send without subscribers"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
     // Handles run out at the subscriber limit; an unsubscribe frees one.
     std::vector<int> handles;
     int last = 0;
-    for (int i = 0; i < 1000 && (last = rx.Subscribe("n")) >= 0; ++i) handles.push_back(last);
+    for (int i = 0; i < 1000 && (last = rx.Subscribe("n")) >= 0; ++i)
+        handles.push_back(last);
     EXPECT_EQ(last, -7);
     EXPECT_FALSE(handles.empty());
     EXPECT_EQ(rx.Call("vx_alert_unsubscribe", {}, {handles.back()}), 0);
@@ -181,9 +190,10 @@ TEST_F(ClientLibAlertsTest, ProceduresAreOwnedAndCallableWithTheOwner) {
     const char* procs[] = {"vx_alert_subscribe", "vx_alert_receive", "vx_alert_unsubscribe",
                            "vx_alert_send",      "vx_alert_clear",   "vx_alert_stop"};
     for (const char* p : procs)
-        EXPECT_EQ(sender->Rows(std::string("select user_name from sys.sysprocedure, sys.sysuserperms where "
-                                           "creator=user_id and proc_name='") +
-                               p + "'"),
+        EXPECT_EQ(sender->Rows(
+                      std::string("select user_name from sys.sysprocedure, sys.sysuserperms where "
+                                  "creator=user_id and proc_name='") +
+                      p + "'"),
                   (std::vector<std::vector<std::string>>{{"DBA"}}))
             << p;
     Alerts tx{*lib, *sender, "DBA."}, rx{*lib, *listener, "DBA."};
@@ -192,7 +202,8 @@ TEST_F(ClientLibAlertsTest, ProceduresAreOwnedAndCallableWithTheOwner) {
     EXPECT_EQ(tx.Send("a", "owned", 1), 0);
     EXPECT_EQ(rx.Receive(handle, 1000).msg, "owned");
     // A user's own procedure cannot take an alert procedure's name.
-    EXPECT_EQ(sender->Exec("create procedure vx_alert_send(in a integer) begin end"), asa::SQLE_ITEM_EXISTS);
+    EXPECT_EQ(sender->Exec("create procedure vx_alert_send(in a integer) begin end"),
+              asa::SQLE_ITEM_EXISTS);
 }
 
 TEST_F(ClientLibAlertsTest, ClosedConnectionLeavesNoSubscription) {

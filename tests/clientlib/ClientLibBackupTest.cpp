@@ -1,10 +1,10 @@
 // db_backup through the entry point: pages of a consistent snapshot that
 // restore to the same database, the transaction log renamed on its last
 // page, numbering past the last file, and the busy status.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <cstring>
 #include <fstream>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -23,7 +23,9 @@ protected:
         backup(&conn->ca, op, file, page, da);
         return conn->Code();
     }
-    std::string Errmc() const { return std::string(conn->ca.sqlerrmc, strnlen(conn->ca.sqlerrmc, 70)); }
+    std::string Errmc() const {
+        return std::string(conn->ca.sqlerrmc, strnlen(conn->ca.sqlerrmc, 70));
+    }
 
     // Copies one open file page by page into `target`; returns the pages read.
     int CopyFile(int file, int readOp, const std::string& target, int pageSize) {
@@ -47,10 +49,11 @@ protected:
 };
 
 TEST_F(ClientLibBackupTest, PagesRestoreToTheCommittedDatabase) {
-    ASSERT_EQ(conn->Exec("create table t(id integer primary key, name varchar(100))"), 0) << conn->Message();
+    ASSERT_EQ(conn->Exec("create table t(id integer primary key, name varchar(100))"), 0)
+        << conn->Message();
     for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(conn->Exec("insert into t values(" + std::to_string(i) + ", 'row number " + std::to_string(i) +
-                             " with some text to fill pages')"),
+        ASSERT_EQ(conn->Exec("insert into t values(" + std::to_string(i) + ", 'row number " +
+                             std::to_string(i) + " with some text to fill pages')"),
                   0);
     ASSERT_EQ(conn->Exec("commit"), 0);
     // Not committed on another connection: not in the backup.
@@ -73,7 +76,8 @@ TEST_F(ClientLibBackupTest, PagesRestoreToTheCommittedDatabase) {
     other.Exec("rollback");
 
     DirectDb original(db), restored(copy);
-    EXPECT_EQ(restored.Rows("pragma integrity_check"), (std::vector<std::vector<std::string>>{{"ok"}}));
+    EXPECT_EQ(restored.Rows("pragma integrity_check"),
+              (std::vector<std::vector<std::string>>{{"ok"}}));
     auto rows = restored.Rows("select id, name from t order by id");
     EXPECT_EQ(rows.size(), 300u);
     EXPECT_EQ(rows, original.Rows("select id, name from t order by id"));

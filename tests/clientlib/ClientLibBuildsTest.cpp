@@ -1,13 +1,12 @@
 // The builds by version, the legacy calling form, loading side by side,
 // the test-control surface and the database creation tool.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "platform/win/Windows.h"
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -21,8 +20,11 @@ struct VersionCase {
 };
 
 TEST_F(ClientLibBuildsTest, EachBuildAnswersItsVersion) {
-    const VersionCase cases[] = {
-        {"dblib5.dll", 0}, {"dblib6.dll", 6}, {"dblib7.dll", 7}, {"dblib9.dll", 9}, {"dblibreduced.dll", 7}};
+    const VersionCase cases[] = {{"dblib5.dll", 0},
+                                 {"dblib6.dll", 6},
+                                 {"dblib7.dll", 7},
+                                 {"dblib9.dll", 9},
+                                 {"dblibreduced.dll", 7}};
     for (const auto& k : cases) {
         TClientLib l(k.file);
         ASSERT_TRUE(l.Loaded()) << l.LoadError();
@@ -31,7 +33,8 @@ TEST_F(ClientLibBuildsTest, EachBuildAnswersItsVersion) {
         ASSERT_EQ(l.db_init(&ca), 1);
         int found = 0;
         for (unsigned v = 11; v >= 6 && !found; --v)
-            if (l.db_version_check(&ca, v)) found = int(v);
+            if (l.db_version_check(&ca, v))
+                found = int(v);
         EXPECT_EQ(found, k.accepted) << k.file;
     }
 }
@@ -39,12 +42,13 @@ TEST_F(ClientLibBuildsTest, EachBuildAnswersItsVersion) {
 TEST_F(ClientLibBuildsTest, ReducedBuildLacksTheOptionalEntryPointsAndBackup) {
     TClientLib full("dblib7.dll"), reduced("dblibreduced.dll");
     ASSERT_TRUE(full.Loaded() && reduced.Loaded());
-    for (const char* name : {"db_get_property", "db_locate_servers", "db_string_ping_server", "db_time_change",
-                             "db_backup"}) {
+    for (const char* name : {"db_get_property", "db_locate_servers", "db_string_ping_server",
+                             "db_time_change", "db_backup"}) {
         EXPECT_NE(dlsym(full.Handle(), name), nullptr) << name;
         EXPECT_EQ(dlsym(reduced.Handle(), name), nullptr) << name;
     }
-    for (const char* name : {"db_init", "db_version_check", "db_find_engine", "dbpp_fetch_array", "alloc_sqlda"})
+    for (const char* name :
+         {"db_init", "db_version_check", "db_find_engine", "dbpp_fetch_array", "alloc_sqlda"})
         EXPECT_NE(dlsym(reduced.Handle(), name), nullptr) << name;
 }
 
@@ -88,7 +92,8 @@ TEST_F(ClientLibBuildsTest, LegacyBuildsCheckTheContextBlock) {
         asa::LegacyContext empty{};
         commit(&c.ca, &ctx, 0);
         EXPECT_EQ(c.Code(), 0) << k.file;
-        for (void* b : {static_cast<void*>(&bad), static_cast<void*>(&empty), static_cast<void*>(nullptr)}) {
+        for (void* b :
+             {static_cast<void*>(&bad), static_cast<void*>(&empty), static_cast<void*>(nullptr)}) {
             commit(&c.ca, b, 0);
             EXPECT_EQ(c.Code(), asa::SQLE_BAD_LEGACY_CONTEXT) << k.file;
             EXPECT_FALSE(c.Message().empty());
@@ -138,7 +143,8 @@ TEST_F(ClientLibBuildsTest, RecordingKeepsCallsAndMasksPasswords) {
     lib->slxt_record_calls(0);
     c.Exec("select 2");
     std::string rec = lib->Recorded();
-    EXPECT_NE(rec.find("db_string_connect|uid=DBA;pwd=***;dbf=" + db + "\n"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("db_string_connect|uid=DBA;pwd=***;dbf=" + db + "\n"), std::string::npos)
+        << rec;
     EXPECT_EQ(rec.find("sql\""), std::string::npos) << "the password is never recorded";
     EXPECT_NE(rec.find("dbpp_execute_imm|select 1\n"), std::string::npos) << rec;
     EXPECT_NE(rec.find("db_register_a_callback|9|0\n"), std::string::npos) << rec;
@@ -148,7 +154,8 @@ TEST_F(ClientLibBuildsTest, RecordingKeepsCallsAndMasksPasswords) {
 TEST_F(ClientLibBuildsTest, QuotedPasswordsMayHoldSeparators) {
     std::string db = Path("q.db");
     char msg[200];
-    ASSERT_EQ(lib->slxt_create_database(db.c_str(), "DBA", "a;b=\"c\" ", msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(lib->slxt_create_database(db.c_str(), "DBA", "a;b=\"c\" ", msg, sizeof msg), 0)
+        << msg;
     Conn c(*lib);
     EXPECT_EQ(c.Connect("uid=DBA;pwd=\"a;b=\"\"c\"\" \";dbf=" + db), 0) << c.Message();
     Conn d(*lib);
@@ -193,14 +200,17 @@ TEST_F(ClientLibBuildsTest, VersionAnswersCanBeSet) {
     lib->slxt_set_version(9, "9.0.1.1");
     EXPECT_EQ(lib->db_version_check(&ca, 9), 1);
     lib->slxt_set_version(5, nullptr);
-    for (unsigned v = 6; v <= 11; ++v) EXPECT_EQ(lib->db_version_check(&ca, v), 0);
+    for (unsigned v = 6; v <= 11; ++v)
+        EXPECT_EQ(lib->db_version_check(&ca, v), 0);
     lib->slxt_reset();
     EXPECT_EQ(lib->db_version_check(&ca, 7), 1);
     EXPECT_EQ(lib->db_version_check(&ca, 8), 0);
 }
 
 std::string DebugText;
-void OnDebug(asa::SQLCA*, char* text) { DebugText = text; }
+void OnDebug(asa::SQLCA*, char* text) {
+    DebugText = text;
+}
 
 TEST_F(ClientLibBuildsTest, DebugCallbackHearsTheConnect) {
     std::string db = NewDatabase("sales");
@@ -233,9 +243,11 @@ ToolRun RunTool(const std::string& args) {
     std::string cmd = "'" + win::ExecutableDirectory() + "slxdbinit' " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ToolRun r{-1, {}};
-    if (!p) return r;
+    if (!p)
+        return r;
     char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) r.output += buf;
+    while (std::fgets(buf, sizeof buf, p))
+        r.output += buf;
     int st = pclose(p);
     r.exit = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;

@@ -1,11 +1,11 @@
 // Two connections on one database, cursors open on both, writing in turn:
 // open cursors never keep their own connection from writing and keep their
 // place; two writers wait for each other a bounded time before -210.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -23,7 +23,8 @@ protected:
         b = Connect(db);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(a->Exec("create table t(id integer primary key, v integer)"), 0) << a->Message();
-        ASSERT_EQ(a->Exec("insert into t with recursive k(x) as (select 1 union all select x + 1 from k where x < 50)"
+        ASSERT_EQ(a->Exec("insert into t with recursive k(x) as (select 1 union all select x + 1 "
+                          "from k where x < 50)"
                           " select x, x from k"),
                   0)
             << a->Message();
@@ -36,7 +37,8 @@ protected:
     // Opens cursor name on c and reads `rows` rows, one per fetch.
     void OpenAndRead(Conn& c, const char* name, int rows, unsigned options = asa::CUR_READONLY) {
         ASSERT_NE(c.OpenCursor(name, "select id, v from t order by id", options), 0) << c.Message();
-        for (int i = 0; i < rows; ++i) EXPECT_EQ(Next(c, name), i + 1);
+        for (int i = 0; i < rows; ++i)
+            EXPECT_EQ(Next(c, name), i + 1);
     }
     // The id of the next row of the cursor; 0 at the end.
     int Next(Conn& c, const char* name) {
@@ -89,8 +91,10 @@ TEST_F(ClientLibConcurrentWritersTest, OpenCursorsDoNotBlockTheirConnectionAfter
         EXPECT_EQ(Next(*b, "cb"), 4 + round);
     }
     int lastA = 0, lastB = 0, id;
-    while ((id = Next(*a, "ca")) != 0) lastA = id;
-    while ((id = Next(*b, "cb")) != 0) lastB = id;
+    while ((id = Next(*a, "ca")) != 0)
+        lastA = id;
+    while ((id = Next(*b, "cb")) != 0)
+        lastB = id;
     EXPECT_EQ(lastA, 50);
     EXPECT_EQ(lastB, 50);
     EXPECT_EQ(Stored("select id, v from t where id in (3, 10, 20, 30, 31) order by id"),

@@ -1,7 +1,7 @@
 // Connecting and refusing: users, passwords, engines, database files.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <sys/stat.h>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -21,7 +21,7 @@ struct Refusal {
     const char* name;
     std::string parms;  // {db} and {dir} are replaced
     int status;
-    const char* text;   // part of the message
+    const char* text;  // part of the message
 };
 
 TEST_F(ClientLibConnectTest, RefusalsGiveStatusAndTextAndLeaveNothingRunning) {
@@ -42,9 +42,11 @@ TEST_F(ClientLibConnectTest, RefusalsGiveStatusAndTextAndLeaveNothingRunning) {
     };
     for (const auto& k : cases) {
         std::string parms = k.parms;
-        for (auto [key, value] : {std::pair<std::string, std::string>{"{db}", db}, {"{dir}", dir.string()}}) {
+        for (auto [key, value] :
+             {std::pair<std::string, std::string>{"{db}", db}, {"{dir}", dir.string()}}) {
             size_t p = parms.find(key);
-            if (p != std::string::npos) parms.replace(p, key.size(), value);
+            if (p != std::string::npos)
+                parms.replace(p, key.size(), value);
         }
         Conn c(*lib);
         EXPECT_EQ(c.Connect(parms), k.status) << k.name;

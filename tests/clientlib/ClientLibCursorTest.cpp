@@ -1,9 +1,9 @@
 // Cursors: fetch positions, streaming, positioned changes and long values
 // through connection variables.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -13,8 +13,9 @@ class ClientLibCursorTest : public ConnectedTest {
 protected:
     void FillNumbers(int count) {
         ASSERT_EQ(conn->Exec("create table n(i integer primary key)"), 0);
-        ASSERT_EQ(conn->Exec("insert into n with recursive k(x) as (select 1 union all select x + 1 from k where x < " +
-                          std::to_string(count) + ") select x from k"),
+        ASSERT_EQ(conn->Exec("insert into n with recursive k(x) as (select 1 union all select x + "
+                             "1 from k where x < " +
+                             std::to_string(count) + ") select x from k"),
                   0)
             << conn->Message();
     }
@@ -71,17 +72,20 @@ TEST_F(ClientLibCursorTest, FetchPositionsFollowTheServerRules) {
         {"array from the positioned row", 2, 0, 2, 0, 2, 8},
     };
     Descriptor d(*lib, 25, false);
-    for (int i = 0; i < 25; ++i) d.Bind(i, asa::DT_INT, 4);
+    for (int i = 0; i < 25; ++i)
+        d.Bind(i, asa::DT_INT, 4);
     for (const Step& s : steps) {
         if (s.count)
-            lib->dbpp_fetch_array(&conn->ca, "cur", s.kind, s.offset, d.da, 0, 0, uint16_t(s.count));
+            lib->dbpp_fetch_array(&conn->ca, "cur", s.kind, s.offset, d.da, 0, 0,
+                                  uint16_t(s.count));
         else
             lib->dbpp_fetch(&conn->ca, "cur", s.kind, s.offset, nullptr, 0, 0);
         EXPECT_EQ(conn->Code(), s.status) << s.what << ": " << conn->Message();
         EXPECT_EQ(conn->ca.sqlerrd[2], s.rows) << s.what;
         if (s.count && s.rows > 0) {
             auto v = Values(d, s.rows);
-            for (int k = 0; k < s.rows; ++k) EXPECT_EQ(v[size_t(k)], s.first + k) << s.what << " row " << k;
+            for (int k = 0; k < s.rows; ++k)
+                EXPECT_EQ(v[size_t(k)], s.first + k) << s.what << " row " << k;
         }
     }
 }
@@ -90,7 +94,8 @@ TEST_F(ClientLibCursorTest, EmptyResultRunsOffAtOnce) {
     ASSERT_EQ(conn->Exec("create table e(i integer)"), 0);
     ASSERT_NE(conn->OpenCursor("cur", "select i from e"), 0);
     Descriptor d(*lib, 5, false);
-    for (int i = 0; i < 5; ++i) d.Bind(i, asa::DT_INT, 4);
+    for (int i = 0; i < 5; ++i)
+        d.Bind(i, asa::DT_INT, 4);
     const std::pair<unsigned, int> cases[] = {{1, 1}, {1, -5}, {2, 1}, {2, -1}, {2, 0}};
     for (const auto& [kind, offset] : cases) {
         lib->dbpp_fetch_array(&conn->ca, "cur", kind, offset, d.da, 0, 0, 5);
@@ -103,11 +108,13 @@ TEST_F(ClientLibCursorTest, LongForwardReadThenScrollBackPastTheWindow) {
     FillNumbers(5000);
     ASSERT_NE(conn->OpenCursor("cur", "select i from n where i % 2 = 1 order by i"), 0);
     Descriptor d(*lib, 100, false);
-    for (int i = 0; i < 100; ++i) d.Bind(i, asa::DT_INT, 4);
+    for (int i = 0; i < 100; ++i)
+        d.Bind(i, asa::DT_INT, 4);
     int expected = 1;
     while (true) {
         lib->dbpp_fetch_array(&conn->ca, "cur", 2, 1, d.da, 0, 0, 100);
-        if (conn->Code() == 100) break;
+        if (conn->Code() == 100)
+            break;
         ASSERT_EQ(conn->Code(), 0) << conn->Message();
         for (int v : Values(d, conn->ca.sqlerrd[2])) {
             ASSERT_EQ(v, expected);
@@ -152,16 +159,21 @@ TEST_F(ClientLibCursorTest, BackwardWalksGiveTheRowsOfTheForwardWalk) {
             int32_t x = i == 0 ? 10 : 4;
             std::memcpy(in[i].sqldata, &x, 4);
         }
-        ASSERT_NE(conn->OpenCursor("cur", sql, asa::CUR_READONLY, std::strchr(sql, ':') ? in.da : nullptr), 0)
+        ASSERT_NE(conn->OpenCursor("cur", sql, asa::CUR_READONLY,
+                                   std::strchr(sql, ':') ? in.da : nullptr),
+                  0)
             << conn->Message();
         Descriptor d(*lib, block, false);
-        for (int i = 0; i < block; ++i) d.Bind(i, asa::DT_INT, 4);
+        for (int i = 0; i < block; ++i)
+            d.Bind(i, asa::DT_INT, 4);
         std::vector<int> forward;
         while (true) {
             lib->dbpp_fetch_array(&conn->ca, "cur", 2, 1, d.da, 0, 0, block);
-            if (conn->Code() == 100) break;
+            if (conn->Code() == 100)
+                break;
             ASSERT_EQ(conn->Code(), 0) << conn->Message();
-            for (int v : Values(d, conn->ca.sqlerrd[2])) forward.push_back(v);
+            for (int v : Values(d, conn->ca.sqlerrd[2]))
+                forward.push_back(v);
         }
         ASSERT_GE(forward.size(), size_t(1000));
         const int total = int(forward.size());
@@ -174,15 +186,18 @@ TEST_F(ClientLibCursorTest, BackwardWalksGiveTheRowsOfTheForwardWalk) {
                 const int from = std::max(start, 0), count = start < 0 ? start + block : block;
                 if (start != total - block) {
                     if (relative)
-                        lib->dbpp_fetch_array(&conn->ca, "cur", 2, from - (start + 2 * block - 1), d.da, 0, 0, count);
+                        lib->dbpp_fetch_array(&conn->ca, "cur", 2, from - (start + 2 * block - 1),
+                                              d.da, 0, 0, count);
                     else
                         lib->dbpp_fetch_array(&conn->ca, "cur", 1, from + 1, d.da, 0, 0, count);
                 }
                 ASSERT_EQ(conn->Code(), 0) << conn->Message() << " at " << from;
                 ASSERT_EQ(conn->ca.sqlerrd[2], count);
-                ASSERT_EQ(Values(d, count), std::vector<int>(forward.begin() + from, forward.begin() + from + count))
+                ASSERT_EQ(Values(d, count),
+                          std::vector<int>(forward.begin() + from, forward.begin() + from + count))
                     << "at " << from;
-                if (start < 0) break;
+                if (start < 0)
+                    break;
             }
         }
         lib->dbpp_close(&conn->ca, "cur");
@@ -197,7 +212,8 @@ TEST_F(ClientLibCursorTest, RowsBehindTheWindowAreReadAsStoredNow) {
     ASSERT_EQ(conn->Exec("insert into m select i from n"), 0);
     ASSERT_NE(conn->OpenCursor("cur", "select k from m"), 0) << conn->Message();
     Descriptor d(*lib, 2, false);
-    for (int i = 0; i < 2; ++i) d.Bind(i, asa::DT_INT, 4);
+    for (int i = 0; i < 2; ++i)
+        d.Bind(i, asa::DT_INT, 4);
     lib->dbpp_fetch_array(&conn->ca, "cur", 1, -2, d.da, 0, 0, 2);
     ASSERT_EQ(conn->Code(), 0) << conn->Message();
     lib->dbpp_fetch_array(&conn->ca, "cur", 1, 10, d.da, 0, 0, 2);
@@ -221,7 +237,8 @@ TEST_F(ClientLibCursorTest, OpenCursorSurvivesACommitAndChanges) {
     FillNumbers(300);
     ASSERT_NE(conn->OpenCursor("cur", "select i from n order by i"), 0);
     Descriptor d(*lib, 100, false);
-    for (int i = 0; i < 100; ++i) d.Bind(i, asa::DT_INT, 4);
+    for (int i = 0; i < 100; ++i)
+        d.Bind(i, asa::DT_INT, 4);
     lib->dbpp_fetch_array(&conn->ca, "cur", 2, 1, d.da, 0, 0, 100);
     ASSERT_EQ(conn->Code(), 0);
     ASSERT_EQ(conn->Exec("create table other(x integer)"), 0);
@@ -244,7 +261,8 @@ TEST_F(ClientLibCursorTest, DescriptorsAreNeverWrittenPastTheirRoom) {
     FillNumbers(10);
     ASSERT_NE(conn->OpenCursor("cur", "select i from n order by i"), 0);
     Descriptor d(*lib, 3, false);
-    for (int i = 0; i < 3; ++i) d.Bind(i, asa::DT_INT, 4);
+    for (int i = 0; i < 3; ++i)
+        d.Bind(i, asa::DT_INT, 4);
     d.da->sqld = 20;
     lib->dbpp_fetch_array(&conn->ca, "cur", 1, 1, d.da, 0, 0, 20);
     EXPECT_EQ(conn->Code(), 0);
@@ -284,8 +302,9 @@ class ClientLibCursorPositionedTest : public ClientLibCursorTest {
 protected:
     void SetUp() override {
         ClientLibCursorTest::SetUp();
-        ASSERT_EQ(conn->Exec("create table t(id integer primary key, name varchar(20) not null, qty integer default 7,"
-                          " stamp timestamp)"),
+        ASSERT_EQ(conn->Exec("create table t(id integer primary key, name varchar(20) not null, "
+                             "qty integer default 7,"
+                             " stamp timestamp)"),
                   0);
         ASSERT_EQ(conn->Exec("insert into t values(1, 'one', 1, null)"), 0);
         ASSERT_EQ(conn->Exec("insert into t values(2, 'two', 2, null)"), 0);
@@ -326,8 +345,8 @@ TEST_F(ClientLibCursorPositionedTest, UpdateSendsOnlyTheNamedColumns) {
     std::memcpy(toNull[2].sqlname.data, "qty", 3);
     lib->dbpp_update(&conn->ca, "cur", toNull.da);
     ASSERT_EQ(conn->Code(), 0) << conn->Message();
-    EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{{"1", "one", "1"}, {"2", "TWO", "NULL"},
-                                                              {"3", "three", "3"}}));
+    EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{
+                            {"1", "one", "1"}, {"2", "TWO", "NULL"}, {"3", "three", "3"}}));
     // The cursor shows the row as stored.
     lib->dbpp_fetch_array(&conn->ca, "cur", 2, 0, row.da, 0, 0, 1);
     EXPECT_EQ(row.Text(1), "TWO");
@@ -372,7 +391,8 @@ TEST_F(ClientLibCursorPositionedTest, DeleteRemovesTheCurrentRow) {
     lib->dbpp_delete(&conn->ca, "cur", nullptr, nullptr);
     ASSERT_EQ(conn->Code(), 0) << conn->Message();
     EXPECT_EQ(conn->ca.sqlerrd[2], 1);
-    EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{{"1", "one", "1"}, {"3", "three", "3"}}));
+    EXPECT_EQ(Stored(),
+              (std::vector<std::vector<std::string>>{{"1", "one", "1"}, {"3", "three", "3"}}));
 }
 
 TEST_F(ClientLibCursorPositionedTest, ChangesToARowDeletedMeanwhileFindNoCurrentRow) {
@@ -391,9 +411,11 @@ TEST_F(ClientLibCursorPositionedTest, ChangesToARowDeletedMeanwhileFindNoCurrent
         else
             lib->dbpp_delete(&conn->ca, "cur", nullptr, nullptr);
         EXPECT_EQ(conn->Code(), -197) << conn->Message();
-        EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{{"1", "one", "1"}, {"3", "three", "3"}}));
+        EXPECT_EQ(Stored(),
+                  (std::vector<std::vector<std::string>>{{"1", "one", "1"}, {"3", "three", "3"}}));
         lib->dbpp_close(&conn->ca, "cur");
-        ASSERT_EQ(conn->Exec("insert into t (id, name, qty) values (2, 'two', 2)"), 0) << conn->Message();
+        ASSERT_EQ(conn->Exec("insert into t (id, name, qty) values (2, 'two', 2)"), 0)
+            << conn->Message();
     }
 }
 
@@ -449,7 +471,8 @@ TEST_F(ClientLibCursorPositionedTest, ChangingAnExpressionColumnIsRefused) {
 TEST_F(ClientLibCursorTest, LongValuesTravelThroughConnectionVariables) {
     ASSERT_EQ(conn->Exec("create table b(id integer, data long binary)"), 0);
     std::string value(70000, '\0');
-    for (size_t i = 0; i < value.size(); ++i) value[i] = char(i * 7 % 251);
+    for (size_t i = 0; i < value.size(); ++i)
+        value[i] = char(i * 7 % 251);
     const std::string var = "blob \"var\" 1";
     std::string quoted = "\"blob \"\"var\"\" 1\"";
     ASSERT_EQ(conn->Exec("create variable " + quoted + " long binary"), 0) << conn->Message();
@@ -479,7 +502,8 @@ TEST_F(ClientLibCursorTest, LongValuesTravelThroughConnectionVariables) {
     EXPECT_EQ(conn->Code(), -260) << "the variable is gone";
     EXPECT_EQ(conn->Exec("set " + quoted + "=''"), -260);
     lib->dbpp_commit(&conn->ca, 0);
-    EXPECT_EQ(DirectDb(db).Rows("select data from b"), (std::vector<std::vector<std::string>>{{value}}));
+    EXPECT_EQ(DirectDb(db).Rows("select data from b"),
+              (std::vector<std::vector<std::string>>{{value}}));
 
     // Read back in chunks.
     ASSERT_NE(conn->OpenCursor("cur", "select id, data from b"), 0);
@@ -524,7 +548,8 @@ TEST_F(ClientLibCursorTest, PositionedChangesTakeLongValuesFromVariables) {
     lib->dbpp_update(&conn->ca, "cur", change.da);
     ASSERT_EQ(conn->Code(), 0) << conn->Message();
     lib->dbpp_commit(&conn->ca, 0);
-    EXPECT_EQ(DirectDb(db).Rows("select data from b"), (std::vector<std::vector<std::string>>{{"new text"}}));
+    EXPECT_EQ(DirectDb(db).Rows("select data from b"),
+              (std::vector<std::vector<std::string>>{{"new text"}}));
 }
 
 TEST_F(ClientLibCursorTest, GetDataOfANullOrEmptyValue) {

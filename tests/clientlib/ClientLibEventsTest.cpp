@@ -1,10 +1,10 @@
 // Server events of the stand-in: message, wait, start/finish, dropped and
 // debug callbacks, and cancelling a running request.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <atomic>
 #include <mutex>
 #include <thread>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -33,11 +33,18 @@ extern "C" void OnMessage(asa::SQLCA*, uint16_t type, int32_t code, uint16_t len
 }
 extern "C" void OnWait(asa::SQLCA* ca) {
     ++gSeen.waits;
-    if (gSeen.cancelFromWait) gSeen.cancel(ca);
+    if (gSeen.cancelFromWait)
+        gSeen.cancel(ca);
 }
-extern "C" void OnStart(asa::SQLCA*) { ++gSeen.starts; }
-extern "C" void OnFinish(asa::SQLCA*) { ++gSeen.finishes; }
-extern "C" void OnDropped(asa::SQLCA*, char*) { ++gSeen.dropped; }
+extern "C" void OnStart(asa::SQLCA*) {
+    ++gSeen.starts;
+}
+extern "C" void OnFinish(asa::SQLCA*) {
+    ++gSeen.finishes;
+}
+extern "C" void OnDropped(asa::SQLCA*, char*) {
+    ++gSeen.dropped;
+}
 extern "C" void OnDebug(asa::SQLCA*, char* text) {
     std::lock_guard<std::mutex> lock(gSeen.m);
     gSeen.debug.emplace_back(text);
@@ -113,9 +120,10 @@ TEST_F(ClientLibEventsTest, WaitCallbackFiresDuringAWaitAndMayCancelIt) {
 }
 
 TEST_F(ClientLibEventsTest, CancelFromAnotherThreadEndsTheRunningRequest) {
-    ASSERT_EQ(conn->Exec("create procedure slow() begin message 'a' to client; waitfor delay '00:00:30';"
-                         " message 'never' to client; end"),
-              0)
+    ASSERT_EQ(
+        conn->Exec("create procedure slow() begin message 'a' to client; waitfor delay '00:00:30';"
+                   " message 'never' to client; end"),
+        0)
         << conn->Message();
     lib->db_register_a_callback(&conn->ca, asa::DB_CALLBACK_MESSAGE, Cb(&OnMessage));
     // Harmless with nothing running.
@@ -126,7 +134,8 @@ TEST_F(ClientLibEventsTest, CancelFromAnotherThreadEndsTheRunningRequest) {
     for (const char* sql : {"waitfor delay '00:00:30'", "call slow()"}) {
         std::atomic<bool> sawWorking{false};
         std::thread other([&] {
-            while (!working(&conn->ca)) std::this_thread::yield();
+            while (!working(&conn->ca))
+                std::this_thread::yield();
             sawWorking = true;
             cancel(&conn->ca);
         });
@@ -137,7 +146,8 @@ TEST_F(ClientLibEventsTest, CancelFromAnotherThreadEndsTheRunningRequest) {
         EXPECT_EQ(working(&conn->ca), 0u);
     }
     std::lock_guard<std::mutex> lock(gSeen.m);
-    for (const auto& m : gSeen.messages) EXPECT_NE(std::get<2>(m), "never");
+    for (const auto& m : gSeen.messages)
+        EXPECT_NE(std::get<2>(m), "never");
 }
 
 TEST_F(ClientLibEventsTest, StartFinishDroppedAndDebugCallbacks) {
@@ -168,7 +178,8 @@ TEST_F(ClientLibEventsTest, StartFinishDroppedAndDebugCallbacks) {
 TEST_F(ClientLibEventsTest, LongPlainQueryFiresWaitAndCanBeCancelled) {
     // Bounded: without a cancel the query ends by itself after a few seconds.
     const std::string longQuery =
-        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 30000000) select count(*) from c";
+        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 30000000) select "
+        "count(*) from c";
     lib->db_register_a_callback(&conn->ca, asa::DB_CALLBACK_WAIT, Cb(&OnWait));
     gSeen.cancelFromWait = true;
     EXPECT_EQ(conn->Exec(longQuery), asa::SQLE_INTERRUPTED) << conn->Message();
@@ -177,7 +188,8 @@ TEST_F(ClientLibEventsTest, LongPlainQueryFiresWaitAndCanBeCancelled) {
     lib->db_register_a_callback(&conn->ca, asa::DB_CALLBACK_WAIT, nullptr);
 
     std::thread other([&] {
-        while (!working(&conn->ca)) std::this_thread::yield();
+        while (!working(&conn->ca))
+            std::this_thread::yield();
         cancel(&conn->ca);
     });
     EXPECT_EQ(conn->Exec(longQuery), asa::SQLE_INTERRUPTED) << conn->Message();

@@ -1,9 +1,9 @@
 // Stored procedures of the stand-in through the entry points: definitions
 // kept in the file and shown by the catalog, calls with in, out, inout and
 // return values, result sets stepped with resume, and bad input.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <cstring>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -17,7 +17,9 @@ protected:
         resume = lib->Get<asa::Tdbpp_resume>("dbpp_resume");
         ASSERT_NE(resume, nullptr);
     }
-    void Create(const std::string& sql) { ASSERT_EQ(conn->Exec(sql), 0) << sql << ": " << conn->Message(); }
+    void Create(const std::string& sql) {
+        ASSERT_EQ(conn->Exec(sql), 0) << sql << ": " << conn->Message();
+    }
 
     // Reads the rest of the cursor's current result set as text.
     std::vector<std::vector<std::string>> ReadAll(const char* cursor) {
@@ -26,14 +28,18 @@ protected:
         int cols = probe->sqld;
         lib->free_sqlda(probe);
         std::vector<std::vector<std::string>> rows;
-        if (cols <= 0) return rows;
+        if (cols <= 0)
+            return rows;
         Descriptor d(*lib, cols);
-        for (int i = 0; i < cols; ++i) d.Bind(i, asa::DT_STRING | 1, 200);
+        for (int i = 0; i < cols; ++i)
+            d.Bind(i, asa::DT_STRING | 1, 200);
         for (;;) {
             lib->dbpp_fetch_array(&conn->ca, cursor, asa::CUR_RELATIVE, 1, d.da, 0, 0, 1);
-            if (conn->Code() != 0) break;
+            if (conn->Code() != 0)
+                break;
             std::vector<std::string> row;
-            for (int i = 0; i < cols; ++i) row.push_back(d.Ind(i) == -1 ? "NULL" : d.Text(i));
+            for (int i = 0; i < cols; ++i)
+                row.push_back(d.Ind(i) == -1 ? "NULL" : d.Text(i));
             rows.push_back(row);
         }
         EXPECT_EQ(conn->Code(), 100) << conn->Message();
@@ -43,11 +49,16 @@ protected:
     asa::Tdbpp_resume resume = nullptr;
 };
 
-std::string Name(const asa::SQLVAR& v) { return std::string(v.sqlname.data, size_t(v.sqlname.length)); }
+std::string Name(const asa::SQLVAR& v) {
+    return std::string(v.sqlname.data, size_t(v.sqlname.length));
+}
 
 TEST_F(ClientLibProceduresTest, CallFillsOutInoutAndReturnValue) {
-    Create("create procedure dba.calc(in a integer, out b integer, inout c varchar(20), in d integer default 7)"
-           " begin declare t integer; set t = a * 2; set b = t + d; set c = c || '!'; return a + 1; end");
+    Create(
+        "create procedure dba.calc(in a integer, out b integer, inout c varchar(20), in d integer "
+        "default 7)"
+        " begin declare t integer; set t = a * 2; set b = t + d; set c = c || '!'; return a + 1; "
+        "end");
     int16_t n = conn->Prepare("?=call dba.calc(?,?,?)");
     ASSERT_NE(n, 0) << conn->Message();
 
@@ -104,28 +115,42 @@ TEST_F(ClientLibProceduresTest, CallFillsOutInoutAndReturnValue) {
 }
 
 TEST_F(ClientLibProceduresTest, ProceduresAreKeptInTheFileAndShownByTheCatalog) {
-    Create("create procedure sales_of(in region varchar(10), out total double, inout n integer)"
-           " result(name varchar(20), amount double) begin select 'x', 1.5; end");
+    Create(
+        "create procedure sales_of(in region varchar(10), out total double, inout n integer)"
+        " result(name varchar(20), amount double) begin select 'x', 1.5; end");
     Create("create function twice(in v integer) returns integer begin return v * 2; end");
     // A second connection sees both, through the stored-procedure dataset's own query.
     Conn other(*lib);
     ASSERT_EQ(other.Connect(ConnectString(db)), 0) << other.Message();
     const std::string query =
-        "select parm_name, (if (parm_mode_in='Y' and parm_mode_out='N' and parm_type=0) then 1 else (if "
-        "(parm_mode_in='Y' and parm_mode_out='Y' and parm_type=0) then 2 else (if (parm_mode_in='N' and "
-        "parm_mode_out='Y' and parm_type=0) then 3 else (if (parm_mode_in='N' and parm_mode_out='Y' and "
-        "parm_type=4) then 4 else 0 endif) endif) endif) endif) as parm_type, domain_id as data_type from "
-        "sys.sysprocedure pr, sys.sysprocparm pp, sys.sysuserperms up where pr.proc_id=pp.proc_id and "
+        "select parm_name, (if (parm_mode_in='Y' and parm_mode_out='N' and parm_type=0) then 1 "
+        "else (if "
+        "(parm_mode_in='Y' and parm_mode_out='Y' and parm_type=0) then 2 else (if "
+        "(parm_mode_in='N' and "
+        "parm_mode_out='Y' and parm_type=0) then 3 else (if (parm_mode_in='N' and "
+        "parm_mode_out='Y' and "
+        "parm_type=4) then 4 else 0 endif) endif) endif) endif) as parm_type, domain_id as "
+        "data_type from "
+        "sys.sysprocedure pr, sys.sysprocparm pp, sys.sysuserperms up where pr.proc_id=pp.proc_id "
+        "and "
         "creator=user_id and proc_name=:proc_name and user_name='DBA' order by pp.proc_id, parm_id";
     const struct {
         const char* proc;
         std::vector<std::vector<std::string>> rows;
     } cases[] = {
         {"sales_of",
-         {{"region", "1", "9"}, {"total", "3", "5"}, {"n", "2", "2"}, {"name", "0", "9"}, {"amount", "0", "5"}}},
+         {{"region", "1", "9"},
+          {"total", "3", "5"},
+          {"n", "2", "2"},
+          {"name", "0", "9"},
+          {"amount", "0", "5"}}},
         {"twice", {{"twice", "4", "2"}, {"v", "1", "2"}}},
         {"vx_alert_receive",
-         {{"handle", "1", "2"}, {"timeout", "1", "2"}, {"msg_name", "3", "9"}, {"msg", "3", "9"}, {"msg_param", "3", "2"}}},
+         {{"handle", "1", "2"},
+          {"timeout", "1", "2"},
+          {"msg_name", "3", "9"},
+          {"msg", "3", "9"},
+          {"msg_param", "3", "2"}}},
         {"no_such_proc", {}},
     };
     for (const auto& c : cases) {
@@ -134,8 +159,9 @@ TEST_F(ClientLibProceduresTest, ProceduresAreKeptInTheFileAndShownByTheCatalog) 
         EXPECT_EQ(other.Rows(query, in.da), c.rows) << c.proc;
     }
     // The stored definition is the text as written (the late-describe test reads it).
-    auto defn = other.Rows("select proc_defn from sys.sysprocedure, sys.sysuserperms where creator=user_id and "
-                           "proc_name='sales_of'");
+    auto defn = other.Rows(
+        "select proc_defn from sys.sysprocedure, sys.sysuserperms where creator=user_id and "
+        "proc_name='sales_of'");
     ASSERT_EQ(defn.size(), 1u);
     EXPECT_NE(defn[0][0].find("out total double"), std::string::npos);
     EXPECT_LT(defn[0][0].find("out"), defn[0][0].find("result("));
@@ -154,11 +180,12 @@ TEST_F(ClientLibProceduresTest, ResultSetsAreSteppedWithResume) {
     Create("insert into t values(2,'b')");
     Create("insert into t values(3,'c')");
     Create("commit");
-    Create("create procedure three(in lim integer) begin"
-           " select id, name from t where id <= lim order by id;"
-           " if lim > 1 then select count(*) as n from t; end if;"
-           " select 'last' as tag, lim as l;"
-           " end");
+    Create(
+        "create procedure three(in lim integer) begin"
+        " select id, name from t where id <= lim order by id;"
+        " if lim > 1 then select count(*) as n from t; end if;"
+        " select 'last' as tag, lim as l;"
+        " end");
     int16_t n = conn->Prepare("call three(?)");
     ASSERT_NE(n, 0) << conn->Message();
     // The probe says the result sets are described only at open.
@@ -268,14 +295,15 @@ TEST_F(ClientLibProceduresTest, BadInputGivesANegativeStatusAndText) {
 TEST_F(ClientLibProceduresTest, BodyBranchesAndAssigns) {
     Create("create table t(v integer)");
     Create("insert into t values(10)");
-    Create("create procedure pick(in k integer, out r varchar(10)) begin"
-           " declare m integer;"
-           " select max(v) into m from t;"
-           " if k = 1 then set r = 'one';"
-           " elseif k = 2 then set r = 'two' || m;"
-           " else set r = if k > m then 'big' else 'small' endif;"
-           " end if;"
-           " end");
+    Create(
+        "create procedure pick(in k integer, out r varchar(10)) begin"
+        " declare m integer;"
+        " select max(v) into m from t;"
+        " if k = 1 then set r = 'one';"
+        " elseif k = 2 then set r = 'two' || m;"
+        " else set r = if k > m then 'big' else 'small' endif;"
+        " end if;"
+        " end");
     int16_t n = conn->Prepare("call pick(?, ?)");
     ASSERT_NE(n, 0) << conn->Message();
     const struct {
@@ -298,7 +326,9 @@ TEST_F(ClientLibProceduresTest, BodyBranchesAndAssigns) {
 
 TEST_F(ClientLibProceduresTest, OutParameterBeforeResultIsDescribedAtOpen) {
     // Describing at prepare shows the output parameter; the cursor shows the result set.
-    Create("create procedure late(out x integer) result(a integer, b varchar(5)) begin set x = 3; select 5 as a, 'five' as b; end");
+    Create(
+        "create procedure late(out x integer) result(a integer, b varchar(5)) begin set x = 3; "
+        "select 5 as a, 'five' as b; end");
     int16_t n = conn->Prepare("call late(?)");
     ASSERT_NE(n, 0) << conn->Message();
     Descriptor outd(*lib, 1);
@@ -321,20 +351,31 @@ TEST_F(ClientLibProceduresTest, OutParameterBeforeResultIsDescribedAtOpen) {
 }
 
 TEST_F(ClientLibProceduresTest, ParameterCatalogOfTheDbExpressMetadata) {
-    Create("create procedure meta(in a integer, out b long varchar, inout c long binary) begin end");
+    Create(
+        "create procedure meta(in a integer, out b long varchar, inout c long binary) begin end");
     auto rows = conn->Rows(
-        "select null, null, user_name, proc_name, parm_name, parm_id, (if (parm_mode_in='Y' and parm_mode_out='N' and "
-        "parm_type=0) then 1 else (if (parm_mode_in='N' and parm_mode_out='Y' and parm_type=0) then 2 else (if "
-        "(parm_mode_in='Y' and parm_mode_out='Y' and parm_type=0) then 3 else (if (parm_mode_in='N' and "
-        "parm_mode_out='Y' and parm_type=4) then 4 else 0 endif) endif) endif) endif) as parm_type, pp.domain_id as "
-        "data_type, (if pp.domain_id=10 then 22 else (if pp.domain_id=12 then 23 else 0 endif) endif) as sub_type, "
-        "sd.domain_name as type_name, pp.width as data_length, pp.width as data_prec, pp.scale as data_scale, 1 as "
-        "data_nullable from sys.sysprocedure sp, sys.sysprocparm pp, sysdomain sd, sys.sysuserperms up where "
-        "sp.proc_id=pp.proc_id and pp.domain_id=sd.domain_id and sp.creator=user_id and proc_name='meta' order by 6");
+        "select null, null, user_name, proc_name, parm_name, parm_id, (if (parm_mode_in='Y' and "
+        "parm_mode_out='N' and "
+        "parm_type=0) then 1 else (if (parm_mode_in='N' and parm_mode_out='Y' and parm_type=0) "
+        "then 2 else (if "
+        "(parm_mode_in='Y' and parm_mode_out='Y' and parm_type=0) then 3 else (if "
+        "(parm_mode_in='N' and "
+        "parm_mode_out='Y' and parm_type=4) then 4 else 0 endif) endif) endif) endif) as "
+        "parm_type, pp.domain_id as "
+        "data_type, (if pp.domain_id=10 then 22 else (if pp.domain_id=12 then 23 else 0 endif) "
+        "endif) as sub_type, "
+        "sd.domain_name as type_name, pp.width as data_length, pp.width as data_prec, pp.scale as "
+        "data_scale, 1 as "
+        "data_nullable from sys.sysprocedure sp, sys.sysprocparm pp, sysdomain sd, "
+        "sys.sysuserperms up where "
+        "sp.proc_id=pp.proc_id and pp.domain_id=sd.domain_id and sp.creator=user_id and "
+        "proc_name='meta' order by 6");
     ASSERT_EQ(rows.size(), 3u);
     const struct {
         const char *name, *kind, *domain, *sub, *type;
-    } want[] = {{"a", "1", "2", "0", "integer"}, {"b", "2", "10", "22", "long varchar"}, {"c", "3", "12", "23", "long binary"}};
+    } want[] = {{"a", "1", "2", "0", "integer"},
+                {"b", "2", "10", "22", "long varchar"},
+                {"c", "3", "12", "23", "long binary"}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(rows[i][2], "DBA");
         EXPECT_EQ(rows[i][4], want[i].name);
@@ -348,10 +389,14 @@ TEST_F(ClientLibProceduresTest, ParameterCatalogOfTheDbExpressMetadata) {
 TEST_F(ClientLibProceduresTest, EveryCutOfAValidTextIsRefusedOrRunsNeverCrashes) {
     Create("create table t(v integer)");
     const std::string texts[] = {
-        "create procedure cut1(in a integer default 3, out b varchar(10), inout c integer) result(x integer) begin"
-        " declare d integer = a + 1; set b = 'v' || d; if d > 2 then select d; elseif d < 0 then return 1;"
-        " else message 'm', d type warning to client; end if; insert into t values(d); return d; end",
-        "create function cut2(in a integer) returns integer begin return if a > 0 then a else -a endif; end",
+        "create procedure cut1(in a integer default 3, out b varchar(10), inout c integer) "
+        "result(x integer) begin"
+        " declare d integer = a + 1; set b = 'v' || d; if d > 2 then select d; elseif d < 0 then "
+        "return 1;"
+        " else message 'm', d type warning to client; end if; insert into t values(d); return d; "
+        "end",
+        "create function cut2(in a integer) returns integer begin return if a > 0 then a else -a "
+        "endif; end",
         "?=call cut1(?, ?, ?)",
         "message 'x' type status to client",
         "waitfor delay '00:00:00.001'",

@@ -2,10 +2,10 @@
 // after a positioning, a step back) shows the row as the database now holds
 // it; an insensitive cursor keeps what it read; a forward scan runs no
 // query besides the cursor's own.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <atomic>
 #include <cstring>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -35,13 +35,17 @@ protected:
         db = NewDatabase();
         conn = Connect(db);
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(conn->Exec("create table t(id integer primary key, v varchar(20))"), 0) << conn->Message();
-        ASSERT_EQ(conn->Exec("insert into t with recursive k(x) as (select 1 union all select x + 1 from k "
-                          "where x < 50) select x, 'row' || x from k"),
-                  0)
+        ASSERT_EQ(conn->Exec("create table t(id integer primary key, v varchar(20))"), 0)
+            << conn->Message();
+        ASSERT_EQ(
+            conn->Exec(
+                "insert into t with recursive k(x) as (select 1 union all select x + 1 from k "
+                "where x < 50) select x, 'row' || x from k"),
+            0)
             << conn->Message();
         d = std::make_unique<Descriptor>(*lib, 10);
-        for (int i = 0; i < 10; ++i) d->Bind(i, i % 2 ? asa::DT_STRING : asa::DT_INT, i % 2 ? 21 : 4);
+        for (int i = 0; i < 10; ++i)
+            d->Bind(i, i % 2 ? asa::DT_STRING : asa::DT_INT, i % 2 ? 21 : 4);
     }
     void TearDown() override {
         d.reset();
@@ -49,13 +53,15 @@ protected:
         ClientLibTest::TearDown();
     }
     void Open(unsigned options) {
-        ASSERT_NE(conn->OpenCursor("cur", "select id, v from t order by id", options), 0) << conn->Message();
+        ASSERT_NE(conn->OpenCursor("cur", "select id, v from t order by id", options), 0)
+            << conn->Message();
     }
     // Array fetch of `count` rows; the delivered rows as "id:v".
     std::vector<std::string> Fetch(unsigned kind, int offset, unsigned count = 1) {
         lib->dbpp_fetch_array(&conn->ca, "cur", kind, offset, d->da, 0, 0, uint16_t(count));
         std::vector<std::string> rows;
-        if (conn->Code() < 0 || conn->Code() == 100) return rows;
+        if (conn->Code() < 0 || conn->Code() == 100)
+            return rows;
         for (int k = 0; k < conn->ca.sqlerrd[2]; ++k) {
             int32_t id;
             std::memcpy(&id, (*d)[2 * k].sqldata, 4);
@@ -64,7 +70,8 @@ protected:
         return rows;
     }
     void ForwardTo(int id) {
-        for (int i = 1; i <= id; ++i) ASSERT_EQ(Fetch(2, 1).size(), 1u) << conn->Message();
+        for (int i = 1; i <= id; ++i)
+            ASSERT_EQ(Fetch(2, 1).size(), 1u) << conn->Message();
     }
     std::string db;
     Conn* conn = nullptr;
@@ -74,7 +81,8 @@ protected:
 constexpr unsigned kUpdatable = asa::CUR_UPDATE;
 constexpr unsigned kInsensitive = asa::CUR_UPDATE | asa::CUR_INSENSITIVE;
 
-class ClientLibRefetchRevisitTest : public ClientLibRefetchTest, public ::testing::WithParamInterface<unsigned> {};
+class ClientLibRefetchRevisitTest : public ClientLibRefetchTest,
+                                    public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(ClientLibRefetchRevisitTest, ChangedRowIsSeenUnlessInsensitive) {
     const unsigned options = GetParam();
@@ -102,7 +110,8 @@ TEST_P(ClientLibRefetchRevisitTest, ChangedRowIsSeenUnlessInsensitive) {
             lib->dbpp_fetch(&conn->ca, "cur", 1, 3, nullptr, 0, 0);
             ASSERT_EQ(conn->Code(), 0) << conn->Message();
         }
-        EXPECT_EQ(Fetch(cs.kind, cs.offset), (std::vector<std::string>{sensitive ? "3:changed" : "3:row3"}))
+        EXPECT_EQ(Fetch(cs.kind, cs.offset),
+                  (std::vector<std::string>{sensitive ? "3:changed" : "3:row3"}))
             << conn->Message();
         EXPECT_EQ(conn->Code(), 0);
         // The cursor goes on from the refetched row.
@@ -111,8 +120,10 @@ TEST_P(ClientLibRefetchRevisitTest, ChangedRowIsSeenUnlessInsensitive) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ClientLibRefetchRevisitTest, ::testing::Values(kUpdatable, kInsensitive),
-                         [](const auto& info) { return info.param == kUpdatable ? "Updatable" : "Insensitive"; });
+INSTANTIATE_TEST_SUITE_P(Kinds, ClientLibRefetchRevisitTest,
+                         ::testing::Values(kUpdatable, kInsensitive), [](const auto& info) {
+                             return info.param == kUpdatable ? "Updatable" : "Insensitive";
+                         });
 
 TEST_F(ClientLibRefetchTest, BlockFromTheWindowIsReadAnew) {
     Open(kUpdatable);
@@ -120,7 +131,8 @@ TEST_F(ClientLibRefetchTest, BlockFromTheWindowIsReadAnew) {
     ASSERT_EQ(conn->Exec("update t set v = 'two' where id = 2"), 0);
     ASSERT_EQ(conn->Exec("update t set v = 'four' where id = 4"), 0);
     // Rows 2..5 from the window, 6 and 7 beyond it, stepped now.
-    EXPECT_EQ(Fetch(1, 2, 5), (std::vector<std::string>{"2:two", "3:row3", "4:four", "5:row5", "6:row6"}));
+    EXPECT_EQ(Fetch(1, 2, 5),
+              (std::vector<std::string>{"2:two", "3:row3", "4:four", "5:row5", "6:row6"}));
 }
 
 TEST_F(ClientLibRefetchTest, DeletedRowIsNoLongerFound) {
@@ -168,7 +180,8 @@ TEST_F(ClientLibRefetchTest, ForwardScanRunsOnlyTheCursorsQuery) {
         int rows = 0;
         while (true) {
             auto got = Fetch(2, 1, count);
-            if (got.empty()) break;
+            if (got.empty())
+                break;
             ASSERT_EQ(conn->Code(), 0) << conn->Message();
             rows += int(got.size());
         }

@@ -1,10 +1,10 @@
 // Stopping an engine while another thread commits on one of its connections:
 // the commit either runs or reports the dropped connection, and nothing the
 // stop frees is read afterwards (run under ThreadSanitizer too).
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <atomic>
 #include <thread>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -29,19 +29,23 @@ TEST_F(ClientLibRegistryEngineStopTest, StopWhileCommittingIsSafe) {
         int last = 0;
         std::thread t([&] {
             for (;;) {
-                if (writer.Exec("insert into t values(1)") != 0) break;
+                if (writer.Exec("insert into t values(1)") != 0)
+                    break;
                 lib->dbpp_commit(&writer.ca, 0);
-                if (writer.Code() != 0) break;
+                if (writer.Code() != 0)
+                    break;
                 ++commits;
             }
             last = writer.Code();
         });
-        while (commits.load() < 1 + round % 3) std::this_thread::yield();
+        while (commits.load() < 1 + round % 3)
+            std::this_thread::yield();
         lib->db_stop_engine(&stopper.ca, "eng=race");
         EXPECT_EQ(stopper.Code(), 0) << stopper.Message();
         t.join();
         // The first call after the stop learns of it; later ones find no connection.
-        EXPECT_TRUE(last == asa::SQLE_CONNECTION_TERMINATED || last == asa::SQLE_NOT_CONNECTED) << last;
+        EXPECT_TRUE(last == asa::SQLE_CONNECTION_TERMINATED || last == asa::SQLE_NOT_CONNECTED)
+            << last;
     }
     EXPECT_EQ(lib->slxt_engine_count(), 0);
 }

@@ -1,8 +1,8 @@
 // Session services of the stand-in: locating servers, ping, finding an
 // engine, the server address and the clock notice.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <cstring>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -73,7 +73,8 @@ TEST_F(ClientLibServicesTest, PingAndFindEngineAnswerByName) {
         EXPECT_EQ(admin->Code(), c.code) << c.parms;
         EXPECT_EQ(r != 0, c.code == 0) << c.parms;
     }
-    for (const auto& [name, found] : std::vector<std::pair<const char*, bool>>{{"alpha", true}, {"BETA", true}, {"gamma", false}}) {
+    for (const auto& [name, found] : std::vector<std::pair<const char*, bool>>{
+             {"alpha", true}, {"BETA", true}, {"gamma", false}}) {
         unsigned short r = lib->db_find_engine(&admin->ca, name);
         EXPECT_EQ(r != 0, found) << name;
         EXPECT_EQ(admin->Code(), found ? 0 : asa::SQLE_ENGINE_NOT_RUNNING) << name;
@@ -112,7 +113,8 @@ TEST_F(ClientLibServicesTest, UtilityDatabaseKnowsTheEngineUsers) {
     for (const auto& c : cases) {
         Conn u(*lib);
         EXPECT_EQ(u.Connect(c.parms), c.code) << c.parms << ": " << u.Message();
-        if (c.code) continue;
+        if (c.code)
+            continue;
         Descriptor info(*lib, 1);
         info.Bind(0, asa::DT_STRING, 100);
         ASSERT_EQ(lib->db_connection_info(&u.ca, asa::CONNINFO_DATABASE_NAME, info.da), 1);
@@ -131,14 +133,17 @@ TEST_F(ClientLibServicesTest, DebugTextComesAsLinesInAWritableBuffer) {
     struct Local {
         static void OnDebug(asa::SQLCA*, char* t) {
             text = t;
-            if (*t) t[0] = t[0];  // the buffer is the callee's to write
+            if (*t)
+                t[0] = t[0];  // the buffer is the callee's to write
         }
     };
     Conn c(*lib);
-    lib->db_register_a_callback(&c.ca, asa::DB_CALLBACK_DEBUG_MESSAGE, reinterpret_cast<asa::Tdb_callback>(&Local::OnDebug));
+    lib->db_register_a_callback(&c.ca, asa::DB_CALLBACK_DEBUG_MESSAGE,
+                                reinterpret_cast<asa::Tdb_callback>(&Local::OnDebug));
     ASSERT_EQ(c.Connect("eng=beta;dbn=beta;uid=DBA;pwd=sql"), 0) << c.Message();
     size_t lines = 0;
-    for (size_t i = text.find("\r\n"); i != std::string::npos; i = text.find("\r\n", i + 2)) ++lines;
+    for (size_t i = text.find("\r\n"); i != std::string::npos; i = text.find("\r\n", i + 2))
+        ++lines;
     EXPECT_GE(lines, 2u) << text;
     EXPECT_NE(text.find("beta"), std::string::npos);
     EXPECT_EQ(text.find("pwd"), std::string::npos);

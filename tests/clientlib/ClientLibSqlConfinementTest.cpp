@@ -1,9 +1,9 @@
 // SQL that would reach past the database: SQLite's own statements and
 // functions are refused with a clear status, write nothing, and leave the
 // connection working; what the dialect itself needs still runs.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <filesystem>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 namespace fs = std::filesystem;
@@ -14,8 +14,10 @@ class ClientLibSqlConfinementTest : public ConnectedTest {
 protected:
     void SetUp() override {
         ConnectedTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(conn->Exec("create table t(i integer primary key, s varchar(20))"), 0) << conn->Message();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(conn->Exec("create table t(i integer primary key, s varchar(20))"), 0)
+            << conn->Message();
         ASSERT_EQ(conn->Exec("insert into t values(1, 'one')"), 0) << conn->Message();
         ASSERT_EQ(conn->Exec("commit"), 0) << conn->Message();
     }
@@ -26,7 +28,8 @@ protected:
             << sql << ": " << status << " " << conn->Message();
         int16_t n = conn->Prepare(sql);
         EXPECT_EQ(n, 0) << sql;
-        if (n) lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
+        if (n)
+            lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
     }
 };
 
@@ -48,14 +51,17 @@ TEST_F(ClientLibSqlConfinementTest, EngineStatementsAndFunctionsAreRefused) {
         "select * from pragma_database_list",
         "select * from t where i = (select count(*) from pragma_compile_options)",
     };
-    for (const auto& sql : refused) ExpectRefused(sql);
+    for (const auto& sql : refused)
+        ExpectRefused(sql);
     // A view may name the function; using the view is refused.
-    ASSERT_EQ(conn->Exec("create view leak as select fts3_tokenizer('porter') x"), 0) << conn->Message();
+    ASSERT_EQ(conn->Exec("create view leak as select fts3_tokenizer('porter') x"), 0)
+        << conn->Message();
     ExpectRefused("select x from leak");
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_FALSE(fs::exists(other));
     // The connection goes on with its data as it was.
-    EXPECT_EQ(conn->Rows("select i, s from t"), (std::vector<std::vector<std::string>>{{"1", "one"}}));
+    EXPECT_EQ(conn->Rows("select i, s from t"),
+              (std::vector<std::vector<std::string>>{{"1", "one"}}));
 }
 
 TEST_F(ClientLibSqlConfinementTest, SchemaStaysReadOnly) {
@@ -78,12 +84,14 @@ TEST_F(ClientLibSqlConfinementTest, TheDialectStillRuns) {
         "alter table t add x integer",
         "drop index ix",
     };
-    for (const char* sql : allowed) EXPECT_EQ(conn->Exec(sql), 0) << sql << ": " << conn->Message();
+    for (const char* sql : allowed)
+        EXPECT_EQ(conn->Exec(sql), 0) << sql << ": " << conn->Message();
     // The catalog views read the engine's own tables.
     auto tables = conn->Rows("select table_name from sys.systable where table_name = 't'");
     EXPECT_EQ(tables, (std::vector<std::vector<std::string>>{{"t"}}));
-    auto cols = conn->Rows("select count(*) from sys.syscolumn c join sys.systable t on c.table_id = t.table_id"
-                        " where t.table_name = 't'");
+    auto cols = conn->Rows(
+        "select count(*) from sys.syscolumn c join sys.systable t on c.table_id = t.table_id"
+        " where t.table_name = 't'");
     EXPECT_EQ(cols, (std::vector<std::vector<std::string>>{{"3"}}));
 }
 

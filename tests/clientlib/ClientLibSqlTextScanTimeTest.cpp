@@ -12,10 +12,12 @@ class ClientLibSqlTextScanTimeTest : public ConnectedTest {};
 TEST_F(ClientLibSqlTextScanTimeTest, LongConcatenationChainsFinish) {
     for (const char* term : {"i", "(i)", "f(i)", "t.i"}) {
         std::string sql = "select ";
-        for (int k = 0; k < 150000; ++k) sql += std::string(term) + " + ";
+        for (int k = 0; k < 150000; ++k)
+            sql += std::string(term) + " + ";
         sql += "'end' from t";
         int16_t n = conn->Prepare(sql);
-        if (n) lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
+        if (n)
+            lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
     }
     // Short chains keep their meaning.
     ASSERT_EQ(conn->Exec("create table s(i integer, v varchar(10))"), 0) << conn->Message();

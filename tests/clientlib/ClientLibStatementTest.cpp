@@ -1,8 +1,8 @@
 // Prepare, describe, markers, values in every bound type, immediate
 // execution, transactions, options and bad SQL.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <cstring>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -11,7 +11,8 @@ namespace {
 class ClientLibStatementTest : public ConnectedTest {
 protected:
     // Describes the output of a statement into a fresh descriptor.
-    std::vector<asa::SQLVAR> DescribeOutput(const std::string& sql, int mode = asa::DESCRIBE_OUTPUT) {
+    std::vector<asa::SQLVAR> DescribeOutput(const std::string& sql,
+                                            int mode = asa::DESCRIBE_OUTPUT) {
         int16_t n = conn->Prepare(sql);
         EXPECT_NE(n, 0) << sql << ": " << conn->Message();
         asa::SQLDA* da = lib->alloc_sqlda(64);
@@ -22,7 +23,9 @@ protected:
     }
 };
 
-std::string Name(const asa::SQLVAR& v) { return std::string(v.sqlname.data, size_t(v.sqlname.length)); }
+std::string Name(const asa::SQLVAR& v) {
+    return std::string(v.sqlname.data, size_t(v.sqlname.length));
+}
 
 struct TypeCase {
     const char* decl;
@@ -32,21 +35,32 @@ struct TypeCase {
 
 TEST_F(ClientLibStatementTest, DescribeMapsDeclaredTypesToDescribedCodes) {
     const TypeCase cases[] = {
-        {"integer", 496, 4},           {"int", 496, 4},
-        {"smallint", 500, 2},          {"tinyint", 604, 1},
-        {"bigint", 608, 8},            {"unsigned int", 612, 4},
-        {"unsigned smallint", 616, 2}, {"unsigned bigint", 620, 8},
-        {"bit", 624, 1},               {"double", 480, 8},
-        {"real", 482, 4},              {"decimal(10,2)", 484, 10 | (2 << 8)},
-        {"numeric(19,4)", 484, 19 | (4 << 8)}, {"char(5)", 452, 5},
-        {"varchar(20)", 448, 20},      {"long varchar", 456, 32767},
-        {"binary(8)", 524, 8},         {"long binary", 528, 32767},
-        {"date", 384, 10},             {"time", 388, 8},
+        {"integer", 496, 4},
+        {"int", 496, 4},
+        {"smallint", 500, 2},
+        {"tinyint", 604, 1},
+        {"bigint", 608, 8},
+        {"unsigned int", 612, 4},
+        {"unsigned smallint", 616, 2},
+        {"unsigned bigint", 620, 8},
+        {"bit", 624, 1},
+        {"double", 480, 8},
+        {"real", 482, 4},
+        {"decimal(10,2)", 484, 10 | (2 << 8)},
+        {"numeric(19,4)", 484, 19 | (4 << 8)},
+        {"char(5)", 452, 5},
+        {"varchar(20)", 448, 20},
+        {"long varchar", 456, 32767},
+        {"binary(8)", 524, 8},
+        {"long binary", 528, 32767},
+        {"date", 384, 10},
+        {"time", 388, 8},
         {"timestamp", 392, 26},
     };
     std::string create = "create table typed(id integer not null primary key";
     int i = 0;
-    for (const auto& k : cases) create += ", c" + std::to_string(i++) + " " + k.decl;
+    for (const auto& k : cases)
+        create += ", c" + std::to_string(i++) + " " + k.decl;
     ASSERT_EQ(conn->Exec(create + ")"), 0) << conn->Message();
     auto vars = DescribeOutput("select * from typed");
     ASSERT_EQ(vars.size(), std::size(cases) + 1);
@@ -89,8 +103,8 @@ TEST_F(ClientLibStatementTest, ExpressionColumnsGetASensibleType) {
 
 TEST_F(ClientLibStatementTest, ProbeReportsColumnCountAndAFixedDescription) {
     ASSERT_EQ(conn->Exec("create table t(a integer, b integer)"), 0);
-    const std::pair<const char*, int> cases[] = {{"select a, b from t", 2}, {"insert into t values(1,2)", 0},
-                                                 {"update t set a = 1", 0}};
+    const std::pair<const char*, int> cases[] = {
+        {"select a, b from t", 2}, {"insert into t values(1,2)", 0}, {"update t set a = 1", 0}};
     for (const auto& [sql, cols] : cases) {
         int16_t n = conn->Prepare(sql);
         asa::SQLDA* probe = lib->alloc_sqlda_noind(0);
@@ -122,7 +136,8 @@ TEST_F(ClientLibStatementTest, EveryMarkerOccurrenceIsItsOwnInputVariable) {
     vals.SetText(2, "q");
     vals.SetText(3, "'; drop table x; --");
     Descriptor out(*lib, 3);
-    for (int i = 0; i < 3; ++i) out.Bind(i, asa::DT_STRING, 100);
+    for (int i = 0; i < 3; ++i)
+        out.Bind(i, asa::DT_STRING, 100);
     lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, vals.da, out.da);
     ASSERT_EQ(conn->Code(), 0) << conn->Message();
     EXPECT_EQ(out.Text(0), "21");
@@ -142,16 +157,24 @@ TEST_F(ClientLibStatementTest, TimeStampRecordsAreStoredInTheirTextForm) {
     ASSERT_EQ(conn->Exec("create table w(k integer, ts timestamp, t time)"), 0);
     int16_t ins = conn->Prepare("insert into w values(?, ?, ?)");
     ASSERT_NE(ins, 0) << conn->Message();
-    const std::pair<int32_t, const char*> cases[] = {
-        {0, "0987-06-05 04:03:02"}, {120000, "0987-06-05 04:03:02.120"}, {123456, "0987-06-05 04:03:02.123456"},
-        {1, "0987-06-05 04:03:02.000001"}, {100, "0987-06-05 04:03:02.0001"}};
+    const std::pair<int32_t, const char*> cases[] = {{0, "0987-06-05 04:03:02"},
+                                                     {120000, "0987-06-05 04:03:02.120"},
+                                                     {123456, "0987-06-05 04:03:02.123456"},
+                                                     {1, "0987-06-05 04:03:02.000001"},
+                                                     {100, "0987-06-05 04:03:02.0001"}};
     int32_t k = 0;
     for (const auto& [micro, text] : cases) {
         Descriptor in(*lib, 3);
         in.Bind(0, asa::DT_INT, 4);
         std::memcpy(in[0].sqldata, &++k, 4);
         asa::Tsqldatetime ts{};
-        ts.Year = 987; ts.Month = 5; ts.Day = 5; ts.Hour = 4; ts.Minute = 3; ts.Second = 2; ts.Microsecond = micro;
+        ts.Year = 987;
+        ts.Month = 5;
+        ts.Day = 5;
+        ts.Hour = 4;
+        ts.Minute = 3;
+        ts.Second = 2;
+        ts.Microsecond = micro;
         for (int i = 1; i < 3; ++i) {
             in.Bind(i, asa::DT_TIMESTAMP_STRUCT, 14);
             std::memcpy(in[i].sqldata, &ts, 14);
@@ -171,8 +194,9 @@ TEST_F(ClientLibStatementTest, TimeStampRecordsAreStoredInTheirTextForm) {
 
 // A value written through one bound type and read back through the same.
 TEST_F(ClientLibStatementTest, ValuesTravelInEveryBoundType) {
-    ASSERT_EQ(conn->Exec("create table v(k integer, i integer, b bigint, u unsigned int, d double, s varchar(50),"
-                      " bin binary(10), ts timestamp, dt date, bt bit)"),
+    ASSERT_EQ(conn->Exec("create table v(k integer, i integer, b bigint, u unsigned int, d double, "
+                         "s varchar(50),"
+                         " bin binary(10), ts timestamp, dt date, bt bit)"),
               0);
     int16_t ins = conn->Prepare("insert into v values(1, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     ASSERT_NE(ins, 0) << conn->Message();
@@ -183,9 +207,17 @@ TEST_F(ClientLibStatementTest, ValuesTravelInEveryBoundType) {
     double dbl = 3.25;
     const char bytes[3] = {'\0', '\x7f', 'z'};
     asa::Tsqldatetime ts{};
-    ts.Year = 2004; ts.Month = 2; ts.Day = 1; ts.Hour = 13; ts.Minute = 45; ts.Second = 30; ts.Microsecond = 250000;
+    ts.Year = 2004;
+    ts.Month = 2;
+    ts.Day = 1;
+    ts.Hour = 13;
+    ts.Minute = 45;
+    ts.Second = 30;
+    ts.Microsecond = 250000;
     asa::Tsqldatetime date{};
-    date.Year = 1999; date.Month = 11; date.Day = 31;
+    date.Year = 1999;
+    date.Month = 11;
+    date.Day = 31;
     uint8_t bit = 1;
     in.Bind(0, asa::DT_INT, 4);
     std::memcpy(in[0].sqldata, &i32, 4);
@@ -217,16 +249,20 @@ TEST_F(ClientLibStatementTest, ValuesTravelInEveryBoundType) {
     DirectDb direct(db);
     auto stored = direct.Rows("select i, b, u, d, s, hex(bin), ts, dt, bt from v order by rowid");
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0], (std::vector<std::string>{"-123456", "9000000000123", "4000000000", "3.25", "text value",
-                                                   "007F7A", "2004-03-01 13:45:30.250", "1999-12-31", "1"}));
+    EXPECT_EQ(stored[0], (std::vector<std::string>{"-123456", "9000000000123", "4000000000", "3.25",
+                                                   "text value", "007F7A",
+                                                   "2004-03-01 13:45:30.250", "1999-12-31", "1"}));
     EXPECT_EQ(stored[1][4], "NULL");
 
     int16_t sel = conn->Prepare("select i, b, u, d, s, bin, ts, dt, bt from v order by k");
     Descriptor out(*lib, 9);
-    const int16_t types[] = {asa::DT_INT, asa::DT_BIGINT, asa::DT_UNSINT, asa::DT_DOUBLE, asa::DT_STRING,
-                             asa::DT_BINARY, asa::DT_TIMESTAMP_STRUCT, asa::DT_TIMESTAMP_STRUCT, asa::DT_BIT};
+    const int16_t types[] = {
+        asa::DT_INT,    asa::DT_BIGINT, asa::DT_UNSINT,           asa::DT_DOUBLE,
+        asa::DT_STRING, asa::DT_BINARY, asa::DT_TIMESTAMP_STRUCT, asa::DT_TIMESTAMP_STRUCT,
+        asa::DT_BIT};
     const int16_t lens[] = {4, 8, 4, 8, 51, 12, 14, 14, 1};
-    for (int i = 0; i < 9; ++i) out.Bind(i, int16_t(types[i] | 1), lens[i]);
+    for (int i = 0; i < 9; ++i)
+        out.Bind(i, int16_t(types[i] | 1), lens[i]);
     lib->dbpp_declare(&conn->ca, "cv", nullptr, "SLX", &sel, asa::CUR_READONLY);
     lib->dbpp_open(&conn->ca, "cv", nullptr, "SLX", &sel, nullptr, nullptr, 0, asa::CUR_READONLY);
     lib->dbpp_fetch_array(&conn->ca, "cv", asa::CUR_RELATIVE, 1, out.da, 0, 0, 1);
@@ -264,7 +300,8 @@ TEST_F(ClientLibStatementTest, ValuesTravelInEveryBoundType) {
     EXPECT_EQ(int(rdt.Day), 31);
     EXPECT_EQ(int(rdt.Hour), 0);
     EXPECT_EQ(*static_cast<uint8_t*>(out[8].sqldata), 1);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(out.Ind(i), 0) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(out.Ind(i), 0) << i;
     lib->dbpp_fetch_array(&conn->ca, "cv", asa::CUR_RELATIVE, 1, out.da, 0, 0, 1);
     ASSERT_EQ(conn->Code(), 0);
     EXPECT_EQ(out.Ind(4), -1) << "NULL by indicator";
@@ -308,12 +345,15 @@ TEST_F(ClientLibStatementTest, UnsignedSlotsRefuseValuesOutOfRange) {
 }
 
 TEST_F(ClientLibStatementTest, ExecuteIntoASingletonSelect) {
-    ASSERT_EQ(conn->Exec("create table t(a integer); insert into t values(1); insert into t values(2)"), 0)
+    ASSERT_EQ(
+        conn->Exec("create table t(a integer); insert into t values(1); insert into t values(2)"),
+        0)
         << conn->Message();
     Descriptor out(*lib, 1);
     out.Bind(0, asa::DT_INT, 4);
-    const std::pair<const char*, int> cases[] = {
-        {"select a from t where a = 2", 0}, {"select a from t where a = 3", 100}, {"select a from t", -185}};
+    const std::pair<const char*, int> cases[] = {{"select a from t where a = 2", 0},
+                                                 {"select a from t where a = 3", 100},
+                                                 {"select a from t", -185}};
     for (const auto& [sql, status] : cases) {
         int16_t n = conn->Prepare(sql);
         lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, out.da);
@@ -323,7 +363,8 @@ TEST_F(ClientLibStatementTest, ExecuteIntoASingletonSelect) {
 
 TEST_F(ClientLibStatementTest, UpdateReportsChangedRows) {
     ASSERT_EQ(conn->Exec("create table t(a integer)"), 0);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(conn->Exec("insert into t values(" + std::to_string(i) + ")"), 0);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(conn->Exec("insert into t values(" + std::to_string(i) + ")"), 0);
     ASSERT_EQ(conn->Exec("update t set a = a + 10 where a >= 2"), 0);
     EXPECT_EQ(conn->ca.sqlerrd[2], 3);
 }
@@ -379,7 +420,8 @@ TEST_F(ClientLibStatementTest, BadSqlGivesANegativeStatusAndItsText) {
         lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &n, sql, nullptr, nullptr, 1, 0);
         EXPECT_LT(conn->Code(), 0) << sql;
         EXPECT_FALSE(conn->Message().empty()) << sql;
-        if (std::strcmp(sql, "select 1; select 2") == 0) continue;  // a batch runs immediately
+        if (std::strcmp(sql, "select 1; select 2") == 0)
+            continue;  // a batch runs immediately
         EXPECT_LT(conn->Exec(sql), 0) << sql;
     }
     EXPECT_EQ(conn->Exec("select nosuch from t"), -143);
@@ -409,7 +451,8 @@ TEST_F(ClientLibStatementTest, StatementNumbersAreAssignedOrTakenAsGiven) {
     int16_t a = 0, b = 0, given = 500;
     lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &a, "select 1", nullptr, nullptr, 1, 0);
     lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &b, "select 2", nullptr, nullptr, 1, 0);
-    lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &given, "select 3", nullptr, nullptr, 1, 0);
+    lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &given, "select 3", nullptr, nullptr, 1,
+                               0);
     EXPECT_GT(a, 0);
     EXPECT_GT(b, 0);
     EXPECT_NE(a, b);
@@ -419,7 +462,8 @@ TEST_F(ClientLibStatementTest, StatementNumbersAreAssignedOrTakenAsGiven) {
     lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &a);
     EXPECT_EQ(conn->Code(), -130);
     int16_t again = 0;
-    lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &again, "select 4", nullptr, nullptr, 1, 0);
+    lib->dbpp_prepare_describe(&conn->ca, nullptr, "SLX", &again, "select 4", nullptr, nullptr, 1,
+                               0);
     EXPECT_EQ(again, a) << "a dropped number is free again";
 }
 
@@ -463,7 +507,8 @@ TEST_F(ClientLibStatementTest, OptionsAreStoredCheckedAndRead) {
 
 TEST_F(ClientLibStatementTest, RowCountsDecideWhetherOpenReportsTheCount) {
     ASSERT_EQ(conn->Exec("create table t(a integer)"), 0);
-    for (int i = 0; i < 7; ++i) ASSERT_EQ(conn->Exec("insert into t values(" + std::to_string(i) + ")"), 0);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(conn->Exec("insert into t values(" + std::to_string(i) + ")"), 0);
     OptionIo o{*lib, &conn->ca};
     for (const auto& [setting, count] : {std::pair<const char*, int>{"OFF", 0}, {"ON", 5}}) {
         ASSERT_EQ(o.Set("row_counts", setting), 0);
@@ -471,7 +516,9 @@ TEST_F(ClientLibStatementTest, RowCountsDecideWhetherOpenReportsTheCount) {
         int32_t lo = 2;
         in.Bind(0, asa::DT_INT, 4);
         std::memcpy(in[0].sqldata, &lo, 4);
-        ASSERT_NE(conn->OpenCursor("rc", "select a from t where a >= ?", asa::CUR_READONLY, in.da), 0) << conn->Message();
+        ASSERT_NE(conn->OpenCursor("rc", "select a from t where a >= ?", asa::CUR_READONLY, in.da),
+                  0)
+            << conn->Message();
         EXPECT_EQ(conn->ca.sqlerrd[2], count) << setting;
         lib->dbpp_close(&conn->ca, "rc");
     }
@@ -482,7 +529,9 @@ TEST_F(ClientLibStatementTest, RowCountsDecideWhetherOpenReportsTheCount) {
 TEST_F(ClientLibStatementTest, RowCountsOfOrderedQueries) {
     ASSERT_EQ(conn->Exec("create table t(a integer, b integer)"), 0);
     for (int i = 0; i < 7; ++i)
-        ASSERT_EQ(conn->Exec("insert into t values(" + std::to_string(i) + ", " + std::to_string(i % 3) + ")"), 0);
+        ASSERT_EQ(conn->Exec("insert into t values(" + std::to_string(i) + ", " +
+                             std::to_string(i % 3) + ")"),
+                  0);
     OptionIo o{*lib, &conn->ca};
     ASSERT_EQ(o.Set("row_counts", "ON"), 0);
     const std::pair<const char*, int> cases[] = {
@@ -496,7 +545,8 @@ TEST_F(ClientLibStatementTest, RowCountsOfOrderedQueries) {
         {"select b, count(*) from t group by b order by 2", 3},
     };
     for (const auto& [sql, count] : cases) {
-        ASSERT_NE(conn->OpenCursor("rc", sql, asa::CUR_READONLY), 0) << sql << ": " << conn->Message();
+        ASSERT_NE(conn->OpenCursor("rc", sql, asa::CUR_READONLY), 0)
+            << sql << ": " << conn->Message();
         EXPECT_EQ(conn->ca.sqlerrd[2], count) << sql;
         lib->dbpp_close(&conn->ca, "rc");
     }

@@ -10,7 +10,8 @@ class ClientLibStatusSyntaxErrorTest : public ConnectedTest {
 protected:
     void SetUp() override {
         ConnectedTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(conn->Exec("create table t(a integer, b varchar(10))"), 0) << conn->Message();
     }
 };

@@ -2,11 +2,11 @@
 // a length word or a type that does not fit it is refused, in and out.
 // Every buffer here has exactly sqllen bytes, so the sanitizer build sees a
 // read or write past it.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <cstring>
 #include <memory>
 #include <random>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -16,7 +16,8 @@ class ClientLibValuesBoundsTest : public ConnectedTest {
 protected:
     void SetUp() override {
         ConnectedTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(conn->Exec("create table t(v)"), 0) << conn->Message();
         ASSERT_EQ(conn->Exec("create variable blobparam1 long binary"), 0) << conn->Message();
         insert = conn->Prepare("insert into t(v) values (?)");
@@ -26,12 +27,14 @@ protected:
     struct Entry {
         std::unique_ptr<char[]> buffer;
         int16_t ind = 0;
-        Entry(Descriptor& d, int16_t type, int16_t len) : buffer(new char[len > 0 ? size_t(len) : 0]) {
+        Entry(Descriptor& d, int16_t type, int16_t len)
+            : buffer(new char[len > 0 ? size_t(len) : 0]) {
             d[0].sqltype = type;
             d[0].sqllen = len;
             d[0].sqldata = buffer.get();
             d[0].sqlind = &ind;
-            if (len > 0) std::memset(buffer.get(), 'a', size_t(len));
+            if (len > 0)
+                std::memset(buffer.get(), 'a', size_t(len));
         }
     };
     int Insert(Descriptor& in) {
@@ -51,16 +54,18 @@ struct BoundsCase {
 
 TEST_F(ClientLibValuesBoundsTest, InputLengthBeyondTheBufferIsRefused) {
     const BoundsCase cases[] = {
-        {asa::DT_BINARY, 6, 30000, -155}, {asa::DT_VARCHAR, 6, 30000, -155}, {asa::DT_BINARY, 6, 5, -155},
-        {asa::DT_BINARY, 6, -1, -155},    {asa::DT_BINARY, 1, -2, -155},     {asa::DT_STRING, 0, -2, -155},
-        {asa::DT_INT, 2, -2, -155},       {asa::DT_BIGINT, 4, -2, -155},     {asa::DT_DOUBLE, 7, -2, -155},
-        {asa::DT_TIMESTAMP_STRUCT, 10, -2, -155},
-        {asa::DT_BINARY, 6, 4, 0},        {asa::DT_VARCHAR, 2, 0, 0},        {asa::DT_INT, 4, -2, 0},
+        {asa::DT_BINARY, 6, 30000, -155}, {asa::DT_VARCHAR, 6, 30000, -155},
+        {asa::DT_BINARY, 6, 5, -155},     {asa::DT_BINARY, 6, -1, -155},
+        {asa::DT_BINARY, 1, -2, -155},    {asa::DT_STRING, 0, -2, -155},
+        {asa::DT_INT, 2, -2, -155},       {asa::DT_BIGINT, 4, -2, -155},
+        {asa::DT_DOUBLE, 7, -2, -155},    {asa::DT_TIMESTAMP_STRUCT, 10, -2, -155},
+        {asa::DT_BINARY, 6, 4, 0},        {asa::DT_VARCHAR, 2, 0, 0},
+        {asa::DT_INT, 4, -2, 0},
     };
     int stored = 0;
     for (const auto& k : cases) {
-        SCOPED_TRACE("type " + std::to_string(k.type) + " sqllen " + std::to_string(k.sqllen) + " length " +
-                     std::to_string(k.lengthWord));
+        SCOPED_TRACE("type " + std::to_string(k.type) + " sqllen " + std::to_string(k.sqllen) +
+                     " length " + std::to_string(k.lengthWord));
         Descriptor in(*lib, 1);
         Entry e(in, k.type, k.sqllen);
         if (k.lengthWord != -2) {
@@ -76,17 +81,23 @@ TEST_F(ClientLibValuesBoundsTest, InputLengthBeyondTheBufferIsRefused) {
     }
     EXPECT_EQ(Count(), std::to_string(stored));
     // The bytes stored are the ones the length word names, no more.
-    EXPECT_EQ(conn->Rows("select length(v) from t where typeof(v) = 'blob'"), (std::vector<std::vector<std::string>>{{"4"}}));
+    EXPECT_EQ(conn->Rows("select length(v) from t where typeof(v) = 'blob'"),
+              (std::vector<std::vector<std::string>>{{"4"}}));
 }
 
 TEST_F(ClientLibValuesBoundsTest, OutputBufferTooSmallForTheTypeIsRefused) {
     const BoundsCase cases[] = {
-        {asa::DT_INT, 2, -2, -155},   {asa::DT_BIGINT, 4, -2, -155}, {asa::DT_TIMESTAMP_STRUCT, 13, -2, -155},
-        {asa::DT_STRING, 0, -2, -155}, {asa::DT_BINARY, 1, -2, -155}, {asa::DT_INT, 4, -2, 0},
+        {asa::DT_INT, 2, -2, -155},
+        {asa::DT_BIGINT, 4, -2, -155},
+        {asa::DT_TIMESTAMP_STRUCT, 13, -2, -155},
+        {asa::DT_STRING, 0, -2, -155},
+        {asa::DT_BINARY, 1, -2, -155},
+        {asa::DT_INT, 4, -2, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE("type " + std::to_string(k.type) + " sqllen " + std::to_string(k.sqllen));
-        int16_t n = conn->Prepare(k.type == asa::DT_TIMESTAMP_STRUCT ? "select '2004-03-01'" : "select 12");
+        int16_t n =
+            conn->Prepare(k.type == asa::DT_TIMESTAMP_STRUCT ? "select '2004-03-01'" : "select 12");
         Descriptor out(*lib, 1);
         Entry e(out, int16_t(k.type | 1), k.sqllen);
         lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, out.da);
@@ -98,21 +109,44 @@ TEST_F(ClientLibValuesBoundsTest, OutputBufferTooSmallForTheTypeIsRefused) {
 // Random descriptors, in and out: every call ends with a status and no
 // access outside the buffers (checked by the sanitizer build).
 TEST_F(ClientLibValuesBoundsTest, RandomDescriptorsStayWithinTheirBuffers) {
-    const int16_t types[] = {asa::DT_STRING, asa::DT_VARCHAR, asa::DT_FIXCHAR, asa::DT_LONGVARCHAR, asa::DT_BINARY,
-                             asa::DT_LONGBINARY, asa::DT_INT, asa::DT_SMALLINT, asa::DT_TINYINT, asa::DT_BIGINT,
-                             asa::DT_UNSINT, asa::DT_UNSSMALLINT, asa::DT_UNSBIGINT, asa::DT_DOUBLE, asa::DT_FLOAT,
-                             asa::DT_BIT, asa::DT_TIMESTAMP_STRUCT, asa::DT_DATE, asa::DT_TIME, asa::DT_TIMESTAMP,
-                             asa::DT_DECIMAL, 0, 998};
-    const char* values[] = {"12", "-5", "2.5", "'text'", "x'00ff10'", "null", "'2004-03-01 12:00:00'",
-                            "zeroblob(300)", "''"};
+    const int16_t types[] = {asa::DT_STRING,
+                             asa::DT_VARCHAR,
+                             asa::DT_FIXCHAR,
+                             asa::DT_LONGVARCHAR,
+                             asa::DT_BINARY,
+                             asa::DT_LONGBINARY,
+                             asa::DT_INT,
+                             asa::DT_SMALLINT,
+                             asa::DT_TINYINT,
+                             asa::DT_BIGINT,
+                             asa::DT_UNSINT,
+                             asa::DT_UNSSMALLINT,
+                             asa::DT_UNSBIGINT,
+                             asa::DT_DOUBLE,
+                             asa::DT_FLOAT,
+                             asa::DT_BIT,
+                             asa::DT_TIMESTAMP_STRUCT,
+                             asa::DT_DATE,
+                             asa::DT_TIME,
+                             asa::DT_TIMESTAMP,
+                             asa::DT_DECIMAL,
+                             0,
+                             998};
+    const char* values[] = {
+        "12", "-5", "2.5", "'text'", "x'00ff10'", "null", "'2004-03-01 12:00:00'", "zeroblob(300)",
+        "''"};
     std::mt19937 rng(20041);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     auto randomLen = [&]() -> int16_t {
         switch (pick(4)) {
-            case 0: return int16_t(pick(20) - 4);
-            case 1: return int16_t(pick(64));
-            case 2: return int16_t(pick(600));
-            default: return int16_t(pick(3) == 0 ? 32767 : 14);
+            case 0:
+                return int16_t(pick(20) - 4);
+            case 1:
+                return int16_t(pick(64));
+            case 2:
+                return int16_t(pick(600));
+            default:
+                return int16_t(pick(3) == 0 ? 32767 : 14);
         }
     };
     std::vector<int16_t> outs;
@@ -127,9 +161,11 @@ TEST_F(ClientLibValuesBoundsTest, RandomDescriptorsStayWithinTheirBuffers) {
         const int16_t len = randomLen();
         Descriptor d(*lib, 1);
         Entry e(d, int16_t(type | pick(2)), len);
-        for (int i = 0; i < d[0].sqllen; ++i) e.buffer[size_t(i)] = char(rng());
+        for (int i = 0; i < d[0].sqllen; ++i)
+            e.buffer[size_t(i)] = char(rng());
         e.ind = int16_t(pick(8) == 0 ? -1 : pick(8) == 0 ? 5 : 0);
-        if (pick(6) == 0) d[0].sqlind = nullptr;
+        if (pick(6) == 0)
+            d[0].sqlind = nullptr;
         if (round % 2 == 0) {
             lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &insert, d.da, nullptr);
         } else {

@@ -2,9 +2,9 @@
 // what does not convert is refused, date and time columns keep their part,
 // text columns hold text of their declared length; values fetched into a
 // variable that cannot hold them are refused too.
-#include "support/clientlib/ClientLibFixture.h"
-
 #include <cstring>
+
+#include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
 
@@ -14,10 +14,12 @@ class ClientLibValuesConversionTest : public ConnectedTest {
 protected:
     void SetUp() override {
         ConnectedTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(conn->Exec("create table t(id integer primary key, n integer, x numeric(10,2), d date,"
-                          " ts timestamp, tt time, s varchar(10), l long varchar, b long binary)"),
-                  0)
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(
+            conn->Exec("create table t(id integer primary key, n integer, x numeric(10,2), d date,"
+                       " ts timestamp, tt time, s varchar(10), l long varchar, b long binary)"),
+            0)
             << conn->Message();
     }
     // Runs sql with the parameters of in; the status.
@@ -62,8 +64,9 @@ TEST_F(ClientLibValuesConversionTest, TextThatDoesNotConvertToTheColumnTypeIsRef
         const char* column;
         const char* text;
     } cases[] = {
-        {"n", "abc"}, {"n", "12abc"}, {"n", ""},          {"x", "twelve"},     {"x", "1.2.3"},
-        {"d", "not a date"}, {"d", "2004-02-30"}, {"ts", "2004-13-40 25:61:61"}, {"tt", "25:61:61"},
+        {"n", "abc"},       {"n", "12abc"},      {"n", ""},           {"x", "twelve"},
+        {"x", "1.2.3"},     {"d", "not a date"}, {"d", "2004-02-30"}, {"ts", "2004-13-40 25:61:61"},
+        {"tt", "25:61:61"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.column) + " = '" + k.text + "'");
@@ -72,7 +75,9 @@ TEST_F(ClientLibValuesConversionTest, TextThatDoesNotConvertToTheColumnTypeIsRef
         EXPECT_EQ(Run(std::string("insert into t(") + k.column + ") values (?)", in), -157);
         EXPECT_NE(last.find("Cannot convert"), std::string::npos) << last;
         // The same through a literal and through an update.
-        EXPECT_EQ(conn->Exec(std::string("insert into t(") + k.column + ") values ('" + k.text + "')"), -157);
+        EXPECT_EQ(
+            conn->Exec(std::string("insert into t(") + k.column + ") values ('" + k.text + "')"),
+            -157);
         ASSERT_EQ(conn->Exec("insert into t(id) values (1)"), 0) << conn->Message();
         EXPECT_EQ(Run(std::string("update t set ") + k.column + " = ? where id = 1", in), -157);
         EXPECT_EQ(conn->Exec("delete from t"), 0);
@@ -86,7 +91,8 @@ TEST_F(ClientLibValuesConversionTest, TextThatConvertsIsStoredAsTheColumnType) {
     in.SetText(1, "12.5");
     in.SetText(2, "2004/3/1");
     ASSERT_EQ(Run("insert into t(id, n, x, d) values (1, ?, ?, ?)", in), 0) << last;
-    ASSERT_EQ(conn->Exec("insert into t(id, n) select 2, '7' union all select 3, 8.9"), 0) << conn->Message();
+    ASSERT_EQ(conn->Exec("insert into t(id, n) select 2, '7' union all select 3, 8.9"), 0)
+        << conn->Message();
     EXPECT_EQ(Stored("select typeof(n), n, typeof(x), x, d from t order by id"),
               (Rows{{"integer", "42", "real", "12.5", "2004-03-01"},
                     {"integer", "7", "null", "NULL", "NULL"},
@@ -100,13 +106,15 @@ TEST_F(ClientLibValuesConversionTest, TextThatConvertsIsStoredAsTheColumnType) {
 
 TEST_F(ClientLibValuesConversionTest, ImpossibleDateTimeRecordIsRefused) {
     const asa::Tsqldatetime bad[] = {
-        Record(2004, 13, 40, 25, 61, 61), Record(2004, 13, 1, 0, 0, 0), Record(2004, 2, 30, 0, 0, 0),
-        Record(2004, 3, 1, 25, 0, 0),     Record(2004, 3, 1, 12, 61, 0), Record(2004, 3, 1, 12, 0, 61),
+        Record(2004, 13, 40, 25, 61, 61), Record(2004, 13, 1, 0, 0, 0),
+        Record(2004, 2, 30, 0, 0, 0),     Record(2004, 3, 1, 25, 0, 0),
+        Record(2004, 3, 1, 12, 61, 0),    Record(2004, 3, 1, 12, 0, 61),
     };
     for (const auto& r : bad) {
         Descriptor in(*lib, 1);
         BindRecord(in, 0, r);
-        EXPECT_EQ(Run("insert into t(ts) values (?)", in), -157) << int(r.Month) << "/" << int(r.Day);
+        EXPECT_EQ(Run("insert into t(ts) values (?)", in), -157)
+            << int(r.Month) << "/" << int(r.Day);
         EXPECT_NE(last.find("Cannot convert"), std::string::npos) << last;
     }
     EXPECT_EQ(Stored("select count(*) from t"), (Rows{{"0"}}));
@@ -114,17 +122,21 @@ TEST_F(ClientLibValuesConversionTest, ImpossibleDateTimeRecordIsRefused) {
 
 TEST_F(ClientLibValuesConversionTest, DateAndTimeColumnsKeepOnlyTheirPart) {
     Descriptor in(*lib, 3);
-    BindRecord(in, 0, Record(2004, 3, 1, 18, 30, 0));   // into the date column
+    BindRecord(in, 0, Record(2004, 3, 1, 18, 30, 0));     // into the date column
     BindRecord(in, 1, Record(1899, 12, 30, 13, 45, 30));  // a time of day as the driver sends it
-    BindRecord(in, 2, Record(2004, 3, 1, 0, 0, 0));     // midnight into the time stamp
+    BindRecord(in, 2, Record(2004, 3, 1, 0, 0, 0));       // midnight into the time stamp
     ASSERT_EQ(Run("insert into t(id, d, tt, ts) values (1, ?, ?, ?)", in), 0) << last;
-    ASSERT_EQ(conn->Exec("insert into t(id, d, tt, ts) values (2, '2004-03-02 08:00', '2004-03-02 08:15:00', '2004-3-2')"),
+    ASSERT_EQ(conn->Exec("insert into t(id, d, tt, ts) values (2, '2004-03-02 08:00', '2004-03-02 "
+                         "08:15:00', '2004-3-2')"),
               0)
         << conn->Message();
     EXPECT_EQ(Stored("select d, tt, ts from t order by id"),
-              (Rows{{"2004-03-01", "13:45:30", "2004-03-01 00:00:00"}, {"2004-03-02", "08:15:00", "2004-03-02 00:00:00"}}));
-    EXPECT_EQ(conn->Rows("select id from t where tt = '13:45:30' and d = '2004-03-01'"), (Rows{{"1"}}));
-    EXPECT_EQ(conn->Rows("select id from t where tt between '08:00:00' and '09:00:00'"), (Rows{{"2"}}));
+              (Rows{{"2004-03-01", "13:45:30", "2004-03-01 00:00:00"},
+                    {"2004-03-02", "08:15:00", "2004-03-02 00:00:00"}}));
+    EXPECT_EQ(conn->Rows("select id from t where tt = '13:45:30' and d = '2004-03-01'"),
+              (Rows{{"1"}}));
+    EXPECT_EQ(conn->Rows("select id from t where tt between '08:00:00' and '09:00:00'"),
+              (Rows{{"2"}}));
     EXPECT_EQ(conn->Rows("select id from t where ts = '2004-03-01 00:00:00'"), (Rows{{"1"}}));
 }
 
@@ -150,7 +162,8 @@ TEST_F(ClientLibValuesConversionTest, LongTextIsStoredAsTextWhateverTheVariableT
         std::memcpy(var[i].sqldata, name, sizeof name);
     }
     ASSERT_EQ(Run("insert into t(id, l, b) values (1, ?, ?)", var), 0) << last;
-    EXPECT_EQ(Stored("select typeof(l), length(l), typeof(b) from t"), (Rows{{"text", "9012", "blob"}}));
+    EXPECT_EQ(Stored("select typeof(l), length(l), typeof(b) from t"),
+              (Rows{{"text", "9012", "blob"}}));
     Descriptor probe(*lib, 1);
     probe.SetText(0, "Hello, world");
     int16_t n = conn->Prepare("select count(*) from t where substr(l, 1, 12) = ?");
@@ -168,7 +181,8 @@ TEST_F(ClientLibValuesConversionTest, TextKeepsWhatFitsTheDeclaredLength) {
     Descriptor in(*lib, 1);
     in.SetText(0, longText);
     ASSERT_EQ(Run("insert into t(id, s) values (1, ?)", in), 0) << last;
-    ASSERT_EQ(conn->Exec("insert into t(id, s) values (2, '" + longText + "')"), 0) << conn->Message();
+    ASSERT_EQ(conn->Exec("insert into t(id, s) values (2, '" + longText + "')"), 0)
+        << conn->Message();
     ASSERT_EQ(conn->Exec("insert into t(id) values (3)"), 0);
     ASSERT_EQ(Run("update t set s = ? where id = 3", in), 0) << last;
     EXPECT_EQ(Stored("select length(s) from t order by id"), (Rows{{"10"}, {"10"}, {"10"}}));
@@ -181,7 +195,8 @@ TEST_F(ClientLibValuesConversionTest, PositionedChangesConvertToo) {
     row.Bind(0, asa::DT_INT | 1, 4);
     row.Bind(1, asa::DT_INT | 1, 4);
     row.Bind(2, asa::DT_STRING | 1, 11);
-    ASSERT_NE(conn->OpenCursor("cur", "select id, n, s from t", asa::CUR_UPDATE), 0) << conn->Message();
+    ASSERT_NE(conn->OpenCursor("cur", "select id, n, s from t", asa::CUR_UPDATE), 0)
+        << conn->Message();
     lib->dbpp_fetch_array(&conn->ca, "cur", asa::CUR_RELATIVE, 1, row.da, 0, 0, 1);
     ASSERT_EQ(conn->Code(), 0) << conn->Message();
     Descriptor change(*lib, 3);

@@ -25,18 +25,21 @@ protected:
 TEST_F(ClientLibValuesFloatToIntTest, OutOfRangeDoublesFailTheFetch) {
     const struct {
         int16_t type, len;
-    } targets[] = {{asa::DT_BIT, 1},     {asa::DT_INT, 4},      {asa::DT_SMALLINT, 2}, {asa::DT_TINYINT, 1},
-                   {asa::DT_BIGINT, 8},  {asa::DT_UNSINT, 4},   {asa::DT_UNSBIGINT, 8}};
+    } targets[] = {{asa::DT_BIT, 1},      {asa::DT_INT, 4},    {asa::DT_SMALLINT, 2},
+                   {asa::DT_TINYINT, 1},  {asa::DT_BIGINT, 8}, {asa::DT_UNSINT, 4},
+                   {asa::DT_UNSBIGINT, 8}};
     for (const char* value : {"1e300", "-1e300", "2e19", "-9.3e18"})
         for (const auto& t : targets)
-            EXPECT_LT(FetchAs(std::string("select ") + value, t.type, t.len), 0) << value << " as " << t.type;
+            EXPECT_LT(FetchAs(std::string("select ") + value, t.type, t.len), 0)
+                << value << " as " << t.type;
     // In range they still convert.
     EXPECT_EQ(FetchAs("select 2.5", asa::DT_BIT, 1), 0);
     EXPECT_EQ(FetchAs("select -2.5", asa::DT_BIGINT, 8), 0);
 }
 
 TEST_F(ClientLibValuesFloatToIntTest, ProcedureIntegerVariableRefusesOutOfRangeDouble) {
-    ASSERT_EQ(conn->Exec("create procedure dba.big(out r integer) begin declare i integer = 1e300; set r = i; end"),
+    ASSERT_EQ(conn->Exec("create procedure dba.big(out r integer) begin declare i integer = 1e300; "
+                         "set r = i; end"),
               0)
         << conn->Message();
     int16_t n = conn->Prepare("call dba.big(?)");

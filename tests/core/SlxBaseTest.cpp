@@ -1,6 +1,5 @@
 // Exceptions, message texts, placeholders and globals of the core unit.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "core/SlxBase.h"
@@ -18,20 +17,26 @@ struct MessageCase {
 
 TEST(SlxBaseMessagesTest, EachIdentifierYieldsItsText) {
     const MessageCase Cases[] = {
-        {"SLX_ERR_LIB_PATH_NOT_FOUND", SLX_ERR_LIB_PATH_NOT_FOUND, "Could not find database library path"},
-        {"SLX_ERR_LIB_LOAD_FAILED", SLX_ERR_LIB_LOAD_FAILED, "Could not load the Database Interface library"},
-        {"SLX_ERR_LIB_INIT_FAILED", SLX_ERR_LIB_INIT_FAILED, "Unable to initialize database interface"},
+        {"SLX_ERR_LIB_PATH_NOT_FOUND", SLX_ERR_LIB_PATH_NOT_FOUND,
+         "Could not find database library path"},
+        {"SLX_ERR_LIB_LOAD_FAILED", SLX_ERR_LIB_LOAD_FAILED,
+         "Could not load the Database Interface library"},
+        {"SLX_ERR_LIB_INIT_FAILED", SLX_ERR_LIB_INIT_FAILED,
+         "Unable to initialize database interface"},
         {"SLX_ERR_LIB_WRONG", SLX_ERR_LIB_WRONG,
          "Function not supported by this version of the Database Interface library"},
         {"SLX_ERR_SESS_NIL", SLX_ERR_SESS_NIL, "The session property is not linked to a session"},
-        {"SLX_ERR_SESS_TRANS_ACTIVE", SLX_ERR_SESS_TRANS_ACTIVE, "A user transaction is already in progress"},
+        {"SLX_ERR_SESS_TRANS_ACTIVE", SLX_ERR_SESS_TRANS_ACTIVE,
+         "A user transaction is already in progress"},
         {"SLX_ERR_SESS_CONNECTED", SLX_ERR_SESS_CONNECTED,
          "Cannot perform this operation while connected to a database"},
         {"SLX_ERR_SESS_INVALID_HANDLE", SLX_ERR_SESS_INVALID_HANDLE, "Invalid database handle"},
         {"SLX_ERR_STMT_NOT_PREPARED", SLX_ERR_STMT_NOT_PREPARED, "The statement is not prepared"},
-        {"SLX_ERR_CURS_NOT_QUERY", SLX_ERR_CURS_NOT_QUERY, "The statement doesn't return a result-set"},
+        {"SLX_ERR_CURS_NOT_QUERY", SLX_ERR_CURS_NOT_QUERY,
+         "The statement doesn't return a result-set"},
         {"SLX_ERR_CURS_IS_QUERY", SLX_ERR_CURS_IS_QUERY, "The statement returns a result-set"},
-        {"SLX_ERR_CURS_BI_NOT_SUPP", SLX_ERR_CURS_BI_NOT_SUPP, "Bidirectional cursors not supported"},
+        {"SLX_ERR_CURS_BI_NOT_SUPP", SLX_ERR_CURS_BI_NOT_SUPP,
+         "Bidirectional cursors not supported"},
         {"SLX_ERR_CURS_NOT_PREPARED", SLX_ERR_CURS_NOT_PREPARED, "The cursor is not prepared"},
         {"SLX_ERR_CURS_NOT_OPENED", SLX_ERR_CURS_NOT_OPENED, "The cursor is not opened"},
         {"SLX_ERR_CURS_READ_ONLY", SLX_ERR_CURS_READ_ONLY, "The cursor is read-only"},
@@ -39,8 +44,10 @@ TEST(SlxBaseMessagesTest, EachIdentifierYieldsItsText) {
         {"SLX_ERR_FIELD_NOT_FOUND", SLX_ERR_FIELD_NOT_FOUND, "Field \"%s\" not found"},
         {"SLX_ERR_PARAM_NOT_FOUND", SLX_ERR_PARAM_NOT_FOUND, "Host variable \"%s\" not found"},
         {"SLX_ERR_BLOB_REQUIRED", SLX_ERR_BLOB_REQUIRED, "Field \"%s\" is not a blob"},
-        {"SLX_ERR_BLOB_STREAM_INVALID", SLX_ERR_BLOB_STREAM_INVALID, "Not a valid stream parameter"},
-        {"SLX_ERR_BLOB_PICTURE_INVALID", SLX_ERR_BLOB_PICTURE_INVALID, "Not a valid picture parameter"},
+        {"SLX_ERR_BLOB_STREAM_INVALID", SLX_ERR_BLOB_STREAM_INVALID,
+         "Not a valid stream parameter"},
+        {"SLX_ERR_BLOB_PICTURE_INVALID", SLX_ERR_BLOB_PICTURE_INVALID,
+         "Not a valid picture parameter"},
         {"SLX_TXT_FALSE", SLX_TXT_FALSE, "False"},
         {"SLX_TXT_TRUE", SLX_TXT_TRUE, "True"},
     };

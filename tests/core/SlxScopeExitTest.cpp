@@ -1,7 +1,6 @@
 // TSlxScopeExit: runs on every way out unless dismissed; a raise already on
 // its way out is not replaced by one from the clean-up.
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 
@@ -16,7 +15,8 @@ TEST(SlxScopeExitTest, RunsOnLeavingAndNotWhenDismissed) {
         int Runs = 0;
         {
             TSlxScopeExit Guard([&] { ++Runs; });
-            if (Dismiss) Guard.Dismiss();
+            if (Dismiss)
+                Guard.Dismiss();
         }
         EXPECT_EQ(Runs, Dismiss ? 0 : 1);
     }

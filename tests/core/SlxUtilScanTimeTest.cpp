@@ -1,7 +1,6 @@
 // The SQL scanner in time linear in the text: runs of look-ahead words
 // ("is", "group", "order", "for") finish, and still scan as before.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -13,7 +12,8 @@ namespace {
 
 std::string Repeat(const std::string& Word, int Count) {
     std::string S;
-    for (int I = 0; I < Count; ++I) S += Word;
+    for (int I = 0; I < Count; ++I)
+        S += Word;
     return S;
 }
 
@@ -24,8 +24,10 @@ std::vector<TSlxTokenKind> Kinds(const std::string& Text) {
     const char* Pos = Text.c_str();
     for (;;) {
         TSlxTokenKind Kind = SlxReadSQLToken(Pos, Token, Clause);
-        if (Kind == tokEnd) break;
-        if (SlxIsClauseToken(Kind)) Clause = Kind;
+        if (Kind == tokEnd)
+            break;
+        if (SlxIsClauseToken(Kind))
+            Clause = Kind;
         Out.push_back(Kind);
     }
     return Out;
@@ -59,8 +61,10 @@ TEST(SlxUtilScanTimeTest, LookAheadStillJoinsItsWords) {
     };
     for (const auto& C : Cases) {
         std::vector<int> Got, Want;
-        for (auto K : Kinds(C.Text)) Got.push_back(int(K));
-        for (auto K : C.Kinds) Want.push_back(int(K));
+        for (auto K : Kinds(C.Text))
+            Got.push_back(int(K));
+        for (auto K : C.Kinds)
+            Want.push_back(int(K));
         EXPECT_EQ(Got, Want) << C.Text;
     }
 }

@@ -1,7 +1,6 @@
 // The SQL token scanner: token kinds, word rules, position handling.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,82 +39,79 @@ TEST_P(SlxUtilScannerReadOneTokenTest, KindTextAndPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, SlxUtilScannerReadOneTokenTest,
-    ::testing::Values(
-        OneToken{"", tokUnknown, tokEnd, "", ""},
-        OneToken{" ,\r\n ,", tokUnknown, tokEnd, "", ""},
-        OneToken{"abc def", tokUnknown, tokFieldName, "abc", " def"},
-        OneToken{"  ,abc,def", tokWhere, tokFieldName, "abc", ",def"},
-        OneToken{"abc def", tokFrom, tokTableName, "abc", " def"},
-        OneToken{"a\tb c", tokUnknown, tokFieldName, "a\tb", " c"},
-        OneToken{"count(*) from", tokSelect, tokFieldName, "count(*)", " from"},
-        OneToken{"a=b", tokWhere, tokFieldName, "a=b", ""},
-        OneToken{"a/b", tokWhere, tokFieldName, "a/b", ""},
-        OneToken{"a1 x", tokWhere, tokFieldName, "a1", " x"},
-        OneToken{"*", tokSelect, tokAllFields, "*", ""},
-        OneToken{"*", tokWhere, tokFieldName, "*", ""},
-        OneToken{".*", tokSelect, tokAllFields, "*", ""},
-        OneToken{"distinct a", tokSelect, tokDistinct, "distinct", " a"},
-        OneToken{"distinct a", tokWhere, tokFieldName, "distinct", " a"}));
+    ::testing::Values(OneToken{"", tokUnknown, tokEnd, "", ""},
+                      OneToken{" ,\r\n ,", tokUnknown, tokEnd, "", ""},
+                      OneToken{"abc def", tokUnknown, tokFieldName, "abc", " def"},
+                      OneToken{"  ,abc,def", tokWhere, tokFieldName, "abc", ",def"},
+                      OneToken{"abc def", tokFrom, tokTableName, "abc", " def"},
+                      OneToken{"a\tb c", tokUnknown, tokFieldName, "a\tb", " c"},
+                      OneToken{"count(*) from", tokSelect, tokFieldName, "count(*)", " from"},
+                      OneToken{"a=b", tokWhere, tokFieldName, "a=b", ""},
+                      OneToken{"a/b", tokWhere, tokFieldName, "a/b", ""},
+                      OneToken{"a1 x", tokWhere, tokFieldName, "a1", " x"},
+                      OneToken{"*", tokSelect, tokAllFields, "*", ""},
+                      OneToken{"*", tokWhere, tokFieldName, "*", ""},
+                      OneToken{".*", tokSelect, tokAllFields, "*", ""},
+                      OneToken{"distinct a", tokSelect, tokDistinct, "distinct", " a"},
+                      OneToken{"distinct a", tokWhere, tokFieldName, "distinct", " a"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Keywords, SlxUtilScannerReadOneTokenTest,
-    ::testing::Values(
-        OneToken{"asc", tokOrderBy, tokAscending, "asc", ""},
-        OneToken{"Ascending", tokOrderBy, tokAscending, "Ascending", ""},
-        OneToken{"DESC,", tokOrderBy, tokDescending, "DESC", ","},
-        OneToken{"descending", tokOrderBy, tokDescending, "descending", ""},
-        OneToken{"Select *", tokUnknown, tokSelect, "Select", " *"},
-        OneToken{"FROM t", tokSelect, tokFrom, "FROM", " t"},
-        OneToken{"where", tokFrom, tokWhere, "where", ""},
-        OneToken{"group by a", tokWhere, tokGroupBy, "group by", " a"},
-        OneToken{"GROUP \r\n  BY a", tokWhere, tokGroupBy, "GROUP BY", " a"},
-        OneToken{"group a", tokWhere, tokFieldName, "group", " a"},
-        OneToken{"having", tokGroupBy, tokHaving, "having", ""},
-        OneToken{"union", tokWhere, tokUnion, "union", ""},
-        OneToken{"plan", tokWhere, tokPlan, "plan", ""},
-        OneToken{"order   by x", tokWhere, tokOrderBy, "order by", " x"},
-        OneToken{"order x", tokFrom, tokTableName, "order", " x"},
-        OneToken{"for update", tokWhere, tokForUpdate, "for update", ""},
-        OneToken{"for read", tokWhere, tokFieldName, "for", " read"},
-        OneToken{"like 'a%'", tokWhere, tokLike, "like", " 'a%'"},
-        OneToken{"AND b", tokWhere, tokAnd, "AND", " b"},
-        OneToken{"or b", tokWhere, tokOr, "or", " b"},
-        OneToken{"null", tokWhere, tokValue, "null", ""},
-        OneToken{"NULL", tokFrom, tokValue, "NULL", ""},
-        OneToken{"is null and", tokWhere, tokIsNull, "is null", " and"},
-        OneToken{"is not null", tokWhere, tokIsNotNull, "is not null", ""},
-        OneToken{"IS   NOT\tNULL", tokWhere, tokValue, "IS", "   NOT\tNULL"},
-        OneToken{"IS  NOT  NULL x", tokWhere, tokIsNotNull, "IS NOT NULL", " x"},
-        OneToken{"is b", tokWhere, tokValue, "is", " b"},
-        OneToken{"is not b", tokWhere, tokValue, "is", " not b"}));
+    ::testing::Values(OneToken{"asc", tokOrderBy, tokAscending, "asc", ""},
+                      OneToken{"Ascending", tokOrderBy, tokAscending, "Ascending", ""},
+                      OneToken{"DESC,", tokOrderBy, tokDescending, "DESC", ","},
+                      OneToken{"descending", tokOrderBy, tokDescending, "descending", ""},
+                      OneToken{"Select *", tokUnknown, tokSelect, "Select", " *"},
+                      OneToken{"FROM t", tokSelect, tokFrom, "FROM", " t"},
+                      OneToken{"where", tokFrom, tokWhere, "where", ""},
+                      OneToken{"group by a", tokWhere, tokGroupBy, "group by", " a"},
+                      OneToken{"GROUP \r\n  BY a", tokWhere, tokGroupBy, "GROUP BY", " a"},
+                      OneToken{"group a", tokWhere, tokFieldName, "group", " a"},
+                      OneToken{"having", tokGroupBy, tokHaving, "having", ""},
+                      OneToken{"union", tokWhere, tokUnion, "union", ""},
+                      OneToken{"plan", tokWhere, tokPlan, "plan", ""},
+                      OneToken{"order   by x", tokWhere, tokOrderBy, "order by", " x"},
+                      OneToken{"order x", tokFrom, tokTableName, "order", " x"},
+                      OneToken{"for update", tokWhere, tokForUpdate, "for update", ""},
+                      OneToken{"for read", tokWhere, tokFieldName, "for", " read"},
+                      OneToken{"like 'a%'", tokWhere, tokLike, "like", " 'a%'"},
+                      OneToken{"AND b", tokWhere, tokAnd, "AND", " b"},
+                      OneToken{"or b", tokWhere, tokOr, "or", " b"},
+                      OneToken{"null", tokWhere, tokValue, "null", ""},
+                      OneToken{"NULL", tokFrom, tokValue, "NULL", ""},
+                      OneToken{"is null and", tokWhere, tokIsNull, "is null", " and"},
+                      OneToken{"is not null", tokWhere, tokIsNotNull, "is not null", ""},
+                      OneToken{"IS   NOT\tNULL", tokWhere, tokValue, "IS", "   NOT\tNULL"},
+                      OneToken{"IS  NOT  NULL x", tokWhere, tokIsNotNull, "IS NOT NULL", " x"},
+                      OneToken{"is b", tokWhere, tokValue, "is", " b"},
+                      OneToken{"is not b", tokWhere, tokValue, "is", " not b"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Punctuation, SlxUtilScannerReadOneTokenTest,
-    ::testing::Values(
-        OneToken{"owner.tab", tokFrom, tokTableName, "owner", ".tab"},
-        OneToken{"select.x", tokUnknown, tokTableName, "select", ".x"},
-        OneToken{".tab t", tokFrom, tokFieldName, "tab", " t"},
-        OneToken{".from", tokSelect, tokFieldName, "from", ""},
-        OneToken{"'it''s'", tokWhere, tokValue, "it", "'s'"},
-        OneToken{"\"My Tab\".x", tokFrom, tokTableName, "My Tab", ".x"},
-        OneToken{".\"col\" x", tokSelect, tokFieldName, "col", " x"},
-        OneToken{"`q` x", tokWhere, tokValue, "q", " x"},
-        OneToken{"'a \"b\" c'", tokWhere, tokValue, "a \"b\" c", ""},
-        OneToken{"ab'c'd", tokWhere, tokValue, "", "d"},
-        OneToken{"'abc def", tokWhere, tokFieldName, "'abc", " def"},
-        OneToken{"<= 1", tokWhere, tokPredicate, "<=", " 1"},
-        OneToken{"<>1", tokWhere, tokPredicate, "<>", "1"},
-        OneToken{"123.45 x", tokWhere, tokNumber, "123.45", " x"},
-        OneToken{"1a", tokWhere, tokNumber, "1", "a"},
-        OneToken{":= 5", tokUnknown, tokAssign, ":=", " 5"},
-        OneToken{"x:=5", tokUnknown, tokAssign, "x:=", "5"},
-        OneToken{":p,", tokWhere, tokFieldName, ":p", ","},
-        OneToken{"a::b c", tokWhere, tokFieldName, "a::b", " c"},
-        OneToken{"/* c */where", tokFrom, tokComment, "/* c */", "where"},
-        OneToken{"/*/ x */y", tokFrom, tokComment, "/*/ x */", "y"},
-        OneToken{"// line\nx", tokWhere, tokComment, "// line", "\nx"},
-        OneToken{"-- x // y\r\nz", tokWhere, tokFieldName, "--", " x // y\r\nz"},
-        OneToken{"/* open", tokWhere, tokComment, "/* open", ""}));
+    ::testing::Values(OneToken{"owner.tab", tokFrom, tokTableName, "owner", ".tab"},
+                      OneToken{"select.x", tokUnknown, tokTableName, "select", ".x"},
+                      OneToken{".tab t", tokFrom, tokFieldName, "tab", " t"},
+                      OneToken{".from", tokSelect, tokFieldName, "from", ""},
+                      OneToken{"'it''s'", tokWhere, tokValue, "it", "'s'"},
+                      OneToken{"\"My Tab\".x", tokFrom, tokTableName, "My Tab", ".x"},
+                      OneToken{".\"col\" x", tokSelect, tokFieldName, "col", " x"},
+                      OneToken{"`q` x", tokWhere, tokValue, "q", " x"},
+                      OneToken{"'a \"b\" c'", tokWhere, tokValue, "a \"b\" c", ""},
+                      OneToken{"ab'c'd", tokWhere, tokValue, "", "d"},
+                      OneToken{"'abc def", tokWhere, tokFieldName, "'abc", " def"},
+                      OneToken{"<= 1", tokWhere, tokPredicate, "<=", " 1"},
+                      OneToken{"<>1", tokWhere, tokPredicate, "<>", "1"},
+                      OneToken{"123.45 x", tokWhere, tokNumber, "123.45", " x"},
+                      OneToken{"1a", tokWhere, tokNumber, "1", "a"},
+                      OneToken{":= 5", tokUnknown, tokAssign, ":=", " 5"},
+                      OneToken{"x:=5", tokUnknown, tokAssign, "x:=", "5"},
+                      OneToken{":p,", tokWhere, tokFieldName, ":p", ","},
+                      OneToken{"a::b c", tokWhere, tokFieldName, "a::b", " c"},
+                      OneToken{"/* c */where", tokFrom, tokComment, "/* c */", "where"},
+                      OneToken{"/*/ x */y", tokFrom, tokComment, "/*/ x */", "y"},
+                      OneToken{"// line\nx", tokWhere, tokComment, "// line", "\nx"},
+                      OneToken{"-- x // y\r\nz", tokWhere, tokFieldName, "--", " x // y\r\nz"},
+                      OneToken{"/* open", tokWhere, tokComment, "/* open", ""}));
 
 // Reads a whole text the way the extractors do, taking clause kinds as the clause.
 std::vector<std::pair<TSlxTokenKind, std::string>> Scan(const std::string& Text) {
@@ -126,8 +122,10 @@ std::vector<std::pair<TSlxTokenKind, std::string>> Scan(const std::string& Text)
     for (int Guard = 0; Guard < 200; ++Guard) {
         TSlxTokenKind Kind = SlxReadSQLToken(Pos, Token, Clause);
         Tokens.emplace_back(Kind, Token);
-        if (SlxIsClauseToken(Kind)) Clause = Kind;
-        if (Kind == tokEnd) break;
+        if (SlxIsClauseToken(Kind))
+            Clause = Kind;
+        if (Kind == tokEnd)
+            break;
     }
     return Tokens;
 }

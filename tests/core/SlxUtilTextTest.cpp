@@ -1,7 +1,6 @@
 // Text and path helpers of SlxUtil.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -11,8 +10,12 @@ using namespace slx;
 
 namespace {
 
-int EntryA(int X) { return X + 1; }
-int EntryB(int X) { return X + 2; }
+int EntryA(int X) {
+    return X + 1;
+}
+int EntryB(int X) {
+    return X + 2;
+}
 
 TEST(SlxUtilTextAssignProcAddressTest, TakesTheAddressElseTheDefault) {
     using Fn = int (*)(int);
@@ -34,11 +37,8 @@ struct ConcatCase {
 
 TEST(SlxUtilTextConcateTest, JoinsWithSeparatorOnlyBetweenItems) {
     const ConcatCase Cases[] = {
-        {"", "a", "a", "a"},
-        {"a", "b", "a;b", "a;b"},
-        {"a", "", "a;", "a"},
-        {"", "", "", ""},
-        {"a;b", "c", "a;b;c", "a;b;c"},
+        {"", "a", "a", "a"}, {"a", "b", "a;b", "a;b"},       {"a", "", "a;", "a"},
+        {"", "", "", ""},    {"a;b", "c", "a;b;c", "a;b;c"},
     };
     for (const ConcatCase& C : Cases) {
         std::string Plain = C.S;
@@ -60,26 +60,16 @@ TEST(SlxUtilTextExtractFieldTest, PicksTheIndexedField) {
         int Index;
         const char* Field;
     } Cases[] = {
-        {"9.0.2.3436", ".", 1, "9"},
-        {"9.0.2.3436", ".", 4, "3436"},
-        {"9.0.2.3436", ".", 5, ""},
-        {"a;;b", ";", 1, "a"},
-        {"a;;b", ";", 2, ""},
-        {"a;;b", ";", 3, "b"},
-        {"a;", ";", 1, "a"},
-        {"a;", ";", 2, ""},
-        {"a;", ";", 3, ""},
-        {";a", ";", 1, ""},
-        {";a", ";", 2, "a"},
-        {"abc", ";", 1, "abc"},
-        {"abc", ";", 2, ""},
-        {"abc", ";", 0, ""},
-        {"abc", ";", -1, ""},
-        {"", ";", 1, ""},
-        {"a::b::c", "::", 2, "b"},
-        {"a::b::c", "::", 3, "c"},
-        {"a;b", "", 1, "a;b"},
-        {"a;b", "", 2, ""},
+        {"9.0.2.3436", ".", 1, "9"}, {"9.0.2.3436", ".", 4, "3436"},
+        {"9.0.2.3436", ".", 5, ""},  {"a;;b", ";", 1, "a"},
+        {"a;;b", ";", 2, ""},        {"a;;b", ";", 3, "b"},
+        {"a;", ";", 1, "a"},         {"a;", ";", 2, ""},
+        {"a;", ";", 3, ""},          {";a", ";", 1, ""},
+        {";a", ";", 2, "a"},         {"abc", ";", 1, "abc"},
+        {"abc", ";", 2, ""},         {"abc", ";", 0, ""},
+        {"abc", ";", -1, ""},        {"", ";", 1, ""},
+        {"a::b::c", "::", 2, "b"},   {"a::b::c", "::", 3, "c"},
+        {"a;b", "", 1, "a;b"},       {"a;b", "", 2, ""},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(SlxExtractField(C.S, C.Sep, C.Index), C.Field)
@@ -120,7 +110,8 @@ TEST(SlxUtilTextExtractFilePrefixTest, NamePartWithoutExtension) {
         {"sales.backup.db", "sales.backup"},
         {"", ""},
     };
-    for (const auto& C : Cases) EXPECT_EQ(SlxExtractFilePrefix(C.Path), C.Prefix) << C.Path;
+    for (const auto& C : Cases)
+        EXPECT_EQ(SlxExtractFilePrefix(C.Path), C.Prefix) << C.Path;
 }
 
 TEST(SlxUtilTextReplaceCharTest, ReplacesEachCharacterOnce) {

@@ -1,8 +1,7 @@
 // Blob streams: write, seek, truncate, size, read-back; the manager's lookup.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,8 @@ public:
     int32_t Read(void* Data, int32_t Count) override {
         const int32_t Left = std::max(0, ContentSize() - CurrentPosition());
         const int32_t N = std::clamp(Count, 0, Left);
-        if (N > 0) std::memcpy(Data, Buffer() + CurrentPosition(), std::size_t(N));
+        if (N > 0)
+            std::memcpy(Data, Buffer() + CurrentPosition(), std::size_t(N));
         FPosition += N;
         return N;
     }
@@ -66,8 +66,8 @@ TEST(SolenBlobStreamTest, WritesAppendAtTheEnd) {
     EXPECT_TRUE(S.Modified());
     EXPECT_FALSE(S.IsNull());
     EXPECT_EQ(S.GetBlobSize(), 5);
-    EXPECT_EQ(S.Size(), 5);              // the inherited size query seeks to the end...
-    EXPECT_EQ(S.CurrentPosition(), 5);   // ...and back
+    EXPECT_EQ(S.Size(), 5);             // the inherited size query seeks to the end...
+    EXPECT_EQ(S.CurrentPosition(), 5);  // ...and back
     EXPECT_EQ(Content(S), "abcde");
 }
 
@@ -196,7 +196,8 @@ TEST(SolenBlobStreamTest, WriteThatLeavesNoContentMarksNull) {
 TEST(SolenBlobStreamTest, ReadsBackWhatWasWritten) {
     TTestBlobStream S(nullptr, "b");
     std::vector<uint8_t> Data(1000);
-    for (std::size_t I = 0; I < Data.size(); ++I) Data[I] = uint8_t(I * 7);
+    for (std::size_t I = 0; I < Data.size(); ++I)
+        Data[I] = uint8_t(I * 7);
     S.WriteBuffer(Data.data(), int32_t(Data.size()));
     S.SetPosition(0);
     std::vector<uint8_t> Back(Data.size());
@@ -284,7 +285,8 @@ TEST(SolenBlobStreamManagerTest, ClearAndDestructionFreeEveryStream) {
     TTestBlobStream::Destroyed = 0;
     {
         TSolenBlobManager Manager(nullptr);
-        for (const char* Name : {"a", "b", "c"}) WriteText(*new TTestBlobStream(&Manager, Name), "x");
+        for (const char* Name : {"a", "b", "c"})
+            WriteText(*new TTestBlobStream(&Manager, Name), "x");
         Manager.Clear();
         EXPECT_EQ(Manager.Count(), 0);
         EXPECT_EQ(TTestBlobStream::Destroyed, 3);

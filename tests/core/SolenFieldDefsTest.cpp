@@ -1,7 +1,6 @@
 // Column and variable descriptors: layout, lookup, ownership, the value buffer.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -67,7 +66,8 @@ TEST(SolenFieldDefsTest, GetItemOutsideTheListIsNone) {
     EXPECT_EQ(Defs.GetItem(0), nullptr);
     AddSized(Defs, "a", 4);
     AddSized(Defs, "b", 4);
-    for (int32_t Index : {-1, 2, 100, -100}) EXPECT_EQ(Defs.GetItem(Index), nullptr) << Index;
+    for (int32_t Index : {-1, 2, 100, -100})
+        EXPECT_EQ(Defs.GetItem(Index), nullptr) << Index;
     EXPECT_NE(Defs.GetItem(1), nullptr);
 }
 
@@ -80,9 +80,10 @@ TEST(SolenFieldDefsTest, LookupIgnoresCaseAndTakesTheFirst) {
     struct {
         const char* Key;
         int32_t Index;
-    } Cases[] = {{"name", 1}, {"Name", 1}, {"NAME", 1}, {"id", 0},
-                 {"\xe4rger", 3}, {"missing", -1}, {"", -1}, {"nam", -1}};
-    for (const auto& C : Cases) EXPECT_EQ(Defs.IndexOf(C.Key), C.Index) << C.Key;
+    } Cases[] = {{"name", 1},     {"Name", 1},     {"NAME", 1}, {"id", 0},
+                 {"\xe4rger", 3}, {"missing", -1}, {"", -1},    {"nam", -1}};
+    for (const auto& C : Cases)
+        EXPECT_EQ(Defs.IndexOf(C.Key), C.Index) << C.Key;
     EXPECT_EQ(Defs.FieldByName("name"), Name);
     EXPECT_EQ(Defs.FieldByName("\xe4RGER"), Umlaut);
     EXPECT_EQ(Defs.FieldByName("missing"), nullptr);
@@ -138,7 +139,8 @@ TEST(SolenFieldDefsTest, AnyBlobOnlyForMemoAndBlob) {
 
 bool AllZero(const uint8_t* P, int32_t N) {
     for (int32_t I = 0; I < N; ++I)
-        if (P[I] != 0) return false;
+        if (P[I] != 0)
+            return false;
     return true;
 }
 

@@ -1,9 +1,8 @@
 // Value conversions that never raise, byte arrays, and long column values
 // moved between blob streams and application streams or pictures.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "platform/vcl/Graphics.h"
 #include "support/core/Raised.h"
@@ -25,9 +24,9 @@ TEST(SolenSQLConvertTest, SetVarToIntTable) {
         int32_t Expected;
     };
     const Case Cases[] = {
-        {vcl::Null(), 0},       {vcl::Variant(), 0},     {vcl::Variant("12"), 12},
-        {kNotANumber, 0},       {vcl::Variant(true), 1}, {vcl::Variant(false), 0},
-        {vcl::Variant(-7), -7}, {vcl::Variant(3.0), 3},  {vcl::Variant(1LL << 40), 0},
+        {vcl::Null(), 0},          {vcl::Variant(), 0},     {vcl::Variant("12"), 12},
+        {kNotANumber, 0},          {vcl::Variant(true), 1}, {vcl::Variant(false), 0},
+        {vcl::Variant(-7), -7},    {vcl::Variant(3.0), 3},  {vcl::Variant(1LL << 40), 0},
         {vcl::VarArrayOf({1}), 0},
     };
     for (size_t I = 0; I < std::size(Cases); ++I)
@@ -40,8 +39,11 @@ TEST(SolenSQLConvertTest, SetVarToInt64Table) {
         int64_t Expected;
     };
     const Case Cases[] = {
-        {vcl::Null(), 0},        {vcl::Variant("12"), 12},      {kNotANumber, 0},
-        {vcl::Variant(true), 1}, {vcl::Variant(1LL << 40), 1LL << 40},
+        {vcl::Null(), 0},
+        {vcl::Variant("12"), 12},
+        {kNotANumber, 0},
+        {vcl::Variant(true), 1},
+        {vcl::Variant(1LL << 40), 1LL << 40},
         {vcl::Variant(-5), -5},
     };
     for (size_t I = 0; I < std::size(Cases); ++I)
@@ -54,8 +56,12 @@ TEST(SolenSQLConvertTest, SetVarToFloatTable) {
         double Expected;
     };
     const Case Cases[] = {
-        {vcl::Null(), 0.0},         {vcl::Variant(2.5), 2.5},      {vcl::Variant(3), 3.0},
-        {vcl::Variant(true), 1.0},  {vcl::Variant(false), 0.0},    {kNotANumber, 0.0},
+        {vcl::Null(), 0.0},
+        {vcl::Variant(2.5), 2.5},
+        {vcl::Variant(3), 3.0},
+        {vcl::Variant(true), 1.0},
+        {vcl::Variant(false), 0.0},
+        {kNotANumber, 0.0},
         {vcl::Variant(vcl::Currency::FromScaled(12345)), 1.2345},
     };
     for (size_t I = 0; I < std::size(Cases); ++I)
@@ -201,8 +207,8 @@ TEST_F(SolenSQLConvertBlobsTest, BlobToStreamReplacesTheContentOfAMemoryStream) 
         const char* Old;
         int64_t Position;
     };
-    for (const Case& C : {Case{"", 0}, Case{"0123456789abcdef", 16}, Case{"0123456789", 4},
-                          Case{"xy", 2}}) {
+    for (const Case& C :
+         {Case{"", 0}, Case{"0123456789abcdef", 16}, Case{"0123456789", 4}, Case{"xy", 2}}) {
         SCOPED_TRACE(C.Old);
         vcl::TMemoryStream M;
         M.WriteBuffer(C.Old, int32_t(std::strlen(C.Old)));
@@ -259,8 +265,7 @@ TEST_F(SolenSQLConvertBlobsTest, ChecksRunInOrderAndLeaveTheValueUntouched) {
          [&](auto& Q) { Q.BlobToGraphic("DATA", nullptr, gtBitmap); },
          SLX_ERR_BLOB_PICTURE_INVALID},
         {"read side: unknown picture column", true,
-         [&](auto& Q) { Q.BlobToGraphic("missing", &P, gtBitmap); },
-         "Field \"missing\" not found"},
+         [&](auto& Q) { Q.BlobToGraphic("missing", &P, gtBitmap); }, "Field \"missing\" not found"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);

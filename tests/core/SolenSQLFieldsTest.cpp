@@ -1,9 +1,8 @@
 // Columns of the current record: lookup by position and name, metadata,
 // reading and writing values, null marks, dirty tracking, clears, bounded
 // settings.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "support/core/Raised.h"
 #include "support/core/RecordingSQL.h"
@@ -40,8 +39,12 @@ TEST_F(SolenSQLFieldsTest, ColumnsAreFoundByPositionOrByNameIgnoringCase) {
         const char* Name;
     };
     const Case Cases[] = {
-        {0, "ID"},           {1, "NAME"},          {vcl::Variant(short(2)), "AMOUNT"},
-        {"name", "NAME"},    {"Amount", "AMOUNT"}, {vcl::Variant(4LL), "NOTE"},
+        {0, "ID"},
+        {1, "NAME"},
+        {vcl::Variant(short(2)), "AMOUNT"},
+        {"name", "NAME"},
+        {"Amount", "AMOUNT"},
+        {vcl::Variant(4LL), "NOTE"},
         {"rowkey", "ROWKEY"},
     };
     for (const Case& C : Cases) {
@@ -259,8 +262,8 @@ TEST_F(SolenSQLFieldsTest, BoundedSettingsIgnoreValuesOutOfRange) {
         int32_t Value;
         bool Accepted;
     };
-    for (const Case& C : {Case{0, true}, Case{32763, true}, Case{100, true}, Case{-1, false},
-                          Case{32764, false}}) {
+    for (const Case& C :
+         {Case{0, true}, Case{32763, true}, Case{100, true}, Case{-1, false}, Case{32764, false}}) {
         Sql().SetBlobSize(7);
         Sql().SetBlobSize(C.Value);
         EXPECT_EQ(Sql().BlobSize(), C.Accepted ? C.Value : 7) << C.Value;

@@ -1,8 +1,7 @@
 // Statement life cycle: prepare, open, close, unprepare and execute on both
 // sides, reuse of prepared texts and bound variables, repositioning.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "platform/win/Windows.h"
 #include "support/core/Raised.h"
@@ -147,9 +146,9 @@ TEST_F(SolenSQLLifecycleTest, AFailingStepStopsTheOpenAndKeepsWhatWasReached) {
         bool Prepared;
         int Opens;
     };
-    for (const Case& C : {Case{"InternalPrepareOpen", false, 0},
-                          Case{"InternalBindOpenVariables", true, 0},
-                          Case{"InternalOpen", true, 1}}) {
+    for (const Case& C :
+         {Case{"InternalPrepareOpen", false, 0}, Case{"InternalBindOpenVariables", true, 0},
+          Case{"InternalOpen", true, 1}}) {
         SCOPED_TRACE(C.Slot);
         Sql().UnprepareOpen();
         Sql().ClearCalls();
@@ -281,8 +280,8 @@ TEST_F(SolenSQLLifecycleTest, ExecuteSideReusesItsTextAndVariables) {
 }
 
 TEST_F(SolenSQLLifecycleTest, AFailingExecuteStepStopsTheSequence) {
-    for (const char* Slot : {"InternalPrepareExecute", "InternalBindExecVariables",
-                             "InternalExecute"}) {
+    for (const char* Slot :
+         {"InternalPrepareExecute", "InternalBindExecVariables", "InternalExecute"}) {
         SCOPED_TRACE(Slot);
         Sql().UnprepareExecute();
         Sql().ClearCalls();

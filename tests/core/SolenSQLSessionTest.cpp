@@ -1,9 +1,8 @@
 // The statement's link to its session: binding and unbinding, operations
 // without a session (at run time and in the IDE), disconnects, freed
 // libraries and destruction order.
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 #include "support/core/Raised.h"
 #include "support/core/RecordingSQL.h"

@@ -1,9 +1,8 @@
 // Parameter values: the value-array rule, typing of host variables with the
 // memo/blob overflow rule, reuse and rebuilding of variable lists, unique
 // descriptor names.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "support/core/RecordingSQL.h"
 
@@ -74,8 +73,8 @@ TEST_F(SolenSQLValuesTest, APreparedArrayAsTheOnlyElementStandsForTheWholeList) 
 TEST_F(SolenSQLValuesTest, AnArrayFollowedByMoreValuesKeepsEveryValue) {
     // Taking the first element's array would silently drop 3.
     Sql().Columns = {{"ID", stInteger, 4}};
-    ASSERT_TRUE(Sql().Open("select ID from T where A = ? and B = ?",
-                           {vcl::VarArrayOf({1, 2}), 3}, true));
+    ASSERT_TRUE(
+        Sql().Open("select ID from T where A = ? and B = ?", {vcl::VarArrayOf({1, 2}), 3}, true));
     ASSERT_EQ(Sql().OpenVariables()->GetCount(), 2);
     EXPECT_EQ(Sql().OpenVariables()->GetItem(0)->FieldType(), stUnknown);
     EXPECT_EQ(Sql().OpenVariables()->GetItem(1)->FieldType(), stInteger);
@@ -94,7 +93,8 @@ struct TypeCase {
     int32_t Len;
 };
 
-class SolenSQLValuesTypingTest : public SolenSQLValuesTest, public ::testing::WithParamInterface<TypeCase> {};
+class SolenSQLValuesTypingTest : public SolenSQLValuesTest,
+                                 public ::testing::WithParamInterface<TypeCase> {};
 
 TEST_P(SolenSQLValuesTypingTest, TypeAndLengthFollowTheVariantType) {
     const TypeCase& C = GetParam();

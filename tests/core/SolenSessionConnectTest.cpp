@@ -1,15 +1,14 @@
 // Connecting and disconnecting a session, counting datasets, attaching a
 // foreign handle, transactions and the end of loading.
 #include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
-#include "support/core/RecordingSession.h"
 #include "core/SlxBase.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Windows.h"
+#include "support/core/RecordingSession.h"
 
 using namespace slx;
 using slxtest::TRecordingSession;
@@ -53,7 +52,8 @@ TEST_F(SolenSessionConnectTest, SecondConnectNeedsNoLibraryWork) {
     S->Close();
     S->ClearCalls();
     S->Open();
-    EXPECT_EQ(S->Joined(), "BeforeConnect InternalSetHandle(none) InternalOpenDatabase AfterConnect");
+    EXPECT_EQ(S->Joined(),
+              "BeforeConnect InternalSetHandle(none) InternalOpenDatabase AfterConnect");
 }
 
 TEST_F(SolenSessionConnectTest, OpenWhenConnectedAndCloseWhenDisconnectedDoNothing) {
@@ -105,7 +105,8 @@ TEST_F(SolenSessionConnectTest, SetConnectedOpensAndCloses) {
 
 // A failing step of the connect leaves the session disconnected; BeforeConnect
 // has fired, AfterConnect has not, and a later connect works.
-class SolenSessionConnectFailureTest : public SolenSessionConnectTest, public ::testing::WithParamInterface<const char*> {};
+class SolenSessionConnectFailureTest : public SolenSessionConnectTest,
+                                       public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SolenSessionConnectFailureTest, LeavesSessionDisconnected) {
     S->FailSlots = {GetParam()};
@@ -261,9 +262,10 @@ TEST_F(SolenSessionConnectTest, IndexesOutsideTheListsGiveNoneOrRaise) {
 TEST_F(SolenSessionConnectTest, SetHandleAttachesWithoutConnecting) {
     char Foreign[8] = "FOREIGN";
     S->SetHandle(Foreign);
-    EXPECT_EQ(S->Joined(),
-              "InternalLoadLibraryProcs InternalInitLibrary BeforeConnect InternalSetHandle(handle) "
-              "AfterConnect");
+    EXPECT_EQ(
+        S->Joined(),
+        "InternalLoadLibraryProcs InternalInitLibrary BeforeConnect InternalSetHandle(handle) "
+        "AfterConnect");
     EXPECT_TRUE(S->Connected());
     EXPECT_TRUE(S->HandleAttached());
     EXPECT_EQ(S->Handle(), Foreign);
@@ -281,7 +283,8 @@ TEST_F(SolenSessionConnectTest, CloseDetachesAForeignHandleWithoutDisconnectingI
     // The next Open uses the session's own connection again.
     S->ClearCalls();
     S->Open();
-    EXPECT_EQ(S->Joined(), "BeforeConnect InternalSetHandle(none) InternalOpenDatabase AfterConnect");
+    EXPECT_EQ(S->Joined(),
+              "BeforeConnect InternalSetHandle(none) InternalOpenDatabase AfterConnect");
     EXPECT_FALSE(S->HandleAttached());
 }
 
@@ -354,9 +357,12 @@ struct EndCase {
     const char* Call;
     bool End(TRecordingSession* S) const { return IsCommit ? S->Commit() : S->Rollback(); }
 };
-void PrintTo(const EndCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const EndCase& C, std::ostream* Os) {
+    *Os << C.Name;
+}
 
-class SolenSessionConnectTransactionEndTest : public SolenSessionConnectTest, public ::testing::WithParamInterface<EndCase> {};
+class SolenSessionConnectTransactionEndTest : public SolenSessionConnectTest,
+                                              public ::testing::WithParamInterface<EndCase> {};
 
 // Commit and Rollback clear the flag whatever the client says, and report
 // the outcome, so a caller without exceptions sees a failed end.
@@ -382,11 +388,10 @@ TEST_P(SolenSessionConnectTransactionEndTest, RaisesWithWantExceptions) {
     EXPECT_THROW(GetParam().End(S), ESolenException);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommitAndRollback, SolenSessionConnectTransactionEndTest,
-    ::testing::Values(EndCase{"Commit", true, "InternalCommit(false)"},
-                      EndCase{"Rollback", false, "InternalRollback"}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(CommitAndRollback, SolenSessionConnectTransactionEndTest,
+                         ::testing::Values(EndCase{"Commit", true, "InternalCommit(false)"},
+                                           EndCase{"Rollback", false, "InternalRollback"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(SolenSessionConnectTest, FailedStartTransactionIsReported) {
     Connect();
@@ -464,7 +469,8 @@ struct LoadCase {
     bool ConnectedAfter;
 };
 
-class SolenSessionConnectLoadingTest : public SolenSessionConnectTest, public ::testing::WithParamInterface<LoadCase> {};
+class SolenSessionConnectLoadingTest : public SolenSessionConnectTest,
+                                       public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(SolenSessionConnectLoadingTest, AppliesTheStoredConnectedAtTheEnd) {
     const LoadCase& C = GetParam();
@@ -527,12 +533,9 @@ TEST_F(SolenSessionConnectTest, ConnectFailureWhileDesigningWithoutHookIsDropped
 TEST(SolenSessionConnectDefaultsTest, ConstructedStateMatchesThePublishedDefaults) {
     vcl::TOwned<TRecordingSession> S(vcl::Create<TRecordingSession>(nullptr));
     const std::map<std::string, bool> Flags = {
-        {"AutoCommit", S->AutoCommit()},
-        {"CommitOnDisconnect", S->CommitOnDisconnect()},
-        {"Connected", S->Connected()},
-        {"ConnectOnLoading", S->ConnectOnLoading()},
-        {"KeepConnection", S->KeepConnection()},
-        {"OEMConvert", S->OEMConvert()},
+        {"AutoCommit", S->AutoCommit()},         {"CommitOnDisconnect", S->CommitOnDisconnect()},
+        {"Connected", S->Connected()},           {"ConnectOnLoading", S->ConnectOnLoading()},
+        {"KeepConnection", S->KeepConnection()}, {"OEMConvert", S->OEMConvert()},
         {"WantExceptions", S->WantExceptions()},
     };
     int WithDefault = 0;

@@ -3,7 +3,6 @@
 // bin/fakelibs/fakeclient.dll (a second copy) and bin/fakelibs/fakeonly.dll
 // (only in that folder).
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "core/SlxBase.h"
@@ -63,7 +62,7 @@ struct PathCase {
 };
 
 class SolenSessionLibraryPathTest : public SolenSessionLibraryTest,
-                           public ::testing::WithParamInterface<PathCase> {};
+                                    public ::testing::WithParamInterface<PathCase> {};
 
 // An explicit folder wins over the search, blanks around it are dropped and
 // one separator is appended.
@@ -129,7 +128,7 @@ struct LoadFailCase {
 };
 
 class SolenSessionLibraryLoadFailureTest : public SolenSessionLibraryTest,
-                                  public ::testing::WithParamInterface<LoadFailCase> {};
+                                           public ::testing::WithParamInterface<LoadFailCase> {};
 
 TEST_P(SolenSessionLibraryLoadFailureTest, RaisesLoadFailedWithFileAndSystemText) {
     const LoadFailCase& C = GetParam();
@@ -236,10 +235,12 @@ struct SetterCase {
         return IsFile ? S->LibraryFile() : S->LibraryPath();
     }
 };
-void PrintTo(const SetterCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const SetterCase& C, std::ostream* Os) {
+    *Os << C.Name;
+}
 
 class SolenSessionLibrarySettingTest : public SolenSessionLibraryTest,
-                              public ::testing::WithParamInterface<SetterCase> {};
+                                       public ::testing::WithParamInterface<SetterCase> {};
 
 TEST_P(SolenSessionLibrarySettingTest, RefusedWhileConnected) {
     S->Open();
@@ -276,10 +277,10 @@ TEST_P(SolenSessionLibrarySettingTest, ChangeWhileDisconnectedFreesTheLibrary) {
     EXPECT_EQ(GetParam().Get(S), "changed");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FileAndPath, SolenSessionLibrarySettingTest,
-    ::testing::Values(SetterCase{"LibraryFile", true}, SetterCase{"LibraryPath", false}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(FileAndPath, SolenSessionLibrarySettingTest,
+                         ::testing::Values(SetterCase{"LibraryFile", true},
+                                           SetterCase{"LibraryPath", false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(SolenSessionLibraryTest, NewFolderIsLoadedOnTheNextNeed) {
     EXPECT_EQ(LoadedCopy(), "search");

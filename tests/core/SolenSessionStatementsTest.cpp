@@ -2,7 +2,6 @@
 // unprepare on disconnect, re-binding after the library was freed, and what
 // a destroyed session leaves behind.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

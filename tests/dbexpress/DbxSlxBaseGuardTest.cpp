@@ -1,8 +1,7 @@
 // The boundary guard of every interface method: what each kind of exception
 // becomes, and the error list the host reads.
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
 
@@ -40,7 +39,8 @@ TEST(DbxSlxBaseGuardTest, EveryExceptionBecomesAResult) {
 
 TEST(DbxSlxBaseGuardTest, ErrorTextFitsItsSixteenBitLength) {
     slx::TSlxErrorList Errors;
-    for (int I = 0; I < 5000; ++I) Errors.Add(std::string(20, char('a' + I % 26)));
+    for (int I = 0; I < 5000; ++I)
+        Errors.Add(std::string(20, char('a' + I % 26)));
     const int16_t Len = Errors.Length();
     EXPECT_EQ(size_t(Len), slx::TSlxErrorList::MaxTextLength);
     std::vector<char> Buffer(size_t(Len) + 2, '#');

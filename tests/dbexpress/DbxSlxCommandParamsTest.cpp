@@ -14,8 +14,9 @@ class DbxSlxCommandParamsTest : public DbxFixture {
 protected:
     void SetUp() override {
         DbxFixture::SetUp();
-        Exec("create table p(id integer, v varchar(40), d date, m long varchar, lb long binary, "
-             "b bit, i integer, f double, bin binary(8), t time, ts timestamp, bi bigint)");
+        Exec(
+            "create table p(id integer, v varchar(40), d date, m long varchar, lb long binary, "
+            "b bit, i integer, f double, bin binary(8), t time, ts timestamp, bi bigint)");
     }
     // Inserts one parameter of the given type into column Column of a new row
     // Id; returns setParameter's result (and executes only on success).
@@ -37,8 +38,8 @@ protected:
         return R;
     }
     std::string Stored(int32_t Id, const char* Expr) {
-        const auto Rows = SqliteRows(std::string("select ") + Expr + " from p where id = " +
-                                     std::to_string(Id));
+        const auto Rows =
+            SqliteRows(std::string("select ") + Expr + " from p where id = " + std::to_string(Id));
         return Rows.empty() ? "<no row>" : Rows[0];
     }
     std::string LastError;
@@ -49,7 +50,7 @@ TEST_F(DbxSlxCommandParamsTest, EveryLogicalTypeReachesTheDatabase) {
     const int32_t I32 = 2000000001;
     const double F = 3.25;
     const uint8_t True = 1;
-    const int32_t Day = 693594 + 43831;         // 2020-01-01
+    const int32_t Day = 693594 + 43831;  // 2020-01-01
     const int32_t Time = ((12 * 60 + 34) * 60 + 56) * 1000 + 789;
     const double Stamp = (double(Day) * 86400000.0) + 3723004;  // 01:02:03.004
     const dbx::TDbxTimeStamp Rec{2021, 2, 3, 4, 5, 6, 7};
@@ -85,7 +86,8 @@ TEST_F(DbxSlxCommandParamsTest, EveryLogicalTypeReachesTheDatabase) {
         ASSERT_EQ(Insert(Id, K.Column, K.Type, K.SubType, K.Buffer, K.Length), 0) << K.Column;
         const std::string Got = Stored(Id, K.Expr);
         // Stored texts of times may carry more digits than the value needs.
-        EXPECT_EQ(Got.substr(0, K.Want.size()), K.Want) << "type " << K.Type << " into " << K.Column;
+        EXPECT_EQ(Got.substr(0, K.Want.size()), K.Want)
+            << "type " << K.Type << " into " << K.Column;
         if (Got.size() > K.Want.size()) {
             EXPECT_EQ(Got.find_first_not_of("0", K.Want.size()), std::string::npos) << Got;
         }
@@ -119,10 +121,14 @@ TEST_F(DbxSlxCommandParamsTest, DatesAndTimesOutOfRangeAreRefusedByName) {
         uint16_t Type;
         const void* Buffer;
     };
-    const Case Cases[] = {{"d", dbx::fldDate, &Day0},        {"d", dbx::fldDate, &DayHuge},
-                          {"t", dbx::fldTime, &Time24},      {"ts", dbx::fldTimeStamp, &StampNeg},
-                          {"ts", dbx::fldTimeStamp, &StampHuge}, {"ts", dbx::fldDateTime, &BadMonth},
-                          {"ts", dbx::fldDateTime, &BadHour}, {"ts", dbx::fldDateTime, &BadMs},
+    const Case Cases[] = {{"d", dbx::fldDate, &Day0},
+                          {"d", dbx::fldDate, &DayHuge},
+                          {"t", dbx::fldTime, &Time24},
+                          {"ts", dbx::fldTimeStamp, &StampNeg},
+                          {"ts", dbx::fldTimeStamp, &StampHuge},
+                          {"ts", dbx::fldDateTime, &BadMonth},
+                          {"ts", dbx::fldDateTime, &BadHour},
+                          {"ts", dbx::fldDateTime, &BadMs},
                           {"ts", dbx::fldDateTime, &Zero}};
     for (const Case& K : Cases) {
         EXPECT_EQ(Insert(1, K.Column, K.Type, 0, K.Buffer, 16), 6) << K.Type;
@@ -131,8 +137,9 @@ TEST_F(DbxSlxCommandParamsTest, DatesAndTimesOutOfRangeAreRefusedByName) {
 }
 
 TEST_F(DbxSlxCommandParamsTest, OutputValuesThroughGetParameter) {
-    Exec("create procedure o(out s varchar(20), out n integer, out b long binary) "
-         "begin set s = 'hello'; set n = 7; set b = 'xyz'; end");
+    Exec(
+        "create procedure o(out s varchar(20), out n integer, out b long binary) "
+        "begin set s = 'hello'; set n = 7; set b = 'xyz'; end");
     DbxRef<dbx::ISQLCommand> C = NewCommand(Conn());
     ASSERT_EQ(C->SetOption(dbx::eCommStoredProc, 1), 0);
     ASSERT_EQ(C->prepare("o", 3), 0) << DbxErrorText(C.get());

@@ -115,8 +115,10 @@ TEST_F(DbxSlxCommandTest, CommandOptions) {
     D->GetOption(dbx::eCommBlobSize, &V, 4, nullptr);
     EXPECT_EQ(V, 9);
     EXPECT_EQ(D->SetOption(dbx::eCommPackageName, 1), 0);
-    for (int32_t O : {0, 2, 3, 8, 11, 100}) EXPECT_EQ(D->SetOption(O, 0), 5) << O;
-    for (int32_t O : {0, 7, 10}) EXPECT_EQ(D->GetOption(O, &V, 4, nullptr), 5) << O;
+    for (int32_t O : {0, 2, 3, 8, 11, 100})
+        EXPECT_EQ(D->SetOption(O, 0), 5) << O;
+    for (int32_t O : {0, 7, 10})
+        EXPECT_EQ(D->GetOption(O, &V, 4, nullptr), 5) << O;
 }
 
 TEST_F(DbxSlxCommandTest, ProcedureCallTextsFromTheCatalog) {
@@ -155,8 +157,9 @@ TEST_F(DbxSlxCommandTest, FailedCatalogRequestReportsItsText) {
 }
 
 TEST_F(DbxSlxCommandTest, TwoResultSetsThroughGetNextCursor) {
-    Exec("create procedure two() begin select id from t where id < 3 order by id; "
-         "select 'x' as s, 7 as n; end");
+    Exec(
+        "create procedure two() begin select id from t where id < 3 order by id; "
+        "select 'x' as s, 7 as n; end");
     DbxRef<dbx::ISQLCommand> C = NewCommand(Conn());
     ASSERT_EQ(C->prepare("call two()", 0), 0) << DbxErrorText(C.get());
     DbxRef<dbx::ISQLCursor> First, Second, None;

@@ -1,7 +1,6 @@
 // The connect-string parser on its own: the split of a table of texts, key
 // recognition, the readers of the recognised values and a large text.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -52,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {ckCommitOnDisconnect, "false"},
                    {ckOEMConvert, "on"},
                    {ckOther, ""}}},
-        SplitCase{"trimblanks=1;trimblanks=0", {{ckTrimBlanks, "1"}, {ckTrimBlanks, "0"}, {ckOther, ""}}},
+        SplitCase{"trimblanks=1;trimblanks=0",
+                  {{ckTrimBlanks, "1"}, {ckTrimBlanks, "0"}, {ckOther, ""}}},
         SplitCase{"a=1\0b=2", {{ckOther, "a=1"}}},
         SplitCase{"x)=1;y}=2", {{ckOther, "x)=1;y}=2"}}}));
 
@@ -76,15 +76,20 @@ TEST(DbxSlxConnectStringReadTest, RecognisedValuesAndTheirDefaults) {
 }
 
 TEST(DbxSlxConnectStringReadTest, BooleanAndServerTypeTexts) {
-    const std::pair<const char*, bool> Booleans[] = {{"true", true}, {"ON", true}, {"1", true},
-                                                     {"True", true}, {"", false}, {"yes", false},
-                                                     {"0", false}, {"truex", false}};
+    const std::pair<const char*, bool> Booleans[] = {
+        {"true", true}, {"ON", true},   {"1", true},  {"True", true},
+        {"", false},    {"yes", false}, {"0", false}, {"truex", false}};
     for (auto [Text, Want] : Booleans)
         EXPECT_EQ(TSQLConnectionParamsParser::StrToBoolean(Text), Want) << Text;
-    const std::pair<const char*, TAsaServerType> Types[] = {
-        {"stserver", stServer},      {"server", stServer},       {"1", stServer},
-        {"StWorkgroup", stWorkgroup}, {"WORKGROUP", stWorkgroup}, {"2", stWorkgroup},
-        {"7", stClient},             {"", stClient},             {"client", stClient}};
+    const std::pair<const char*, TAsaServerType> Types[] = {{"stserver", stServer},
+                                                            {"server", stServer},
+                                                            {"1", stServer},
+                                                            {"StWorkgroup", stWorkgroup},
+                                                            {"WORKGROUP", stWorkgroup},
+                                                            {"2", stWorkgroup},
+                                                            {"7", stClient},
+                                                            {"", stClient},
+                                                            {"client", stClient}};
     for (auto [Text, Want] : Types)
         EXPECT_EQ(TSQLConnectionParamsParser::StrToServerType(Text), Want) << Text;
 }
@@ -104,9 +109,11 @@ TEST(DbxSlxConnectStringReadTest, OneMegabyteTextSplitsWithoutLoss) {
     EXPECT_EQ(Others.compare(0, 9, "k0='v;0';"), 0);
     // Every entry is kept, its quoted ";" inside it, and the last one whole.
     size_t Count = 0;
-    for (size_t Pos = 0; (Pos = Others.find("='v;", Pos)) != std::string::npos; ++Pos) ++Count;
+    for (size_t Pos = 0; (Pos = Others.find("='v;", Pos)) != std::string::npos; ++Pos)
+        ++Count;
     EXPECT_EQ(Count, size_t(Entries));
-    const std::string Last = "k" + std::to_string(Entries - 1) + "='v;" + std::to_string(Entries - 1) + "'";
+    const std::string Last =
+        "k" + std::to_string(Entries - 1) + "='v;" + std::to_string(Entries - 1) + "'";
     EXPECT_EQ(Others.substr(Others.size() - Last.size()), Last);
 }
 

@@ -13,8 +13,8 @@ class DbxSlxConnectionTest : public DbxFixture {
 protected:
     // The connect string the session handed to the client library (the
     // stand-in records it with passwords masked).
-    std::string RecordedConnect(const std::string& Database, const char* User,
-                                const char* Password, dbx::SQLResult Expect) {
+    std::string RecordedConnect(const std::string& Database, const char* User, const char* Password,
+                                dbx::SQLResult Expect) {
         DbxRef<dbx::ISQLConnection> C = NewConnection();
         Lib().RecordCalls(true);
         EXPECT_EQ(C->connect(Database.c_str(), User, Password), Expect) << DbxErrorText(C.get());
@@ -41,8 +41,8 @@ TEST_F(DbxSlxConnectionTest, RecognisedKeysStayOutOfTheClientParameters) {
         ConnectString("commitondisconnect=false;oemconvert=off;trimblanks=on;wantrowcounts=1;"
                       "servertype=client"),
         "DBA", "sql", 0);
-    for (const char* Key : {"commitondisconnect", "oemconvert", "trimblanks", "wantrowcounts",
-                            "servertype"})
+    for (const char* Key :
+         {"commitondisconnect", "oemconvert", "trimblanks", "wantrowcounts", "servertype"})
         EXPECT_EQ(Line.find(Key), std::string::npos) << Line;
     EXPECT_NE(Line.find("dbf=" + DatabaseFile()), std::string::npos) << Line;
 }
@@ -81,7 +81,8 @@ TEST_F(DbxSlxConnectionTest, PasswordCannotAddConnectionParameters) {
     const std::string Text = DbxErrorText(C.get());
     EXPECT_FALSE(Text.empty());
     EXPECT_EQ(Text.find("wrong"), std::string::npos) << Text;
-    for (const std::string& M : Log.Messages) EXPECT_EQ(M.find("wrong"), std::string::npos) << M;
+    for (const std::string& M : Log.Messages)
+        EXPECT_EQ(M.find("wrong"), std::string::npos) << M;
     // Neither can the user name.
     EXPECT_EQ(C->connect(ConnectString().c_str(), "nobody;uid=DBA", "sql"), 256);
 }
@@ -111,7 +112,8 @@ TEST_F(DbxSlxConnectionTest, FailedConnectsReportTheirReason) {
 
 TEST_F(DbxSlxConnectionTest, OptionsHandledAndNot) {
     const int32_t Handled[] = {0, 2, 6, 9, 12, 25, 27, 28, 29};
-    for (int32_t O : Handled) EXPECT_EQ(Conn()->SetOption(O, 0), 0) << O;
+    for (int32_t O : Handled)
+        EXPECT_EQ(Conn()->SetOption(O, 0), 0) << O;
     EXPECT_EQ(Conn()->SetOption(dbx::eConnQualifiedName, reinterpret_cast<intptr_t>("a.b")), 0);
     for (int32_t O : {1, 3, 4, 5, 7, 8, 10, 11, 13, 24, 30, 31, 1000})
         EXPECT_EQ(Conn()->SetOption(O, 0), 5) << O;
@@ -220,13 +222,22 @@ TEST_F(DbxSlxConnectionTest, TraceMessagesInOrderWithTheHostsData) {
     Cmd->getErrorMessageLen(&Len);
     C->getErrorMessageLen(&Len);
     C->disconnect();
-    const std::vector<std::string> Want = {
-        "SLX - Connect",     "create table x(a integer)", "SLX - ExecuteImmediate",
-        "select a from x",   "SLX - Prepare",             "SLX - Open",
-        "insert into x values(1)", "SLX - Prepare",       "SLX - Execute",
-        "SLX - StartTransaction", "SLX - Commit",         "SLX - StartTransaction",
-        "SLX - Rollback",    "SLX - Error",               "SLX - Error",
-        "SLX - Disconnect"};
+    const std::vector<std::string> Want = {"SLX - Connect",
+                                           "create table x(a integer)",
+                                           "SLX - ExecuteImmediate",
+                                           "select a from x",
+                                           "SLX - Prepare",
+                                           "SLX - Open",
+                                           "insert into x values(1)",
+                                           "SLX - Prepare",
+                                           "SLX - Execute",
+                                           "SLX - StartTransaction",
+                                           "SLX - Commit",
+                                           "SLX - StartTransaction",
+                                           "SLX - Rollback",
+                                           "SLX - Error",
+                                           "SLX - Error",
+                                           "SLX - Disconnect"};
     EXPECT_EQ(Log.Messages, Want);
     for (size_t I = 0; I < Log.Messages.size(); ++I) {
         EXPECT_EQ(Log.CallTypes[I], 27);

@@ -17,12 +17,15 @@ class DbxSlxCursorTest : public DbxFixture {
 protected:
     void SetUp() override {
         DbxFixture::SetUp();
-        Exec("create table c(v varchar(20), i integer, bi bigint, f double, d date, t time, "
-             "ts timestamp, b bit, bin binary(8), m long varchar, lb long binary)");
-        Exec("insert into c values('text', -42, 5, 2.5, '2020-01-02', '12:34:56.789', "
-             "'2021-02-03 04:05:06.789', 1, 'abc', 'long memo', 'blob')");
-        Exec("insert into c values(null, null, null, null, null, null, null, null, null, null, "
-             "null)");
+        Exec(
+            "create table c(v varchar(20), i integer, bi bigint, f double, d date, t time, "
+            "ts timestamp, b bit, bin binary(8), m long varchar, lb long binary)");
+        Exec(
+            "insert into c values('text', -42, 5, 2.5, '2020-01-02', '12:34:56.789', "
+            "'2021-02-03 04:05:06.789', 1, 'abc', 'long memo', 'blob')");
+        Exec(
+            "insert into c values(null, null, null, null, null, null, null, null, null, null, "
+            "null)");
     }
     void TearDown() override {
         Cmd.reset();
@@ -61,7 +64,9 @@ std::string Hex(const uint8_t* P, size_t N) {
 std::vector<Getter> Getters() {
     using C = dbx::ISQLCursor;
     return {
-        {"getString", {dbx::fldZString}, [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
+        {"getString",
+         {dbx::fldZString},
+         [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
              uint32_t Len = 0;
              Cur->getColumnLength(N, &Len);
              std::vector<char> B(Len + 1, '\0');
@@ -69,19 +74,25 @@ std::vector<Getter> Getters() {
              T = B.data();
              return R;
          }},
-        {"getShort", {dbx::fldBool, dbx::fldInt16}, [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
+        {"getShort",
+         {dbx::fldBool, dbx::fldInt16},
+         [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
              int16_t V = 0;
              const auto R = Cur->getShort(N, &V, Blank);
              T = std::to_string(V);
              return R;
          }},
-        {"getLong", {dbx::fldInt32}, [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
+        {"getLong",
+         {dbx::fldInt32},
+         [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
              int32_t V = 0;
              const auto R = Cur->getLong(N, &V, Blank);
              T = std::to_string(V);
              return R;
          }},
-        {"getDouble", {dbx::fldFloat}, [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
+        {"getDouble",
+         {dbx::fldFloat},
+         [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
              double V = 0;
              const auto R = Cur->getDouble(N, &V, Blank);
              char B[32];
@@ -89,7 +100,9 @@ std::vector<Getter> Getters() {
              T = B;
              return R;
          }},
-        {"getTimeStamp", {dbx::fldDateTime}, [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
+        {"getTimeStamp",
+         {dbx::fldDateTime},
+         [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
              dbx::TDbxTimeStamp V{};
              const auto R = Cur->getTimeStamp(N, &V, Blank);
              char B[64];
@@ -98,19 +111,25 @@ std::vector<Getter> Getters() {
              T = B;
              return R;
          }},
-        {"getTime", {dbx::fldTime}, [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
+        {"getTime",
+         {dbx::fldTime},
+         [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
              int32_t V = -1;
              const auto R = Cur->getTime(N, &V, Blank);
              T = std::to_string(V);
              return R;
          }},
-        {"getDate", {dbx::fldDate}, [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
+        {"getDate",
+         {dbx::fldDate},
+         [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
              int32_t V = -1;
              const auto R = Cur->getDate(N, &V, Blank);
              T = std::to_string(V);
              return R;
          }},
-        {"getBytes", {dbx::fldBytes, dbx::fldVarBytes}, [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
+        {"getBytes",
+         {dbx::fldBytes, dbx::fldVarBytes},
+         [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
              uint32_t Len = 0;
              Cur->getColumnLength(N, &Len);
              std::vector<uint8_t> B(Len, 0xEE);
@@ -118,7 +137,9 @@ std::vector<Getter> Getters() {
              T = Hex(B.data(), Len >= 2 ? Len - 2 : 0);
              return R;
          }},
-        {"getBlob", {dbx::fldBlob}, [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
+        {"getBlob",
+         {dbx::fldBlob},
+         [](C* Cur, uint16_t N, int32_t* Blank, std::string& T) {
              uint32_t Size = 0;
              int32_t B0 = 0;
              Cur->getBlobSize(N, &Size, &B0);
@@ -140,7 +161,7 @@ TEST_F(DbxSlxCursorTest, TypeMapOfTheColumns) {
         int16_t Precision;
         int32_t Searchable;
     };
-    const Want Wants[kColumns] = {{1, 0, 20, -1}, {6, 0, 0, -1}, {6, 0, 0, -1}, {7, 0, 0, -1},
+    const Want Wants[kColumns] = {{1, 0, 20, -1}, {6, 0, 0, -1},  {6, 0, 0, -1},  {7, 0, 0, -1},
                                   {2, 0, 0, -1},  {10, 0, 0, -1}, {24, 0, 0, -1}, {4, 0, 0, -1},
                                   {9, 0, 8, -1},  {3, 22, 0, 0},  {3, 23, 0, 0}};
     for (uint16_t N = 1; N <= kColumns; ++N) {
@@ -175,10 +196,11 @@ TEST_F(DbxSlxCursorTest, EveryGetterOnEveryColumn) {
         "hex(bin), hex(m), hex(lb), i, bi, printf('%.1f', f) from c order by rowid limit 1");
     ASSERT_EQ(Rows.size(), 1u);
     std::vector<std::string> Db;
-    for (size_t P = 0, Q; ; P = Q + 1) {
+    for (size_t P = 0, Q;; P = Q + 1) {
         Q = Rows[0].find('|', P);
         Db.push_back(Rows[0].substr(P, Q == std::string::npos ? std::string::npos : Q - P));
-        if (Q == std::string::npos) break;
+        if (Q == std::string::npos)
+            break;
     }
     Db[1] = Db[11];
     Db[2] = Db[12];
@@ -193,7 +215,8 @@ TEST_F(DbxSlxCursorTest, EveryGetterOnEveryColumn) {
             int32_t Blank = 7;
             std::string Text;
             const dbx::SQLResult R = G.Call(Cur.get(), N, &Blank, Text);
-            const bool Accepted = std::find(G.Accepts.begin(), G.Accepts.end(), Type) != G.Accepts.end();
+            const bool Accepted =
+                std::find(G.Accepts.begin(), G.Accepts.end(), Type) != G.Accepts.end();
             if (!Accepted) {
                 EXPECT_EQ(R, 6) << G.Name << " on column " << N;
                 EXPECT_EQ(Blank, 7) << G.Name << " on column " << N;
@@ -218,7 +241,8 @@ TEST_F(DbxSlxCursorTest, NullValuesSetTheBlankFlag) {
         uint16_t Type = 0, Sub = 0;
         Cur->getColumnType(N, &Type, &Sub);
         for (const Getter& G : Getters()) {
-            if (std::find(G.Accepts.begin(), G.Accepts.end(), Type) == G.Accepts.end()) continue;
+            if (std::find(G.Accepts.begin(), G.Accepts.end(), Type) == G.Accepts.end())
+                continue;
             int32_t Blank = 0;
             std::string Text;
             ASSERT_EQ(G.Call(Cur.get(), N, &Blank, Text), 0) << G.Name;
@@ -323,7 +347,8 @@ TEST_F(DbxSlxCursorTest, FailedFetchLeavesTheStatementsError) {
     // A plain error, and a lost connection, which also closes the statement.
     for (int Status : {-300, -308}) {
         DbxRef<dbx::ISQLCursor> Cur = Open();
-        for (const char* Entry : {"dbpp_fetch", "dbpp_fetch_array"}) Lib().InjectStatus(Entry, Status);
+        for (const char* Entry : {"dbpp_fetch", "dbpp_fetch_array"})
+            Lib().InjectStatus(Entry, Status);
         EXPECT_EQ(Cur->next(), 256) << Status;
         int16_t Len = 0;
         ASSERT_EQ(Cur->getErrorMessageLen(&Len), 0);
@@ -344,7 +369,8 @@ TEST_F(DbxSlxCursorTest, DayNumbersAcrossTheCalendar) {
                           "2000-02-29", "2000-03-01", "2100-03-01", "9999-12-31"})
         Exec(std::string("insert into dn values('") + D + "')");
     const auto Want = SqliteRows(
-        "select cast(julianday(d) - julianday('0001-01-01') + 1 as integer) from dn order by rowid");
+        "select cast(julianday(d) - julianday('0001-01-01') + 1 as integer) from dn order by "
+        "rowid");
     DbxRef<dbx::ISQLCursor> Cur = Open("select d from dn order by rowid");
     std::vector<std::string> Got;
     int32_t Day = 0, Blank = 0;

@@ -1,8 +1,7 @@
 // The library export, the driver object, reference counting, the static-driver
 // registration and the error list every object shares.
-#include <dlfcn.h>
-
 #include <cstring>
+#include <dlfcn.h>
 
 #include "platform/win/Windows.h"
 #include "support/dbexpress/DbxHost.h"
@@ -56,7 +55,8 @@ TEST_F(DbxSlxDriverTest, QueryInterfaceKnowsItsOwnInterfaceOnly) {
 }
 
 TEST_F(DbxSlxDriverTest, LoadingRegistersTheEntryWithTheStaticDriverHook) {
-    void* Handle = ::dlopen((win::ExecutableDirectory() + "slxdrv.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void* Handle =
+        ::dlopen((win::ExecutableDirectory() + "slxdrv.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(Handle, nullptr);
     void* Entry = ::dlsym(Handle, "getSQLDriverSLX");
     ::dlclose(Handle);
@@ -95,7 +95,8 @@ TEST_F(DbxSlxDriverTest, ErrorsAccumulateUntilRead) {
 TEST_F(DbxSlxDriverTest, LongErrorListsAreCutToWhatTheLengthCanSay) {
     DbxRef<dbx::ISQLCommand> C = NewCommand(Conn());
     const std::string Table = "t" + std::string(100, 'x');
-    for (int I = 0; I < 400; ++I) ASSERT_EQ(C->prepare(("select * from " + Table).c_str(), 0), 256);
+    for (int I = 0; I < 400; ++I)
+        ASSERT_EQ(C->prepare(("select * from " + Table).c_str(), 0), 256);
     int16_t Len = 0;
     ASSERT_EQ(C->getErrorMessageLen(&Len), 0);
     EXPECT_GT(Len, 30000);

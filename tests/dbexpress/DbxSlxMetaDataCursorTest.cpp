@@ -2,7 +2,6 @@
 // the catalog column stays inside the place the host sized from the
 // column's length, however short the catalog cursor reports it.
 #include <gtest/gtest.h>
-
 #include <memory>
 
 #include "dbexpress/DbxSlxMetaDataCursor.h"

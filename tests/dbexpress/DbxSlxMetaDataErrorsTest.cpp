@@ -29,14 +29,19 @@ protected:
                                  bool AtFetch) {
         DbxRef<dbx::ISQLCommand> C = NewCommand(Conn());
         DbxRef<dbx::ISQLCursor> Cur;
-        if (!AtFetch) for (const char* E : Entries) Lib().InjectStatus(E, Status);
+        if (!AtFetch)
+            for (const char* E : Entries)
+                Lib().InjectStatus(E, Status);
         dbx::SQLResult R = C->prepare("select table_name from sys.systable", 0);
-        if (R == 0) R = C->execute(Cur.Out());
+        if (R == 0)
+            R = C->execute(Cur.Out());
         if (AtFetch) {
-            for (const char* E : Entries) Lib().InjectStatus(E, Status);
+            for (const char* E : Entries)
+                Lib().InjectStatus(E, Status);
             R = Cur->next();
         }
-        for (const char* E : Entries) Lib().InjectStatus(E, 0, 0);
+        for (const char* E : Entries)
+            Lib().InjectStatus(E, 0, 0);
         EXPECT_EQ(R, 256);
         return DbxErrorText(C.get());
     }
@@ -50,10 +55,12 @@ TEST_F(DbxSlxMetaDataErrorsTest, FailedCatalogQueryLeavesTheServersText) {
     ASSERT_NE(Expected.find("-141"), std::string::npos) << Expected;
     for (const auto& [Kind, Request] : Requests()) {
         SCOPED_TRACE(Kind);
-        for (const char* E : kPrepares) Lib().InjectStatus(E, -141);
+        for (const char* E : kPrepares)
+            Lib().InjectStatus(E, -141);
         dbx::ISQLCursor* Cur = reinterpret_cast<dbx::ISQLCursor*>(1);
         EXPECT_EQ(Request(Meta.get(), &Cur), 256);
-        for (const char* E : kPrepares) Lib().InjectStatus(E, 0, 0);
+        for (const char* E : kPrepares)
+            Lib().InjectStatus(E, 0, 0);
         EXPECT_EQ(Cur, nullptr);
         int16_t Len = 0;
         ASSERT_EQ(Meta->getErrorMessageLen(&Len), 0);
@@ -71,10 +78,12 @@ TEST_F(DbxSlxMetaDataErrorsTest, FailedCatalogQueryLeavesTheServersText) {
 
 TEST_F(DbxSlxMetaDataErrorsTest, AFailingRequestReplacesTheEarlierText) {
     for (int Status : {-141, -131}) {
-        for (const char* E : kPrepares) Lib().InjectStatus(E, Status);
+        for (const char* E : kPrepares)
+            Lib().InjectStatus(E, Status);
         DbxRef<dbx::ISQLCursor> Cur;
         EXPECT_EQ(Meta->getTables("", 0, Cur.Out()), 256);
-        for (const char* E : kPrepares) Lib().InjectStatus(E, 0, 0);
+        for (const char* E : kPrepares)
+            Lib().InjectStatus(E, 0, 0);
     }
     const std::string Text = DbxErrorText(Meta.get());
     EXPECT_EQ(Text.find("-141"), std::string::npos) << Text;
@@ -89,9 +98,11 @@ TEST_F(DbxSlxMetaDataErrorsTest, FailedFetchLeavesTheTextWithTheMetadataCursor) 
         SCOPED_TRACE(Filter);
         DbxRef<dbx::ISQLCursor> Cur;
         ASSERT_EQ(Meta->getTables(Filter, 0, Cur.Out()), 0);
-        for (const char* E : kFetches) Lib().InjectStatus(E, -300);
+        for (const char* E : kFetches)
+            Lib().InjectStatus(E, -300);
         EXPECT_EQ(Cur->next(), 256);
-        for (const char* E : kFetches) Lib().InjectStatus(E, 0, 0);
+        for (const char* E : kFetches)
+            Lib().InjectStatus(E, 0, 0);
         EXPECT_EQ(DbxErrorText(Cur.get()), Expected);
         EXPECT_EQ(DbxErrorText(Cur.get()), "");
         EXPECT_EQ(DbxErrorText(Meta.get()), "");

@@ -8,8 +8,10 @@ namespace {
 class DbxSlxMetaDataOptionsTest : public DbxMetaDataFixture {};
 
 TEST_F(DbxSlxMetaDataOptionsTest, SetOptionAcceptsFourOptionsAndChangesNothing) {
-    for (int32_t Option : {0, 1, 2, 16}) EXPECT_EQ(Meta->SetOption(Option, 77), 0) << Option;
-    for (int32_t Option : {3, 4, 5, 11, 15, 17, -1}) EXPECT_EQ(Meta->SetOption(Option, 1), 5) << Option;
+    for (int32_t Option : {0, 1, 2, 16})
+        EXPECT_EQ(Meta->SetOption(Option, 77), 0) << Option;
+    for (int32_t Option : {3, 4, 5, 11, 15, 17, -1})
+        EXPECT_EQ(Meta->SetOption(Option, 1), 5) << Option;
 }
 
 TEST_F(DbxSlxMetaDataOptionsTest, GetOptionAnswers) {

@@ -24,7 +24,8 @@ protected:
         SqliteExec("insert into slx_user(user_id, user_name) values(" + std::to_string(kOtherId) +
                    ", 'OTHER')");
         FConn = Connect();
-        for (const char* S : kSchema) Exec(S);
+        for (const char* S : kSchema)
+            Exec(S);
         ASSERT_EQ(Conn()->getSQLMetaData(Meta.Out()), 0);
     }
 
@@ -73,14 +74,16 @@ protected:
 };
 
 std::string Lower(std::string S) {
-    for (char& C : S) C = char(std::tolower(static_cast<unsigned char>(C)));
+    for (char& C : S)
+        C = char(std::tolower(static_cast<unsigned char>(C)));
     return S;
 }
 
 // Sorted as the catalog's "order by" sorts names: without regard to case.
 void SortNoCase(std::vector<std::string>& Rows) {
-    std::stable_sort(Rows.begin(), Rows.end(),
-                     [](const std::string& A, const std::string& B) { return Lower(A) < Lower(B); });
+    std::stable_sort(Rows.begin(), Rows.end(), [](const std::string& A, const std::string& B) {
+        return Lower(A) < Lower(B);
+    });
 }
 
 // ---------------------------------------------------------------- tables
@@ -106,7 +109,8 @@ TEST_F(DbxSlxMetaDataRequestsTest, TablesByTypeAsSqliteListsThem) {
             const std::string Name = Row.substr(0, Row.find('|'));
             const bool View = Row.substr(Row.find('|') + 1) == "view";
             const std::string O = Owner.count(Name) ? Owner.at(Name) : "DBA";
-            if ((View ? !K.Views : !K.Base) || (O != "DBA" && !K.AllOwners)) continue;
+            if ((View ? !K.Views : !K.Base) || (O != "DBA" && !K.AllOwners))
+                continue;
             Expected.push_back("<NULL>|" + O + "|" + O + "." + Name + "|" + (View ? "2" : "1"));
         }
         SortNoCase(Expected);
@@ -135,9 +139,9 @@ TEST_F(DbxSlxMetaDataRequestsTest, TableNameFilterComparesOwnerAndName) {
 
 TEST_F(DbxSlxMetaDataRequestsTest, ProceduresAsTheFileHoldsThem) {
     std::vector<std::string> Expected;
-    for (const std::string& Row : SqliteRows(
-             "select u.user_name, p.proc_name from slx_procedure p join slx_user u on "
-             "u.user_id = p.creator")) {
+    for (const std::string& Row :
+         SqliteRows("select u.user_name, p.proc_name from slx_procedure p join slx_user u on "
+                    "u.user_id = p.creator")) {
         const std::string O = Row.substr(0, Row.find('|'));
         Expected.push_back("<NULL>|" + O + "|" + O + "." + Row.substr(Row.find('|') + 1) +
                            "|1|0|0");
@@ -153,10 +157,9 @@ TEST_F(DbxSlxMetaDataRequestsTest, ProceduresAsTheFileHoldsThem) {
 
 TEST_F(DbxSlxMetaDataRequestsTest, ProcedureNameFilterIgnoresTheProcedureType) {
     for (uint32_t Type : {0u, 1u, 12345u}) {
-        EXPECT_EQ(Rows([&](dbx::ISQLCursor** C) {
-                      return Meta->getProcedures("OTHER.o_proc", Type, C);
-                  }),
-                  (std::vector<std::string>{"<NULL>|OTHER|OTHER.o_proc|1|0|0"}));
+        EXPECT_EQ(
+            Rows([&](dbx::ISQLCursor** C) { return Meta->getProcedures("OTHER.o_proc", Type, C); }),
+            (std::vector<std::string>{"<NULL>|OTHER|OTHER.o_proc|1|0|0"}));
     }
     EXPECT_TRUE(
         Rows([&](dbx::ISQLCursor** C) { return Meta->getProcedures("o_proc", 0, C); }).empty());
@@ -198,9 +201,11 @@ constexpr DomainCase kDomains[] = {
 
 const DomainCase* Domain(std::string Declared) {
     // SQLite keeps the blank the declaration may have after a comma.
-    for (size_t P; (P = Declared.find(", ")) != Declared.npos;) Declared.erase(P + 1, 1);
+    for (size_t P; (P = Declared.find(", ")) != Declared.npos;)
+        Declared.erase(P + 1, 1);
     for (const DomainCase& D : kDomains)
-        if (Lower(Declared) == D.Declared) return &D;
+        if (Lower(Declared) == D.Declared)
+            return &D;
     return nullptr;
 }
 
@@ -216,7 +221,8 @@ std::string TypeColumns(const DomainCase& D) {
 std::vector<std::string> Fields(const std::string& Row) {
     std::vector<std::string> F;
     size_t P = 0;
-    for (size_t Q; (Q = Row.find('|', P)) != Row.npos; P = Q + 1) F.push_back(Row.substr(P, Q - P));
+    for (size_t Q; (Q = Row.find('|', P)) != Row.npos; P = Q + 1)
+        F.push_back(Row.substr(P, Q - P));
     F.push_back(Row.substr(P));
     return F;
 }
@@ -226,7 +232,8 @@ TEST_F(DbxSlxMetaDataRequestsTest, ColumnsAsSqliteDescribesThem) {
         std::vector<std::string> Expected;
         for (const std::string& Row :
              SqliteRows(std::string("select cid + 1, name, type, \"notnull\" or pk from "
-                                    "pragma_table_info('") + Table + "') order by cid")) {
+                                    "pragma_table_info('") +
+                        Table + "') order by cid")) {
             const std::vector<std::string> F = Fields(Row);
             const DomainCase* D = Domain(F[2]);
             ASSERT_NE(D, nullptr) << F[2];
@@ -286,11 +293,12 @@ TEST_F(DbxSlxMetaDataRequestsTest, IndicesAsSqliteListsThem) {
     for (const char* Table : {"t_child", "o_table", "t_all"}) {
         const std::string Owner = std::string(Table) == "o_table" ? "OTHER" : "DBA";
         std::vector<std::string> Expected;
-        for (const std::string& Row : SqliteRows(
-                 std::string("select l.name, x.name, x.seqno, l.\"unique\", x.\"desc\" from "
-                             "pragma_index_list('") +
-                 Table + "') l, pragma_index_xinfo(l.name) x where l.origin <> 'pk' and x.key = 1 "
-                         "order by lower(l.name), x.seqno")) {
+        for (const std::string& Row :
+             SqliteRows(std::string("select l.name, x.name, x.seqno, l.\"unique\", x.\"desc\" from "
+                                    "pragma_index_list('") +
+                        Table +
+                        "') l, pragma_index_xinfo(l.name) x where l.origin <> 'pk' and x.key = 1 "
+                        "order by lower(l.name), x.seqno")) {
             const std::vector<std::string> F = Fields(Row);
             // PKEY_NAME and FILTER have no value: their getters answer 5.
             Expected.push_back("<NULL>|" + Owner + "|" + Table + "|" + F[0] + "|" + F[1] + "|" +
@@ -327,14 +335,22 @@ const std::vector<KindCase>& Kinds() {
          "else (if table_type='VIEW' then 2 else 1 endif) endif) as tab_type from sys.systable, "
          "sys.sysuserperms where creator=user_id and (table_type='BASE' or table_type='VIEW') "
          "and creator=1 order by 3,4",
-         {{"RECNO", 6, 4}, {"CATALOG_NAME", 1, 0}, {"SCHEMA_NAME", 1, 0}, {"TABLE_NAME", 1, 0},
+         {{"RECNO", 6, 4},
+          {"CATALOG_NAME", 1, 0},
+          {"SCHEMA_NAME", 1, 0},
+          {"TABLE_NAME", 1, 0},
           {"TABLE_TYPE", 6, 4}}},
         {"procedures",
          [](dbx::ISQLMetaData* M, dbx::ISQLCursor** C) { return M->getProcedures("", 0, C); },
          "select null, null, user_name, user_name+'.'+proc_name, 1, 0, 0 from sys.sysprocedure, "
          "sys.sysuserperms where creator=user_id order by 3,4",
-         {{"RECNO", 6, 4}, {"CATALOG_NAME", 1, 0}, {"SCHEMA_NAME", 1, 0}, {"PROC_NAME", 1, 0},
-          {"PROC_TYPE", 6, 4}, {"IN_PARAMS", 6, 0}, {"OUT_PARAMS", 6, 0}}},
+         {{"RECNO", 6, 4},
+          {"CATALOG_NAME", 1, 0},
+          {"SCHEMA_NAME", 1, 0},
+          {"PROC_NAME", 1, 0},
+          {"PROC_TYPE", 6, 4},
+          {"IN_PARAMS", 6, 0},
+          {"OUT_PARAMS", 6, 0}}},
         {"columns",
          [](dbx::ISQLMetaData* M, dbx::ISQLCursor** C) { return M->getColumns("t_all", "", 0, C); },
          "select null, null, user_name, table_name, column_name, column_id, 8, sc.domain_id as "
@@ -344,10 +360,19 @@ const std::vector<KindCase>& Kinds() {
          "as data_nullable from sys.systable st, sys.syscolumn sc, sysdomain sd, "
          "sys.sysuserperms sp where st.table_id=sc.table_id and sc.domain_id=sd.domain_id and "
          "st.creator=user_id and st.table_name='t_all' order by 6",
-         {{"RECNO", 6, 4}, {"CATALOG_NAME", 1, 0}, {"SCHEMA_NAME", 1, 0}, {"TABLE_NAME", 1, 0},
-          {"COLUMN_NAME", 1, 0}, {"COLUMN_POSITION", 6, 0}, {"COLUMN_TYPE", 6, 0},
-          {"COLUMN_DATATYPE", 6, 0}, {"COLUMN_TYPENAME", 1, 0}, {"COLUMN_SUBTYPE", 6, 0},
-          {"COLUMN_LENGTH", 6, 0}, {"COLUMN_PRECISION", 6, 0}, {"COLUMN_SCALE", 6, 0},
+         {{"RECNO", 6, 4},
+          {"CATALOG_NAME", 1, 0},
+          {"SCHEMA_NAME", 1, 0},
+          {"TABLE_NAME", 1, 0},
+          {"COLUMN_NAME", 1, 0},
+          {"COLUMN_POSITION", 6, 0},
+          {"COLUMN_TYPE", 6, 0},
+          {"COLUMN_DATATYPE", 6, 0},
+          {"COLUMN_TYPENAME", 1, 0},
+          {"COLUMN_SUBTYPE", 6, 0},
+          {"COLUMN_LENGTH", 6, 0},
+          {"COLUMN_PRECISION", 6, 0},
+          {"COLUMN_SCALE", 6, 0},
           {"COLUMN_NULLABLE", 6, 0}}},
         {"parameters",
          [](dbx::ISQLMetaData* M, dbx::ISQLCursor** C) {
@@ -364,11 +389,20 @@ const std::vector<KindCase>& Kinds() {
          "data_nullable from sys.sysprocedure sp, sys.sysprocparm pp, sysdomain sd, "
          "sys.sysuserperms up where sp.proc_id=pp.proc_id and pp.domain_id=sd.domain_id and "
          "sp.creator=user_id and proc_name='p_modes' order by 6",
-         {{"RECNO", 6, 4}, {"CATALOG_NAME", 1, 0}, {"SCHEMA_NAME", 1, 0},
-          {"PROCEDURE_NAME", 1, 0}, {"PARAM_NAME", 1, 0}, {"PARAM_POSITION", 6, 0},
-          {"PARAM_TYPE", 6, 0}, {"PARAM_DATATYPE", 6, 0}, {"PARAM_SUBTYPE", 6, 0},
-          {"PARAM_TYPENAME", 1, 0}, {"PARAM_LENGTH", 6, 0}, {"PARAM_PRECISION", 6, 0},
-          {"PARAM_SCALE", 6, 0}, {"PARAM_NULLABLE", 6, 0}}},
+         {{"RECNO", 6, 4},
+          {"CATALOG_NAME", 1, 0},
+          {"SCHEMA_NAME", 1, 0},
+          {"PROCEDURE_NAME", 1, 0},
+          {"PARAM_NAME", 1, 0},
+          {"PARAM_POSITION", 6, 0},
+          {"PARAM_TYPE", 6, 0},
+          {"PARAM_DATATYPE", 6, 0},
+          {"PARAM_SUBTYPE", 6, 0},
+          {"PARAM_TYPENAME", 1, 0},
+          {"PARAM_LENGTH", 6, 0},
+          {"PARAM_PRECISION", 6, 0},
+          {"PARAM_SCALE", 6, 0},
+          {"PARAM_NULLABLE", 6, 0}}},
         {"indices",
          [](dbx::ISQLMetaData* M, dbx::ISQLCursor** C) { return M->getIndices("t_child", 7, C); },
          "select null, null, user_name, table_name, index_name, column_name, sequence, null, (if "
@@ -379,9 +413,17 @@ const std::vector<KindCase>& Kinds() {
          "si.table_id=sx.table_id and si.index_id=sx.index_id and sc.table_id=sx.table_id and "
          "sx.column_id=sc.column_id and si.creator=user_id and st.table_name='t_child' order by "
          "5,7",
-         {{"RECNO", 6, 4}, {"CATALOG_NAME", 1, 0}, {"SCHEMA_NAME", 1, 0}, {"TABLE_NAME", 1, 0},
-          {"INDEX_NAME", 1, 0}, {"COLUMN_NAME", 1, 0}, {"COLUMN_POSITION", 6, 0},
-          {"PKEY_NAME", 1, 0}, {"INDEX_TYPE", 6, 0}, {"SORT_ORDER", 1, 0}, {"FILTER", 1, 0}}},
+         {{"RECNO", 6, 4},
+          {"CATALOG_NAME", 1, 0},
+          {"SCHEMA_NAME", 1, 0},
+          {"TABLE_NAME", 1, 0},
+          {"INDEX_NAME", 1, 0},
+          {"COLUMN_NAME", 1, 0},
+          {"COLUMN_POSITION", 6, 0},
+          {"PKEY_NAME", 1, 0},
+          {"INDEX_TYPE", 6, 0},
+          {"SORT_ORDER", 1, 0},
+          {"FILTER", 1, 0}}},
     };
     return K;
 }
@@ -389,7 +431,8 @@ const std::vector<KindCase>& Kinds() {
 // The SQL of the last statement prepared through the stand-in.
 std::string LastPrepared(TClientLib& Lib) {
     const std::vector<std::string> Calls = Lib.CallsOf("dbpp_prepare_describe");
-    if (Calls.empty()) return "";
+    if (Calls.empty())
+        return "";
     const std::string& L = Calls.back();
     return L.substr(L.find('|', L.find('|') + 1) + 1);
 }

@@ -21,13 +21,14 @@ struct ProcCase {
     std::vector<Param> Params;  // in catalog order
 };
 
-void PrintTo(const ProcCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const ProcCase& C, std::ostream* Os) {
+    *Os << C.Name;
+}
 
 class DbxSlxProcedureParamsTest : public DbxFixture,
                                   public ::testing::WithParamInterface<ProcCase> {};
 
-constexpr int32_t I = dbx::paramIn, O = dbx::paramOut, IO = dbx::paramInOut,
-                  R = dbx::paramResult;
+constexpr int32_t I = dbx::paramIn, O = dbx::paramOut, IO = dbx::paramInOut, R = dbx::paramResult;
 
 // Runs the case through a stored-procedure command, or through a call text
 // whose parameter kinds the host sets itself.
@@ -44,7 +45,8 @@ void RunCase(DbxFixture& F, dbx::ISQLCommand* C, const ProcCase& K) {
     ASSERT_EQ(C->execute(Cur.Out()), 0) << DbxErrorText(C);
     for (size_t N = 0; N < K.Params.size(); ++N) {
         const Param& P = K.Params[N];
-        if (P.Kind == I) continue;
+        if (P.Kind == I)
+            continue;
         int32_t V = -999, Blank = -1;
         ASSERT_EQ(C->getParameter(uint16_t(N + 1), 0, &V, 4, &Blank), 0) << DbxErrorText(C);
         EXPECT_EQ(Blank, 0) << K.Name << " parameter " << N + 1;

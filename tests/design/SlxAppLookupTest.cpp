@@ -3,7 +3,6 @@
 // columns of that database; names with quotes and blanks travel as values,
 // and failures leave the list ended and the session as it was.
 #include <gtest/gtest.h>
-
 #include <set>
 
 #include "design/SlxApp.h"
@@ -22,7 +21,8 @@ public:
     static std::vector<std::vector<std::string>> Sent;
     void BeforeDestruction() override {
         std::vector<std::string> Lines;
-        for (int I = 0; I < SQL()->Count(); ++I) Lines.push_back(SQL()->Get(I));
+        for (int I = 0; I < SQL()->Count(); ++I)
+            Lines.push_back(SQL()->Get(I));
         Sent.push_back(Lines);
         TAsaDataset::BeforeDestruction();
     }
@@ -53,7 +53,8 @@ protected:
     }
     std::vector<std::string> Items() const {
         std::vector<std::string> Out;
-        for (int I = 0; I < List->Count(); ++I) Out.push_back(List->Get(I));
+        for (int I = 0; I < List->Count(); ++I)
+            Out.push_back(List->Get(I));
         return Out;
     }
 

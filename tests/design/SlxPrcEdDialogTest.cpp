@@ -7,22 +7,22 @@
 #include "design/SlxPrcEd.h"
 #include "platform/vcl/Forms.h"
 #include "sqlany_components/SlxAsaDS.h"
-#include "support/sqlany/AsaSqlFixture.h"
 #include "support/design/DesignFixture.h"
+#include "support/sqlany/AsaSqlFixture.h"
 
 namespace {
 
 using namespace slx;
 using Dlg = TSolenProcParamsDlg;
 
-
 class SlxPrcEdDialogTest : public slxtest::AsaSqlFixture {
 protected:
     void SetUp() override {
         AsaSqlFixture::SetUp();
         slxtest::RegisterPackages();
-        Exec("create procedure p_io(in a integer, out b integer, inout c varchar(10)) "
-             "begin set b = a; set c = c + 'x'; end");
+        Exec(
+            "create procedure p_io(in a integer, out b integer, inout c varchar(10)) "
+            "begin set b = a; set c = c + 'x'; end");
         Proc = vcl::MakeOwned<TAsaStoredProc>(nullptr);
         Proc->SetName("Proc1");
         Proc->SetSession(&Session());
@@ -63,8 +63,9 @@ TEST_F(SlxPrcEdDialogTest, ANamedProcedureShowsItsCatalogParametersAndKinds) {
         ASSERT_EQ(G.cbParamType->Items()->Count(), 4);
         EXPECT_EQ(G.cbParamType->Items()->Get(1), "Input/Output");
         vcl::TWinControl* Tabs[] = {G.lbParamNames, G.edParamName, G.cbParamType, G.cbDataType,
-                                    G.edParamValue, G.cbNull, G.btnNew, G.btnDelete};
-        for (int I = 0; I < 8; ++I) EXPECT_EQ(Tabs[I]->TabOrder(), I) << Tabs[I]->Name();
+                                    G.edParamValue, G.cbNull,      G.btnNew,      G.btnDelete};
+        for (int I = 0; I < 8; ++I)
+            EXPECT_EQ(Tabs[I]->TabOrder(), I) << Tabs[I]->Name();
         EXPECT_EQ(G.FindComponent("btnReset"), nullptr);
         EXPECT_EQ(Lines(G), (std::vector<std::string>{"a", "b", "c"}));
         EXPECT_FALSE(G.btnNew->Enabled());

@@ -8,14 +8,13 @@
 #include "design/SlxPrmEd.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/Forms.h"
-#include "support/sqlany_components/AsaDatasetFixture.h"
 #include "support/design/DesignFixture.h"
+#include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
 
 using namespace slx;
 using Dlg = TSolenParamsDlg;
-
 
 class SlxPrmEdDialogTest : public slxtest::AsaDatasetFixture {
 protected:
@@ -47,7 +46,8 @@ protected:
         vcl::QueueModalScript("SolenParamsDlg",
                               [User](vcl::TCustomForm& F) { User(static_cast<Dlg&>(F)); });
         bool Done = Inspector.PressDialog("Params");
-        if (Strict) EXPECT_TRUE(Done) << (Reported.empty() ? "" : Reported.back());
+        if (Strict)
+            EXPECT_TRUE(Done) << (Reported.empty() ? "" : Reported.back());
     }
     static void Choose(Dlg& G, int Line) { G.lbParamNames->Select(Line); }
     static void TypeValue(Dlg& G, const std::string& Text) {
@@ -78,18 +78,18 @@ TEST_F(SlxPrmEdDialogTest, TheDialogAsLaidOutAndOpened) {
             const char* Caption;
             int Tab;
         } Table[] = {
-            {G.lbParamNames, "", 0}, {G.edParamName, "", 1},      {G.cbDataType, "", 2},
-            {G.edParamValue, "", 3}, {G.cbNull, "&Null Value", 4}, {G.btnNew, "New", 5},
-            {G.btnDelete, "Delete", 6}, {G.btnReset, "Reset", 7},  {G.btnOK, "OK", 1},
+            {G.lbParamNames, "", 0},    {G.edParamName, "", 1},       {G.cbDataType, "", 2},
+            {G.edParamValue, "", 3},    {G.cbNull, "&Null Value", 4}, {G.btnNew, "New", 5},
+            {G.btnDelete, "Delete", 6}, {G.btnReset, "Reset", 7},     {G.btnOK, "OK", 1},
             {G.btnCancel, "Cancel", 2}, {G.btnHelp, "&Help", 3},
         };
         for (const Ctl& C : Table) {
             EXPECT_EQ(C.C->Caption(), C.Caption) << C.C->Name();
             EXPECT_EQ(static_cast<vcl::TWinControl*>(C.C)->TabOrder(), C.Tab) << C.C->Name();
-            EXPECT_EQ(C.C->Parent(), C.Tab && (C.C == G.btnOK || C.C == G.btnCancel ||
-                                               C.C == G.btnHelp)
-                                         ? static_cast<vcl::TWinControl*>(&G)
-                                         : G.gbParams)
+            EXPECT_EQ(C.C->Parent(),
+                      C.Tab && (C.C == G.btnOK || C.C == G.btnCancel || C.C == G.btnHelp)
+                          ? static_cast<vcl::TWinControl*>(&G)
+                          : G.gbParams)
                 << C.C->Name();
         }
         struct Lbl {
@@ -145,7 +145,8 @@ TEST_F(SlxPrmEdDialogTest, WithoutParametersOnlyNewAndResetWork) {
 TEST_F(SlxPrmEdDialogTest, NewTakesTheFirstFreeNumberSoNoNameRepeats) {
     D->SQL()->SetText("select id from t");
     Edit([](Dlg& G) {
-        for (int I = 0; I < 3; ++I) G.btnNew->Click();
+        for (int I = 0; I < 3; ++I)
+            G.btnNew->Click();
         EXPECT_EQ(Lines(G), (std::vector<std::string>{"p1", "p2", "p3"}));
         EXPECT_EQ(G.lbParamNames->ItemIndex(), 2);
         Choose(G, 0);
@@ -201,24 +202,42 @@ TEST_F(SlxPrmEdDialogTest, CancelPutsBackExactlyWhatWasThere) {
     using Play = std::function<void(Dlg&)>;
     const Play Plays[] = {
         [](Dlg& G) { G.edParamName->SetText("renamed"); },
-        [](Dlg& G) { G.cbDataType->Select(int(stFloat)); TypeValue(G, "2.5"); },
+        [](Dlg& G) {
+            G.cbDataType->Select(int(stFloat));
+            TypeValue(G, "2.5");
+        },
         [](Dlg& G) { G.cbNull->SetChecked(true); },
-        [](Dlg& G) { G.btnNew->Click(); G.btnNew->Click(); },
-        [](Dlg& G) { G.btnDelete->Click(); G.btnDelete->Click(); },
-        [](Dlg& G) { G.btnDelete->Click(); G.btnReset->Click(); G.btnNew->Click(); },
+        [](Dlg& G) {
+            G.btnNew->Click();
+            G.btnNew->Click();
+        },
+        [](Dlg& G) {
+            G.btnDelete->Click();
+            G.btnDelete->Click();
+        },
+        [](Dlg& G) {
+            G.btnDelete->Click();
+            G.btnReset->Click();
+            G.btnNew->Click();
+        },
         // An error inside the dialog is reported; closing still puts back.
-        [](Dlg& G) { G.cbDataType->Select(int(stInteger)); TypeValue(G, "no number"); },
+        [](Dlg& G) {
+            G.cbDataType->Select(int(stInteger));
+            TypeValue(G, "no number");
+        },
     };
     for (const Play& P : Plays) {
         // The value edit still has the focus when the dialog closes.
-        Edit([&](Dlg& G) {
-            P(G);
-            if (G.edParamValue->CanFocus()) {
-                G.edParamValue->SetFocus();
-                G.edParamValue->SetText("123");
-            }
-            G.btnCancel->Click();
-        }, false);
+        Edit(
+            [&](Dlg& G) {
+                P(G);
+                if (G.edParamValue->CanFocus()) {
+                    G.edParamValue->SetFocus();
+                    G.edParamValue->SetText("123");
+                }
+                G.btnCancel->Click();
+            },
+            false);
         EXPECT_EQ(slxtest::ParamsSnapshot(*D->Params()), Before);
     }
     EXPECT_EQ(Designer.ModifiedCount(), 0);
@@ -242,7 +261,8 @@ TEST_F(SlxPrmEdDialogTest, ResetRebuildsFromTheSqlText) {
 TEST_F(SlxPrmEdDialogTest, The256thNewDoesNothing) {
     D->SQL()->SetText("select id from t");
     Edit([](Dlg& G) {
-        for (int I = 0; I < 256; ++I) G.btnNew->Click();
+        for (int I = 0; I < 256; ++I)
+            G.btnNew->Click();
         EXPECT_EQ(G.lbParamNames->Items()->Count(), 255);
         EXPECT_EQ(G.lbParamNames->Items()->Get(254), "p255");
         G.btnOK->Click();
@@ -271,7 +291,8 @@ TEST_F(SlxPrmEdDialogTest, EditedValuesRunAndSurviveTheFormStream) {
     vcl::TReader(&S).ReadProperties(Fresh->Params());
     EXPECT_EQ(slxtest::ParamsSnapshot(*Fresh->Params()), slxtest::ParamsSnapshot(*D->Params()));
     Fresh->Open();
-    EXPECT_EQ(DatasetRows(*Fresh), SqliteRows("select id, v from t where id in (2, 5) order by id"));
+    EXPECT_EQ(DatasetRows(*Fresh),
+              SqliteRows("select id, v from t where id in (2, 5) order by id"));
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 // The file and folder property editors through the inspector: the dialogs as
 // they are set up, what OK stores, cancel, and the folder dialog's own
 // controls kept in step; the about verb of the driver-neutral editor.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 #include "design/SlxDirEd.h"
 #include "design/SlxProps.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "sqlany/SlxAsa.h"
-#include "support/sqlany/AsaFixture.h"
 #include "support/design/DesignFixture.h"
+#include "support/sqlany/AsaFixture.h"
 
 namespace {
 
@@ -113,15 +112,28 @@ TEST_F(SlxPropsEditorsTest, TheFolderDialogReportsWhatItsEditShows) {
         // OK at once stores the preset folder as the list shows it.
         {Lib, [](TSolenPathDialog& D) { D.btnOK->Click(); }, Lib},
         // A folder picked in the list.
-        {Lib, [](TSolenPathDialog& D) { D.dlDirList->OpenItem("sub"); D.btnOK->Click(); },
+        {Lib,
+         [](TSolenPathDialog& D) {
+             D.dlDirList->OpenItem("sub");
+             D.btnOK->Click();
+         },
          Lib + "/sub"},
         // A typed text, even of no folder, is stored as typed.
-        {Lib, [](TSolenPathDialog& D) { D.edPath->SetText("/no/such/place"); D.btnOK->Click(); },
+        {Lib,
+         [](TSolenPathDialog& D) {
+             D.edPath->SetText("/no/such/place");
+             D.btnOK->Click();
+         },
          "/no/such/place"},
         // A folder that cannot be selected opens the root.
         {Temp.File("gone"), [](TSolenPathDialog& D) { D.btnOK->Click(); }, "/"},
         {"relative", [](TSolenPathDialog& D) { D.btnOK->Click(); }, "/"},
-        {Lib, [](TSolenPathDialog& D) { D.edPath->SetText("/x"); D.btnCancel->Click(); }, Lib},
+        {Lib,
+         [](TSolenPathDialog& D) {
+             D.edPath->SetText("/x");
+             D.btnCancel->Click();
+         },
+         Lib},
     };
     for (const Case& C : Cases) {
         Session->SetLibraryPath(C.Preset);
@@ -155,7 +167,8 @@ TEST_F(SlxPropsEditorsTest, TheFolderDialogAsLaidOut) {
         EXPECT_EQ(L.L->FocusControl(), L.Focus) << L.Caption;
     }
     vcl::TWinControl* Tabs[] = {D->edPath, D->dlDirList, D->dcDrive, D->btnOK, D->btnCancel};
-    for (int I = 0; I < 5; ++I) EXPECT_EQ(Tabs[I]->TabOrder(), I);
+    for (int I = 0; I < 5; ++I)
+        EXPECT_EQ(Tabs[I]->TabOrder(), I);
     EXPECT_EQ(D->btnOK->Caption(), "OK");
     EXPECT_TRUE(D->btnOK->Default());
     EXPECT_EQ(D->btnOK->ModalResult(), vcl::mrOk);
@@ -163,10 +176,11 @@ TEST_F(SlxPropsEditorsTest, TheFolderDialogAsLaidOut) {
     EXPECT_TRUE(D->btnCancel->Cancel());
     EXPECT_EQ(D->btnCancel->ModalResult(), vcl::mrCancel);
     // Components in creation order, as the form resource lists them.
-    const char* Order[] = {"Label1", "Label2", "Label3", "Label4", "edPath",
-                           "dlDirList", "dcDrive", "btnOK", "btnCancel"};
+    const char* Order[] = {"Label1",    "Label2",  "Label3", "Label4",   "edPath",
+                           "dlDirList", "dcDrive", "btnOK",  "btnCancel"};
     ASSERT_EQ(D->ComponentCount(), 9);
-    for (int I = 0; I < 9; ++I) EXPECT_EQ(D->Components(I)->Name(), Order[I]);
+    for (int I = 0; I < 9; ++I)
+        EXPECT_EQ(D->Components(I)->Name(), Order[I]);
 }
 
 TEST_F(SlxPropsEditorsTest, ABlankPresetKeepsTheFolderTheDialogOpenedWith) {

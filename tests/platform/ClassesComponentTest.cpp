@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,31 +15,41 @@ using Log = std::vector<std::string>;
 // Records its life: construction phases, destruction phases, loading, notifications.
 class TRecorder : public TComponent {
 public:
-    TRecorder(TComponent* AOwner, Log& L, std::string Tag, bool FailAfter = false, bool FailBefore = false)
-        : TComponent(AOwner), FLog(L), FTag(std::move(Tag)), FFailAfter(FailAfter), FFailBefore(FailBefore) {
+    TRecorder(TComponent* AOwner, Log& L, std::string Tag, bool FailAfter = false,
+              bool FailBefore = false)
+        : TComponent(AOwner),
+          FLog(L),
+          FTag(std::move(Tag)),
+          FFailAfter(FailAfter),
+          FFailBefore(FailBefore) {
         FLog.push_back("ctor " + FTag);
     }
     ~TRecorder() override { FLog.push_back("dtor " + FTag); }
 
     void AfterConstruction() override {
         FLog.push_back("after " + FTag + " " + Describe());
-        if (FFailAfter) throw std::runtime_error("after failed");
+        if (FFailAfter)
+            throw std::runtime_error("after failed");
     }
     void BeforeDestruction() override {
         Destroying();
-        FLog.push_back("before " + FTag + (ComponentState().Contains(csDestroying) ? " destroying" : ""));
-        if (FFailBefore) throw std::runtime_error("before failed");
+        FLog.push_back("before " + FTag +
+                       (ComponentState().Contains(csDestroying) ? " destroying" : ""));
+        if (FFailBefore)
+            throw std::runtime_error("before failed");
         TComponent::BeforeDestruction();
     }
     void Loaded() override {
         TComponent::Loaded();
-        FLog.push_back("loaded " + FTag + (ComponentState().Contains(csLoading) ? " still loading" : "") +
+        FLog.push_back("loaded " + FTag +
+                       (ComponentState().Contains(csLoading) ? " still loading" : "") +
                        " value=" + std::to_string(Value));
     }
     void Notification(TComponent* AComponent, TOperation Operation) override {
         TComponent::Notification(AComponent, Operation);
         if (auto* R = dynamic_cast<TRecorder*>(AComponent))
-            FLog.push_back("notify " + FTag + (Operation == opInsert ? " insert " : " remove ") + R->FTag);
+            FLog.push_back("notify " + FTag + (Operation == opInsert ? " insert " : " remove ") +
+                           R->FTag);
     }
     virtual std::string Describe() const { return "base"; }
 
@@ -74,8 +83,8 @@ TEST(ClassesComponentTest, OwnerFreesItsComponentsLastFirstAfterItsOwnCode) {
     EXPECT_EQ(Owner->ComponentCount(), 2);
     L.clear();
     Owner->Free();
-    EXPECT_EQ(L, (Log{"before owner destroying", "before b destroying", "dtor b", "before a destroying",
-                      "dtor a", "dtor owner"}));
+    EXPECT_EQ(L, (Log{"before owner destroying", "before b destroying", "dtor b",
+                      "before a destroying", "dtor a", "dtor owner"}));
 }
 
 TEST(ClassesComponentTest, FreedComponentLeavesItsOwnerWhichHearsOfIt) {
@@ -89,8 +98,8 @@ TEST(ClassesComponentTest, FreedComponentLeavesItsOwnerWhichHearsOfIt) {
     EXPECT_EQ(Owner->ComponentCount(), 1);
     EXPECT_EQ(Owner->Components(0), B);
     // The recorder logs after the base has passed the news on to the owned components.
-    EXPECT_EQ(L, (Log{"before a destroying", "notify b remove a", "notify a remove a", "notify owner remove a",
-                      "dtor a"}));
+    EXPECT_EQ(L, (Log{"before a destroying", "notify b remove a", "notify a remove a",
+                      "notify owner remove a", "dtor a"}));
 }
 
 TEST(ClassesComponentTest, FailedAfterConstructionDestroysTheObject) {
@@ -140,7 +149,8 @@ TEST(ClassesComponentTest, LoadFromFormSetsPropertiesWhileLoadingThenCallsLoaded
     EXPECT_FALSE(B->ComponentState().Contains(csReading));
 
     L.clear();
-    EXPECT_THROW(LoadFromForm(A.get(), [] { throw std::runtime_error("bad form"); }), std::runtime_error);
+    EXPECT_THROW(LoadFromForm(A.get(), [] { throw std::runtime_error("bad form"); }),
+                 std::runtime_error);
     EXPECT_TRUE(L.empty()) << "no Loaded after a failed read";
     EXPECT_FALSE(A->ComponentState().Contains(csLoading));
 }

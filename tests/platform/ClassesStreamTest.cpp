@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,13 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Content(TMemoryStream& M) {
-    return M.Size() ? std::string(static_cast<const char*>(M.Memory()), size_t(M.Size())) : std::string();
+    return M.Size() ? std::string(static_cast<const char*>(M.Memory()), size_t(M.Size()))
+                    : std::string();
 }
 
-void WriteText(TStream& S, const std::string& T) { S.WriteBuffer(T.data(), int32_t(T.size())); }
+void WriteText(TStream& S, const std::string& T) {
+    S.WriteBuffer(T.data(), int32_t(T.size()));
+}
 
 TEST(ClassesStreamMemoryTest, SeekOriginsAndUnboundedPositions) {
     TMemoryStream M;
@@ -27,11 +29,12 @@ TEST(ClassesStreamMemoryTest, SeekOriginsAndUnboundedPositions) {
         int32_t Expected;
     };
     const std::vector<Case> Cases = {
-        {2, soFromBeginning, 2}, {3, soFromCurrent, 5},  {-1, soFromEnd, 5},
-        {4, soFromEnd, 10},      {-20, soFromCurrent, -10}, {0, 7, -10},  // unknown origin: no change
+        {2, soFromBeginning, 2},   {3, soFromCurrent, 5}, {-1, soFromEnd, 5}, {4, soFromEnd, 10},
+        {-20, soFromCurrent, -10}, {0, 7, -10},  // unknown origin: no change
         {0, soFromBeginning, 0},
     };
-    for (const auto& C : Cases) EXPECT_EQ(M.Seek(C.Offset, C.Origin), C.Expected) << C.Offset << "/" << C.Origin;
+    for (const auto& C : Cases)
+        EXPECT_EQ(M.Seek(C.Offset, C.Origin), C.Expected) << C.Offset << "/" << C.Origin;
     EXPECT_EQ(M.Seek(int64_t(3), soCurrent), 3);
     EXPECT_EQ(M.Size(), 6);
 }
@@ -55,7 +58,7 @@ TEST(ClassesStreamMemoryTest, ReadOutsideTheContentGivesNothing) {
 TEST(ClassesStreamMemoryTest, WritePastTheEndFillsTheGapWithZeros) {
     TMemoryStream M;
     WriteText(M, "ab");
-    M.SetSize(int64_t(1));   // leaves a stale 'b' in the spare capacity
+    M.SetSize(int64_t(1));  // leaves a stale 'b' in the spare capacity
     M.SetPosition(4);
     WriteText(M, "Z");
     EXPECT_EQ(Content(M), std::string("a\0\0\0Z", 5));
@@ -164,9 +167,12 @@ public:
         return Count;
     }
     int32_t Seek(int32_t Offset, uint16_t Origin) override {
-        if (Origin == soFromBeginning) FPos = Offset;
-        if (Origin == soFromCurrent) FPos += Offset;
-        if (Origin == soFromEnd) FPos = FSize + Offset;
+        if (Origin == soFromBeginning)
+            FPos = Offset;
+        if (Origin == soFromCurrent)
+            FPos += Offset;
+        if (Origin == soFromEnd)
+            FPos = FSize + Offset;
         ++Calls;
         return FPos;
     }
@@ -226,13 +232,15 @@ TEST_F(ClassesStreamFileTest, FailuresNameTheFileAndTheReason) {
         TFileStream F(FDir + "/missing.bin", fmOpenRead);
         ADD_FAILURE() << "opened a missing file";
     } catch (const EFOpenError& E) {
-        EXPECT_EQ(E.Message(), "Cannot open file \"" + FDir + "/missing.bin\". No such file or directory");
+        EXPECT_EQ(E.Message(),
+                  "Cannot open file \"" + FDir + "/missing.bin\". No such file or directory");
     }
     try {
         TFileStream F(FDir + "/no/such/folder.bin", fmCreate);
         ADD_FAILURE() << "created a file in a missing folder";
     } catch (const EFCreateError& E) {
-        EXPECT_EQ(E.Message(), "Cannot create file \"" + FDir + "/no/such/folder.bin\". No such file or directory");
+        EXPECT_EQ(E.Message(), "Cannot create file \"" + FDir +
+                                   "/no/such/folder.bin\". No such file or directory");
     }
     EXPECT_THROW(TFileStream(FDir, fmOpenRead), EFOpenError) << "a folder is no file";
 }

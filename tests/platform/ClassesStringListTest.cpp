@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -11,7 +10,8 @@ namespace {
 
 std::vector<std::string> Lines(const TStrings& L) {
     std::vector<std::string> R;
-    for (int I = 0; I < L.Count(); ++I) R.push_back(L[I]);
+    for (int I = 0; I < L.Count(); ++I)
+        R.push_back(L[I]);
     return R;
 }
 
@@ -31,7 +31,8 @@ TEST(ClassesStringListTest, IndexOfIgnoresCaseWithTheAnsiFold) {
 TEST(ClassesStringListTest, TextJoinsWithLineBreaksAndSplitsAnyBreak) {
     TStringList L;
     L.SetText("select *\r\nfrom t\nwhere a=1\rorder by a\r\n");
-    EXPECT_EQ(Lines(L), (std::vector<std::string>{"select *", "from t", "where a=1", "order by a"}));
+    EXPECT_EQ(Lines(L),
+              (std::vector<std::string>{"select *", "from t", "where a=1", "order by a"}));
     EXPECT_EQ(L.Text(), "select *\nfrom t\nwhere a=1\norder by a\n");
     L.SetText("a\n\nb");
     EXPECT_EQ(Lines(L), (std::vector<std::string>{"a", "", "b"}));

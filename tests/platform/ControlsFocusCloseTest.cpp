@@ -2,9 +2,8 @@
 // OnEnter; a modal form leaves its focus and runs OnClose when its script
 // ends, also when the script raises; the folder list and drive combo box;
 // the shell's open goes to the hook as the caller gave it.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "platform/forms/FileCtrl.h"
 #include "platform/win/Windows.h"
@@ -40,7 +39,8 @@ TEST(ControlsFocusCloseTest, FocusAndCloseEventsInOrder) {
         T.B->SetFocus();
     });
     EXPECT_EQ(T.F->ShowModal(), mrCancel);
-    EXPECT_EQ(T.Log, (std::vector<std::string>{"enter A", "exit A", "enter B", "exit B", "close 2"}));
+    EXPECT_EQ(T.Log,
+              (std::vector<std::string>{"enter A", "exit A", "enter B", "exit B", "close 2"}));
     EXPECT_EQ(T.F->ActiveControl(), nullptr);
 }
 

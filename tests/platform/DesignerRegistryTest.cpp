@@ -35,18 +35,23 @@ public:
     using TStringProperty::TStringProperty;
     TPropertyAttributes GetAttributes() override { return {paValueList, paSortList}; }
     void GetValues(const TGetStrProc& Proc) override {
-        if (GetStrValue() == "fail") throw vcl::Exception("no list today");
-        for (const char* S : {"b.x", "A.y", "a.x"}) Proc(S);
+        if (GetStrValue() == "fail")
+            throw vcl::Exception("no list today");
+        for (const char* S : {"b.x", "A.y", "a.x"})
+            Proc(S);
     }
 };
 
 class DesignerRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TPropInfo Text{"Text", "string", tkString,
-                       [](vcl::TComponent* C) { return static_cast<TBase*>(C)->Text; },
-                       [](vcl::TComponent* C, const std::string& V) { static_cast<TBase*>(C)->Text = V; },
-                       nullptr};
+        TPropInfo Text{
+            "Text",
+            "string",
+            tkString,
+            [](vcl::TComponent* C) { return static_cast<TBase*>(C)->Text; },
+            [](vcl::TComponent* C, const std::string& V) { static_cast<TBase*>(C)->Text = V; },
+            nullptr};
         TPropInfo Other = Text;
         Other.Name = "Other";
         Other.GetStr = [](vcl::TComponent* C) { return static_cast<TBase*>(C)->Other; };
@@ -103,8 +108,8 @@ TEST_F(DesignerRegistryTest, TheMostSpecificThenTheLatestRegistrationEdits) {
         TPropInfo Prop;
         ASSERT_TRUE(FindClassProperty(C.Component, C.Prop, Prop));
         TPropertyEditorRegistration Found;
-        std::string Got = FindPropertyEditor(C.Component, Prop, Found) ? Found.EditorClass
-                                                                       : "TStringProperty";
+        std::string Got =
+            FindPropertyEditor(C.Component, Prop, Found) ? Found.EditorClass : "TStringProperty";
         EXPECT_EQ(Got, C.Expected) << C.Component << "." << C.Prop << " with " << C.Regs.size();
     }
 }
@@ -112,7 +117,8 @@ TEST_F(DesignerRegistryTest, TheMostSpecificThenTheLatestRegistrationEdits) {
 TEST_F(DesignerRegistryTest, AnEditorForAnAncestorTypeEditsObjectProperties) {
     RegisterClassInfo({"TPersistent", "", {}});
     RegisterClassInfo({"TList2", "TPersistent", {}});
-    RegisterClassInfo({"TWithList", "TBase", {{"Items", "TList2", tkClass, nullptr, nullptr, nullptr}}});
+    RegisterClassInfo(
+        {"TWithList", "TBase", {{"Items", "TList2", tkClass, nullptr, nullptr, nullptr}}});
     TPropInfo Items;
     ASSERT_TRUE(FindClassProperty("TWithList", "Items", Items));
     TPropertyEditorRegistration Found;
@@ -134,7 +140,8 @@ public:
     int GetVerbCount() override { return 2; }
     std::string GetVerb(int I) override { return I == 0 ? "&One" : "&Two"; }
     void ExecuteVerb(int I) override {
-        if (I == 1) throw vcl::Exception("verb failed");
+        if (I == 1)
+            throw vcl::Exception("verb failed");
         Designer()->Modified();
     }
 };
@@ -178,7 +185,8 @@ TEST_F(DesignerRegistryTest, TheInspectorShowsEditsAndDropsDown) {
     EXPECT_EQ(B->Text, "both");
     EXPECT_EQ(Designer.ModifiedCount(), 1);
 
-    RegisterPropertyEditor("string", "TBase", "Other", "TListing", PropertyEditorFactory<TListing>());
+    RegisterPropertyEditor("string", "TBase", "Other", "TListing",
+                           PropertyEditorFactory<TListing>());
     // Without paMultiSelect a property leaves a multiple selection.
     EXPECT_EQ(Inspector.PropertyNames(), (std::vector<std::string>{"Text"}));
     EXPECT_THROW(Inspector.PressDialog("Text"), vcl::EInvalidOperation);

@@ -1,10 +1,8 @@
 // The file-open dialog answered by queued answers.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/forms/Dialogs.h"
 

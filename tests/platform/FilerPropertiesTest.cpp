@@ -27,10 +27,12 @@ private:
     void Read(TStream* S) {
         Items.clear();
         int32_t V = 0;
-        while (S->Read(&V, 4) == 4) Items.push_back(V);
+        while (S->Read(&V, 4) == 4)
+            Items.push_back(V);
     }
     void Write(TStream* S) {
-        for (int32_t V : Items) S->WriteBuffer(&V, 4);
+        for (int32_t V : Items)
+            S->WriteBuffer(&V, 4);
     }
 };
 
@@ -46,7 +48,9 @@ TEST(FilerPropertiesTest, BinaryPropertyRoundTrips) {
     TNumbers N;
     N.Items = {1, -2, 70000};
     std::string S = Written(N);
-    EXPECT_EQ(S.substr(0, 6), std::string("\x04" "Data\x0A", 6));
+    EXPECT_EQ(S.substr(0, 6), std::string("\x04"
+                                          "Data\x0A",
+                                          6));
     EXPECT_EQ(S.size(), 1 + 4 + 1 + 4 + 12 + 1u);
     TMemoryStream M;
     M.WriteBuffer(S.data(), int32_t(S.size()));
@@ -76,7 +80,10 @@ TEST(FilerPropertiesTest, UnknownOrTruncatedPropertiesRaiseReadErrors) {
     struct Case {
         std::string Bytes;
         const char* What;
-    } Cases[] = {{std::string("\x05" "Other\x0A\0\0\0\0\0", 11), "unknown name"},
+    } Cases[] = {{std::string("\x05"
+                              "Other\x0A\0\0\0\0\0",
+                              11),
+                  "unknown name"},
                  {S.substr(0, S.size() - 5), "cut inside the value"},
                  {S.substr(0, 3), "cut inside the name"}};
     for (const Case& C : Cases) {

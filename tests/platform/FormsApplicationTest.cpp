@@ -1,6 +1,5 @@
 // The application's exception hook: who gets an unhandled error's message.
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 
@@ -43,7 +42,8 @@ TEST_F(FormsApplicationTest, HookReceivesSenderAndMessage) {
 
 TEST_F(FormsApplicationTest, WithoutHookTheMessageGoesToStderr) {
     ::testing::internal::CaptureStderr();
-    Application()->HandleException(nullptr, Exception("Could not load the Database Interface library"));
+    Application()->HandleException(nullptr,
+                                   Exception("Could not load the Database Interface library"));
     std::string Err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(Err, "Could not load the Database Interface library.\n");
     EXPECT_EQ(Application(), Application()) << "one application object";

@@ -1,6 +1,5 @@
 // Pictures: one graphic of a switchable kind, saved and loaded unchanged.
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 
@@ -10,7 +9,9 @@ using namespace vcl;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& S) { return std::vector<uint8_t>(S.begin(), S.end()); }
+std::vector<uint8_t> Bytes(const std::string& S) {
+    return std::vector<uint8_t>(S.begin(), S.end());
+}
 
 TEST(GraphicsPictureTest, HoldsOneGraphicAndSwitchesKindOnDemand) {
     TPicture P;

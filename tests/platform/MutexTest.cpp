@@ -1,14 +1,12 @@
 // The machine-wide named mutex behind the workgroup connect.
-#include <gtest/gtest.h>
-
+#include <atomic>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/win/Mutex.h"
 
@@ -49,7 +47,8 @@ TEST(MutexTest, HeldByAnotherProcess) {
     if (Child == 0) {
         win::TNamedMutex M;
         char C = 0;
-        if (M.Open(kName) && M.Wait(1000) == win::TWaitResult::Signaled) C = 'y';
+        if (M.Open(kName) && M.Wait(1000) == win::TWaitResult::Signaled)
+            C = 'y';
         (void)!::write(Ready[1], &C, 1);
         (void)!::read(Go[0], &C, 1);
         M.Close();
@@ -65,7 +64,8 @@ TEST(MutexTest, HeldByAnotherProcess) {
     int Status = 0;
     ::waitpid(Child, &Status, 0);
     EXPECT_EQ(M.Wait(1000), win::TWaitResult::Signaled);
-    for (int Fd : {Ready[0], Ready[1], Go[0], Go[1]}) ::close(Fd);
+    for (int Fd : {Ready[0], Ready[1], Go[0], Go[1]})
+        ::close(Fd);
 }
 
 TEST(MutexTest, UnopenedHandleFails) {
@@ -97,9 +97,15 @@ TEST(MutexTest, PlantedEntryAtLockPathIsNotOpenedUp) {
         ::fchmod(Fd, 0600);
         ::close(Fd);
         switch (C.Plant) {
-            case Symlink: ASSERT_EQ(::symlink(Target.c_str(), Path.c_str()), 0); break;
-            case HardLink: ASSERT_EQ(::link(Target.c_str(), Path.c_str()), 0); break;
-            case Folder: ASSERT_EQ(::mkdir(Path.c_str(), 0700), 0); break;
+            case Symlink:
+                ASSERT_EQ(::symlink(Target.c_str(), Path.c_str()), 0);
+                break;
+            case HardLink:
+                ASSERT_EQ(::link(Target.c_str(), Path.c_str()), 0);
+                break;
+            case Folder:
+                ASSERT_EQ(::mkdir(Path.c_str(), 0700), 0);
+                break;
         }
         {
             win::TNamedMutex M;

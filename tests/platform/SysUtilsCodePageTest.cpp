@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -11,12 +10,15 @@ namespace {
 
 // The Windows-1252 characters that code page 850 also has: ASCII, the whole
 // Latin-1 upper half and the florin sign.
-bool Shared(int Ansi) { return Ansi < 0x80 || Ansi >= 0xA0 || Ansi == 0x83; }
+bool Shared(int Ansi) {
+    return Ansi < 0x80 || Ansi >= 0xA0 || Ansi == 0x83;
+}
 
 TEST(SysUtilsCodePageTest, SharedCharactersRoundTrip) {
     int SharedCount = 0;
     for (int A = 0; A < 256; ++A) {
-        if (!Shared(A)) continue;
+        if (!Shared(A))
+            continue;
         ++SharedCount;
         unsigned char O = AnsiToOemChar(static_cast<unsigned char>(A));
         EXPECT_EQ(OemToAnsiChar(O), A) << "ANSI 0x" << std::hex << A;
@@ -27,7 +29,8 @@ TEST(SysUtilsCodePageTest, SharedCharactersRoundTrip) {
 TEST(SysUtilsCodePageTest, SharedCharactersHaveDistinctOemCodes) {
     std::vector<int> Seen(256, -1);
     for (int A = 0; A < 256; ++A) {
-        if (!Shared(A)) continue;
+        if (!Shared(A))
+            continue;
         int O = AnsiToOemChar(static_cast<unsigned char>(A));
         EXPECT_EQ(Seen[size_t(O)], -1) << "OEM 0x" << std::hex << O << " used twice";
         Seen[size_t(O)] = A;
@@ -40,12 +43,12 @@ TEST(SysUtilsCodePageTest, KnownPairs) {
         unsigned char Ansi, Oem;
     };
     const std::vector<Pair> Pairs = {
-        {"u umlaut", 0xFC, 0x81},   {"U umlaut", 0xDC, 0x9A},   {"a umlaut", 0xE4, 0x84},
-        {"A umlaut", 0xC4, 0x8E},   {"o umlaut", 0xF6, 0x94},   {"O umlaut", 0xD6, 0x99},
-        {"sharp s", 0xDF, 0xE1},    {"e acute", 0xE9, 0x82},    {"C cedilla", 0xC7, 0x80},
-        {"pound", 0xA3, 0x9C},      {"florin", 0x83, 0x9F},     {"no-break space", 0xA0, 0xFF},
-        {"section", 0xA7, 0xF5},    {"degree", 0xB0, 0xF8},     {"multiply", 0xD7, 0x9E},
-        {"y umlaut", 0xFF, 0x98},   {"n tilde", 0xF1, 0xA4},    {"A", 'A', 'A'},
+        {"u umlaut", 0xFC, 0x81}, {"U umlaut", 0xDC, 0x9A}, {"a umlaut", 0xE4, 0x84},
+        {"A umlaut", 0xC4, 0x8E}, {"o umlaut", 0xF6, 0x94}, {"O umlaut", 0xD6, 0x99},
+        {"sharp s", 0xDF, 0xE1},  {"e acute", 0xE9, 0x82},  {"C cedilla", 0xC7, 0x80},
+        {"pound", 0xA3, 0x9C},    {"florin", 0x83, 0x9F},   {"no-break space", 0xA0, 0xFF},
+        {"section", 0xA7, 0xF5},  {"degree", 0xB0, 0xF8},   {"multiply", 0xD7, 0x9E},
+        {"y umlaut", 0xFF, 0x98}, {"n tilde", 0xF1, 0xA4},  {"A", 'A', 'A'},
     };
     for (const auto& P : Pairs) {
         EXPECT_EQ(AnsiToOemChar(P.Ansi), P.Oem) << P.Name;
@@ -60,11 +63,11 @@ TEST(SysUtilsCodePageTest, CharactersWithoutEquivalentGetABestFit) {
         bool ToOem;
     };
     const std::vector<Fit> Fits = {
-        {"S caron", 0x8A, 'S', true},       {"left double quote", 0x93, '"', true},
-        {"en dash", 0x96, '-', true},       {"euro", 0x80, '?', true},
+        {"S caron", 0x8A, 'S', true},         {"left double quote", 0x93, '"', true},
+        {"en dash", 0x96, '-', true},         {"euro", 0x80, '?', true},
         {"unassigned 0x81", 0x81, '?', true}, {"light horizontal", 0xC4, '-', false},
         {"light vertical", 0xB3, '|', false}, {"corner", 0xDA, '+', false},
-        {"dotless i", 0xD5, 'i', false},    {"shade", 0xB0, '?', false},
+        {"dotless i", 0xD5, 'i', false},      {"shade", 0xB0, '?', false},
     };
     for (const auto& F : Fits) {
         unsigned char Got = F.ToOem ? AnsiToOemChar(F.From) : OemToAnsiChar(F.From);
@@ -73,9 +76,14 @@ TEST(SysUtilsCodePageTest, CharactersWithoutEquivalentGetABestFit) {
 }
 
 TEST(SysUtilsCodePageTest, BufferConversionInPlaceAndWithNul) {
-    std::string S("Gr\xFC\xDF" "e\0x", 7);
+    std::string S(
+        "Gr\xFC\xDF"
+        "e\0x",
+        7);
     std::string Oem = CharToOem(S);
-    EXPECT_EQ(Oem, std::string("Gr\x81\xE1" "e\0x", 7));
+    EXPECT_EQ(Oem, std::string("Gr\x81\xE1"
+                               "e\0x",
+                               7));
     EXPECT_EQ(OemToChar(Oem), S);
 
     char Buf[] = "\xE4\xF6\xFC";
@@ -92,25 +100,26 @@ TEST(SysUtilsCodePageCompareTest, IgnoresCaseWithTheFixedFold) {
     };
     const std::vector<Case> Cases = {
         {"abc", "ABC", 0},
-        {"\xE4pfel", "\xC4PFEL", 0},   // a umlaut / A umlaut
-        {"\x9A", "\x8A", 0},           // s caron
-        {"\xFF", "\x9F", 0},           // y umlaut
-        {"\xF7", "\xD7", 1},           // divide and multiply are no case pair
+        {"\xE4pfel", "\xC4PFEL", 0},  // a umlaut / A umlaut
+        {"\x9A", "\x8A", 0},          // s caron
+        {"\xFF", "\x9F", 0},          // y umlaut
+        {"\xF7", "\xD7", 1},          // divide and multiply are no case pair
         {"a", "b", -1},
         {"ab", "a", 1},
         {"", "", 0},
-        {"a_", "ab", -1},              // '_' sorts before the letters
+        {"a_", "ab", -1},  // '_' sorts before the letters
         {std::string("a\0b", 3), std::string("A\0B", 3), 0},
     };
     for (const auto& C : Cases) {
         int R = CompareStrIgnoreCase(C.A, C.B);
         EXPECT_EQ((R > 0) - (R < 0), C.Sign) << C.A << " vs " << C.B;
-        int W = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, C.A.data(), int(C.A.size()), C.B.data(),
-                               int(C.B.size()));
+        int W = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, C.A.data(), int(C.A.size()),
+                               C.B.data(), int(C.B.size()));
         EXPECT_EQ(W, C.Sign < 0 ? CSTR_LESS_THAN : C.Sign == 0 ? CSTR_EQUAL : CSTR_GREATER_THAN);
     }
     EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, "abc", -1, "ABC", -1), CSTR_GREATER_THAN);
-    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, "abc", -1, "ABC", -1), CSTR_EQUAL);
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, "abc", -1, "ABC", -1),
+              CSTR_EQUAL);
     EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, nullptr, -1, "a", -1), 0);
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -51,8 +50,9 @@ TEST(SysUtilsTextTest, CaseInsensitiveCompares) {
         int Text, Ansi;  // signs of CompareText and AnsiCompareText
     };
     const std::vector<Case> Cases = {
-        {"abc", "ABC", 0, 0},   {"\xE9t\xE9", "\xC9T\xC9", 0, 0}, {"a", "b", -1, -1},
-        {"ab", "a", 1, 1},      {"a_", "ab", 1, -1},  // upper fold puts '_' after letters, lower fold before
+        {"abc", "ABC", 0, 0}, {"\xE9t\xE9", "\xC9T\xC9", 0, 0},
+        {"a", "b", -1, -1},   {"ab", "a", 1, 1},
+        {"a_", "ab", 1, -1},  // upper fold puts '_' after letters, lower fold before
     };
     auto Sign = [](int V) { return (V > 0) - (V < 0); };
     for (const auto& C : Cases) {
@@ -71,11 +71,20 @@ TEST(SysUtilsTextTest, IntegerParsing) {
         int32_t V;
     };
     const std::vector<Case> Cases = {
-        {"12", true, 12},         {" -7 ", true, -7},         {"+3", true, 3},
-        {"$FF", true, 255},       {"0x10", true, 16},         {"$FFFFFFFF", true, -1},
-        {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
-        {"2147483648", false, 0}, {"", false, 0},             {"1.5", false, 0},
-        {"12a", false, 0},        {"-", false, 0},            {"$", false, 0},
+        {"12", true, 12},
+        {" -7 ", true, -7},
+        {"+3", true, 3},
+        {"$FF", true, 255},
+        {"0x10", true, 16},
+        {"$FFFFFFFF", true, -1},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"", false, 0},
+        {"1.5", false, 0},
+        {"12a", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
     };
     for (const auto& C : Cases) {
         int32_t V = 0;
@@ -120,8 +129,8 @@ TEST(SysUtilsDateTimeTest, EncodeDecodeRoundTrip) {
         int DayOfWeek;  // 1 = Sunday
     };
     const std::vector<Case> Cases = {
-        {1899, 12, 30, 0, 7},     {1900, 1, 1, 2, 2},       {2000, 2, 29, 36585, 3},
-        {2024, 12, 31, 45657, 3}, {1, 1, 1, -693593, 2},     {9999, 12, 31, 2958465, 6},
+        {1899, 12, 30, 0, 7},     {1900, 1, 1, 2, 2},    {2000, 2, 29, 36585, 3},
+        {2024, 12, 31, 45657, 3}, {1, 1, 1, -693593, 2}, {9999, 12, 31, 2958465, 6},
         {1899, 12, 29, -1, 6},
     };
     for (const auto& C : Cases) {
@@ -161,7 +170,8 @@ TEST(SysUtilsDateTimeTest, TimesAndNegativeDates) {
 }
 
 TEST(SysUtilsDateTimeTest, InvalidPartsRaise) {
-    const std::vector<std::vector<int>> BadDates = {{2023, 2, 29}, {2024, 13, 1}, {2024, 0, 1}, {0, 1, 1}, {2024, 4, 31}};
+    const std::vector<std::vector<int>> BadDates = {
+        {2023, 2, 29}, {2024, 13, 1}, {2024, 0, 1}, {0, 1, 1}, {2024, 4, 31}};
     for (const auto& B : BadDates) {
         try {
             EncodeDate(B[0], B[1], B[2]);

@@ -1,14 +1,13 @@
 // Threads, the main-thread queue and the manual-reset event: what runs where,
 // waits that keep serving the queue, self-freeing threads and time-outs.
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 
-#include "support/platform/Pump.h"
 #include "platform/vcl/SyncObjs.h"
 #include "platform/vcl/Threads.h"
+#include "support/platform/Pump.h"
 
 using namespace vcl;
 using slxtest::PumpUntil;
@@ -22,7 +21,8 @@ public:
                   std::atomic<int>* Freed = nullptr)
         : TThread(Suspended), FBody(std::move(Body)), FFreed(Freed) {}
     ~TLambdaThread() override {
-        if (FFreed) ++*FFreed;
+        if (FFreed)
+            ++*FFreed;
     }
     using TThread::SetReturnValue;
     using TThread::Synchronize;
@@ -101,7 +101,8 @@ TEST(ThreadsTest, FreeOnTerminateRunsOnTerminateOnTheMainThreadThenFreesItself) 
     std::atomic<int> Freed{0};
     std::thread::id TerminateOn;
     bool FreedBeforeOnTerminate = true;
-    auto* T = Create<TLambdaThread>(true, [](TLambdaThread&) {}, &Freed);
+    auto* T = Create<TLambdaThread>(
+        true, [](TLambdaThread&) {}, &Freed);
     T->SetFreeOnTerminate(true);
     T->SetOnTerminate([&](TObject* Sender) {
         EXPECT_EQ(Sender, T);
@@ -136,8 +137,14 @@ TEST(ThreadsTest, EventWaitsWithAndWithoutLimit) {
     EXPECT_EQ(E.WaitFor(10), wrTimeout);
     EXPECT_EQ(E.WaitFor(0), wrTimeout);
     std::atomic<int> Woken{0};
-    std::thread A([&] { if (E.WaitFor(INFINITE) == wrSignaled) ++Woken; });
-    std::thread B([&] { if (E.WaitFor(10000) == wrSignaled) ++Woken; });
+    std::thread A([&] {
+        if (E.WaitFor(INFINITE) == wrSignaled)
+            ++Woken;
+    });
+    std::thread B([&] {
+        if (E.WaitFor(10000) == wrSignaled)
+            ++Woken;
+    });
     E.SetEvent();
     A.join();
     B.join();

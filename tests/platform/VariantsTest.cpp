@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,8 @@ namespace {
 Variant ByteArray(std::initializer_list<uint8_t> Bytes) {
     Variant V = VarArrayCreate(0, int(Bytes.size()) - 1, varByte);
     int I = 0;
-    for (uint8_t B : Bytes) V.PutElement(I++, Variant(B));
+    for (uint8_t B : Bytes)
+        V.PutElement(I++, Variant(B));
     return V;
 }
 
@@ -46,7 +46,8 @@ TEST(VariantsTypesTest, ConstructorsGiveThePlatformTypeCodes) {
         {"byte array", VarArrayCreate(0, 1, varByte), 0x2011},
         {"variant array", VarArrayCreate(0, 1, varVariant), 0x200C},
     };
-    for (const auto& C : Cases) EXPECT_EQ(VarType(C.V), C.Code) << C.Name;
+    for (const auto& C : Cases)
+        EXPECT_EQ(VarType(C.V), C.Code) << C.Name;
     EXPECT_EQ(varArray | varByte, 8209);  // the byte array code the host variables test for
 }
 
@@ -56,12 +57,18 @@ TEST(VariantsTypesTest, OrdinalFloatAndTextTests) {
         bool Ordinal, Float, Str;
     };
     const std::vector<Case> Cases = {
-        {Variant(short(1)), true, false, false},   {Variant(1), true, false, false},
-        {Variant(true), true, false, false},       {Variant(static_cast<unsigned char>(1)), true, false, false},
-        {Variant(1u), true, false, false},         {Variant(int64_t(1)), true, false, false},
-        {Variant(1.0), false, true, false},        {Variant(Currency()), false, true, false},
-        {Variant(TDateTime(1)), false, false, false}, {Variant("1"), false, false, true},
-        {Variant::OleStr("1"), false, false, true}, {Variant::Null(), false, false, false},
+        {Variant(short(1)), true, false, false},
+        {Variant(1), true, false, false},
+        {Variant(true), true, false, false},
+        {Variant(static_cast<unsigned char>(1)), true, false, false},
+        {Variant(1u), true, false, false},
+        {Variant(int64_t(1)), true, false, false},
+        {Variant(1.0), false, true, false},
+        {Variant(Currency()), false, true, false},
+        {Variant(TDateTime(1)), false, false, false},
+        {Variant("1"), false, false, true},
+        {Variant::OleStr("1"), false, false, true},
+        {Variant::Null(), false, false, false},
         {Variant(), false, false, false},
     };
     for (const auto& C : Cases) {
@@ -124,14 +131,22 @@ TEST(VariantsConversionTest, AsInteger) {
         {"decimal text", Variant("1.5"), "2", false},
         {"text True", Variant("True"), "-1", false},
         {"longword in range", Variant(7u), "7", false},
-        {"no number", Variant("abc"), "Could not convert variant of type (String) into type (Integer)", true},
-        {"empty text", Variant(""), "Could not convert variant of type (String) into type (Integer)", true},
-        {"olestr", Variant::OleStr("x"), "Could not convert variant of type (OleStr) into type (Integer)", true},
-        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (Integer)", true},
-        {"array", ByteArray({1}), "Could not convert variant of type (Array Byte) into type (Integer)", true},
-        {"double too big", Variant(3e9), "Overflow while converting variant of type (Double) into type (Integer)", true},
-        {"int64 too big", Variant(int64_t(1) << 40), "Overflow while converting variant of type (Int64) into type (Integer)", true},
-        {"longword too big", Variant(4000000000u), "Overflow while converting variant of type (LongWord) into type (Integer)", true},
+        {"no number", Variant("abc"),
+         "Could not convert variant of type (String) into type (Integer)", true},
+        {"empty text", Variant(""),
+         "Could not convert variant of type (String) into type (Integer)", true},
+        {"olestr", Variant::OleStr("x"),
+         "Could not convert variant of type (OleStr) into type (Integer)", true},
+        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (Integer)",
+         true},
+        {"array", ByteArray({1}),
+         "Could not convert variant of type (Array Byte) into type (Integer)", true},
+        {"double too big", Variant(3e9),
+         "Overflow while converting variant of type (Double) into type (Integer)", true},
+        {"int64 too big", Variant(int64_t(1) << 40),
+         "Overflow while converting variant of type (Int64) into type (Integer)", true},
+        {"longword too big", Variant(4000000000u),
+         "Overflow while converting variant of type (LongWord) into type (Integer)", true},
     };
     RunTable(Cases, [](const Variant& V) { return std::to_string(V.AsInteger()); });
 }
@@ -142,8 +157,10 @@ TEST(VariantsConversionTest, AsInt64) {
         {"big int64", Variant(int64_t(1) << 40), "1099511627776", false},
         {"big text", Variant("-9223372036854775808"), "-9223372036854775808", false},
         {"double", Variant(1e15), "1000000000000000", false},
-        {"nan", Variant(std::nan("")), "Overflow while converting variant of type (Double) into type (Int64)", true},
-        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (Int64)", true},
+        {"nan", Variant(std::nan("")),
+         "Overflow while converting variant of type (Double) into type (Int64)", true},
+        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (Int64)",
+         true},
     };
     RunTable(Cases, [](const Variant& V) { return std::to_string(V.AsInt64()); });
 }
@@ -156,8 +173,10 @@ TEST(VariantsConversionTest, AsDouble) {
         {"true", Variant(true), "-1", false},
         {"currency", Variant(Currency::FromScaled(15000)), "1.5", false},
         {"date", Variant(TDateTime(2.25)), "2.25", false},
-        {"comma text", Variant("1,25"), "Could not convert variant of type (String) into type (Double)", true},
-        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (Double)", true},
+        {"comma text", Variant("1,25"),
+         "Could not convert variant of type (String) into type (Double)", true},
+        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (Double)",
+         true},
     };
     RunTable(Cases, [](const Variant& V) { return FloatToStr(V.AsDouble()); });
 }
@@ -168,9 +187,12 @@ TEST(VariantsConversionTest, AsCurrency) {
         {"text", Variant("2.5"), "25000", false},
         {"integer", Variant(3), "30000", false},
         {"true", Variant(true), "-10000", false},
-        {"huge", Variant(1e300), "Overflow while converting variant of type (Double) into type (Currency)", true},
-        {"huge int64", Variant(int64_t(INT64_MAX)), "Overflow while converting variant of type (Int64) into type (Currency)", true},
-        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (Currency)", true},
+        {"huge", Variant(1e300),
+         "Overflow while converting variant of type (Double) into type (Currency)", true},
+        {"huge int64", Variant(int64_t(INT64_MAX)),
+         "Overflow while converting variant of type (Int64) into type (Currency)", true},
+        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (Currency)",
+         true},
     };
     RunTable(Cases, [](const Variant& V) { return std::to_string(V.AsCurrency().Value); });
 }
@@ -189,11 +211,14 @@ TEST(VariantsConversionTest, AsString) {
         {"currency", Variant(Currency::FromScaled(12345)), "1.2345", false},
         {"currency trims zeros", Variant(Currency::FromScaled(-15000)), "-1.5", false},
         {"date", Variant(EncodeDate(2024, 2, 29)), "2024-02-29", false},
-        {"date and time", Variant(ComposeDateTime(EncodeDate(2024, 2, 29), EncodeTime(13, 45, 0, 0))),
+        {"date and time",
+         Variant(ComposeDateTime(EncodeDate(2024, 2, 29), EncodeTime(13, 45, 0, 0))),
          "2024-02-29 13:45:00", false},
         {"text with NUL", Variant(std::string("a\0b", 3)), std::string("a\0b", 3), false},
-        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (String)", true},
-        {"array", VarArrayOf({1, 2}), "Could not convert variant of type (Array Variant) into type (String)", true},
+        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (String)",
+         true},
+        {"array", VarArrayOf({1, 2}),
+         "Could not convert variant of type (Array Variant) into type (String)", true},
     };
     RunTable(Cases, [](const Variant& V) { return V.AsString(); });
     EXPECT_EQ(VarToStr(Variant::Null()), "");
@@ -209,8 +234,10 @@ TEST(VariantsConversionTest, AsBoolean) {
         {"text 2", Variant("2"), "1", false},
         {"double 0", Variant(0.0), "0", false},
         {"int -1", Variant(-1), "1", false},
-        {"text yes", Variant("yes"), "Could not convert variant of type (String) into type (Boolean)", true},
-        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (Boolean)", true},
+        {"text yes", Variant("yes"),
+         "Could not convert variant of type (String) into type (Boolean)", true},
+        {"null", Variant::Null(), "Could not convert variant of type (Null) into type (Boolean)",
+         true},
     };
     RunTable(Cases, [](const Variant& V) { return std::string(V.AsBoolean() ? "1" : "0"); });
 }
@@ -340,7 +367,8 @@ TEST(VariantsArrayTest, VariantElementsAndValueSemantics) {
     EXPECT_EQ(VarArrayHighBound(Empty, 1), -1);
 
     Variant Moved = std::move(Copy);
-    EXPECT_TRUE(VarIsEmpty(Copy));  // NOLINT(bugprone-use-after-move): the platform empties the source
+    EXPECT_TRUE(
+        VarIsEmpty(Copy));  // NOLINT(bugprone-use-after-move): the platform empties the source
     EXPECT_EQ(Moved.GetElement(0).AsInteger(), 99);
 }
 

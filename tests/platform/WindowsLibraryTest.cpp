@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "platform/vcl/SysUtils.h"
@@ -27,7 +26,8 @@ protected:
         ASSERT_TRUE(SetCurrentDir(FDir + "/cwd"));
         const char* Old = std::getenv("LD_LIBRARY_PATH");
         FHadEnv = Old != nullptr;
-        if (Old) FOldEnv = Old;
+        if (Old)
+            FOldEnv = Old;
         ::setenv("LD_LIBRARY_PATH", (FDir + "/nowhere:" + FDir + "/env").c_str(), 1);
         FProbePath = ExecutableDirectory() + kProbe;
         ASSERT_TRUE(vcl::FileExists(FProbePath)) << FProbePath;
@@ -40,7 +40,9 @@ protected:
             ::unsetenv("LD_LIBRARY_PATH");
         fs::remove_all(FDir);
     }
-    void CopyProbe(const std::string& To) { fs::copy_file(FProbePath, To, fs::copy_options::overwrite_existing); }
+    void CopyProbe(const std::string& To) {
+        fs::copy_file(FProbePath, To, fs::copy_options::overwrite_existing);
+    }
 
     std::string FDir, FOldDir, FOldEnv, FProbePath;
     bool FHadEnv = false;
@@ -84,7 +86,11 @@ TEST_F(WindowsLibraryTest, MissingLibraryGivesEmptyAndAClearText) {
 
 TEST_F(WindowsLibraryTest, NotALibraryGivesTheLoadersText) {
     fs::path Bad = FDir + "/cwd/broken.dll";
-    { std::FILE* F = std::fopen(Bad.c_str(), "w"); std::fputs("not a shared object", F); std::fclose(F); }
+    {
+        std::FILE* F = std::fopen(Bad.c_str(), "w");
+        std::fputs("not a shared object", F);
+        std::fclose(F);
+    }
     EXPECT_EQ(LoadLibraryA("broken.dll"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
     std::string Text = LastSystemErrorText();
@@ -119,9 +125,11 @@ TEST_F(WindowsLibraryTest, SearchPathForm) {
     EXPECT_EQ(std::string(Part), kProbe);
 
     char Small[4];
-    EXPECT_EQ(SearchPathA(nullptr, kProbe, nullptr, sizeof Small, Small, nullptr), FProbePath.size() + 1);
+    EXPECT_EQ(SearchPathA(nullptr, kProbe, nullptr, sizeof Small, Small, nullptr),
+              FProbePath.size() + 1);
     EXPECT_EQ(SearchPathA(nullptr, "no_such_library.dll", nullptr, MAX_PATH, Buf, &Part), 0u);
-    EXPECT_EQ(SearchPathA(nullptr, "platform_probe", ".dll", MAX_PATH, Buf, &Part), FProbePath.size());
+    EXPECT_EQ(SearchPathA(nullptr, "platform_probe", ".dll", MAX_PATH, Buf, &Part),
+              FProbePath.size());
 }
 
 TEST_F(WindowsLibraryTest, CurrentFolderChangeAndItsFailureText) {

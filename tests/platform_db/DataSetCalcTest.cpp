@@ -26,7 +26,8 @@ struct CalcFixture : GridFixture {
         Data->SetOnCalcFields([this](TDataSet* D) {
             ++CalcRuns;
             EXPECT_EQ(D->State(), dsCalcFields);
-            if (!D->FieldByName("ID")->IsNull()) Twice->SetAsInteger(D->FieldByName("ID")->AsInteger() * 2);
+            if (!D->FieldByName("ID")->IsNull())
+                Twice->SetAsInteger(D->FieldByName("ID")->AsInteger() * 2);
         });
         Grid.SetColumns({"ID", "TWICE"});
     }
@@ -86,7 +87,8 @@ TEST(DataSetCalcTest, CalculatedFieldsHaveNoValueInsideTheFilter) {
 
 TEST(DataSetCalcTest, FindSkipsRejectedRecordsAndReportsFound) {
     GridFixture F(10, 3);
-    F.Data->SetOnFilterRecord([](TDataSet* D, bool& Accept) { Accept = D->FieldByName("ID")->AsInteger() % 4 == 0; });
+    F.Data->SetOnFilterRecord(
+        [](TDataSet* D, bool& Accept) { Accept = D->FieldByName("ID")->AsInteger() % 4 == 0; });
     F.Data->SetFiltered(true);
     F.Data->Open();
     EXPECT_TRUE(F.Data->FindLast());

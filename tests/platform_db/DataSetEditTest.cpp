@@ -24,14 +24,16 @@ TEST_P(DataSetEditSequenceTest, EventsAndCallsComeInTheFrameworksOrder) {
     GridFixture F(5, 3);
     F.Data->Open();
     F.Data->Next();  // on record 2
-    if (S.Prepare) S.Prepare(*F.Data);
+    if (S.Prepare)
+        S.Prepare(*F.Data);
     F.Events.Attach(*F.Data);
     F.Data->Calls.clear();
     S.Act(*F.Data);
     // The editing calls of the dataset (positioning calls are the ring's business).
     std::vector<std::string> Got;
     for (const std::string& C : F.Data->Calls)
-        if (C == "InternalEdit" || C == "InternalPost" || C == "InternalCancel" || C == "InternalDelete")
+        if (C == "InternalEdit" || C == "InternalPost" || C == "InternalCancel" ||
+            C == "InternalDelete")
             Got.push_back(C);
     std::vector<std::string> Events = F.Events.Names;
     std::vector<std::string> Expected, ExpectedCalls;
@@ -43,48 +45,100 @@ TEST_P(DataSetEditSequenceTest, EventsAndCallsComeInTheFrameworksOrder) {
     EXPECT_EQ(F.Data->State(), S.State);
 }
 
-void SetName(TMemDataSet& D, const char* V) { D.FieldByName("NAME")->SetAsString(V); }
+void SetName(TMemDataSet& D, const char* V) {
+    D.FieldByName("NAME")->SetAsString(V);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Editing, DataSetEditSequenceTest,
     ::testing::Values(
-        Sequence{"Edit", nullptr, [](TMemDataSet& D) { D.Edit(); },
-                 {"BeforeEdit", "InternalEdit", "AfterEdit"}, "1,[2],3", dsEdit},
-        Sequence{"PostEdit", [](TMemDataSet& D) { D.Edit(); SetName(D, "x"); },
+        Sequence{"Edit",
+                 nullptr,
+                 [](TMemDataSet& D) { D.Edit(); },
+                 {"BeforeEdit", "InternalEdit", "AfterEdit"},
+                 "1,[2],3",
+                 dsEdit},
+        Sequence{"PostEdit",
+                 [](TMemDataSet& D) {
+                     D.Edit();
+                     SetName(D, "x");
+                 },
                  [](TMemDataSet& D) { D.Post(); },
-                 {"BeforePost", "InternalPost", "AfterPost"}, "1,[2],3", dsBrowse},
-        Sequence{"CancelEdit", [](TMemDataSet& D) { D.Edit(); SetName(D, "x"); },
+                 {"BeforePost", "InternalPost", "AfterPost"},
+                 "1,[2],3",
+                 dsBrowse},
+        Sequence{"CancelEdit",
+                 [](TMemDataSet& D) {
+                     D.Edit();
+                     SetName(D, "x");
+                 },
                  [](TMemDataSet& D) { D.Cancel(); },
-                 {"BeforeCancel", "InternalCancel", "AfterCancel"}, "1,[2],3", dsBrowse},
-        Sequence{"Insert", nullptr, [](TMemDataSet& D) { D.Insert(); },
+                 {"BeforeCancel", "InternalCancel", "AfterCancel"},
+                 "1,[2],3",
+                 dsBrowse},
+        Sequence{"Insert",
+                 nullptr,
+                 [](TMemDataSet& D) { D.Insert(); },
                  {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"},
-                 "1,[],2", dsInsert},
-        Sequence{"PostInsert", [](TMemDataSet& D) { D.Insert(); D.FieldByName("ID")->SetAsInteger(9); },
+                 "1,[],2",
+                 dsInsert},
+        Sequence{"PostInsert",
+                 [](TMemDataSet& D) {
+                     D.Insert();
+                     D.FieldByName("ID")->SetAsInteger(9);
+                 },
                  [](TMemDataSet& D) { D.Post(); },
-                 {"BeforePost", "InternalPost", "AfterPost"}, "1,[9],2", dsBrowse},
-        Sequence{"CancelInsert", [](TMemDataSet& D) { D.Insert(); },
+                 {"BeforePost", "InternalPost", "AfterPost"},
+                 "1,[9],2",
+                 dsBrowse},
+        Sequence{"CancelInsert",
+                 [](TMemDataSet& D) { D.Insert(); },
                  [](TMemDataSet& D) { D.Cancel(); },
-                 {"BeforeCancel", "InternalCancel", "AfterCancel"}, "1,[2],3", dsBrowse},
-        Sequence{"Append", nullptr, [](TMemDataSet& D) { D.Append(); },
+                 {"BeforeCancel", "InternalCancel", "AfterCancel"},
+                 "1,[2],3",
+                 dsBrowse},
+        Sequence{"Append",
+                 nullptr,
+                 [](TMemDataSet& D) { D.Append(); },
                  {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"},
-                 "4,5,[]", dsInsert},
-        Sequence{"PostAppend", [](TMemDataSet& D) { D.Append(); D.FieldByName("ID")->SetAsInteger(6); },
+                 "4,5,[]",
+                 dsInsert},
+        Sequence{"PostAppend",
+                 [](TMemDataSet& D) {
+                     D.Append();
+                     D.FieldByName("ID")->SetAsInteger(6);
+                 },
                  [](TMemDataSet& D) { D.Post(); },
-                 {"BeforePost", "InternalPost", "AfterPost"}, "4,5,[6]", dsBrowse},
-        Sequence{"Delete", nullptr, [](TMemDataSet& D) { D.Delete(); },
-                 {"BeforeDelete", "BeforeScroll", "InternalDelete", "AfterDelete", "AfterScroll"},
-                 "1,[3],4", dsBrowse},
-        Sequence{"DeleteWhileInserting", [](TMemDataSet& D) { D.Insert(); },
+                 {"BeforePost", "InternalPost", "AfterPost"},
+                 "4,5,[6]",
+                 dsBrowse},
+        Sequence{"Delete",
+                 nullptr,
                  [](TMemDataSet& D) { D.Delete(); },
-                 {"BeforeCancel", "InternalCancel", "AfterCancel"}, "1,[2],3", dsBrowse},
-        Sequence{"MoveWhileEditingPosts", [](TMemDataSet& D) { D.Edit(); SetName(D, "x"); },
+                 {"BeforeDelete", "BeforeScroll", "InternalDelete", "AfterDelete", "AfterScroll"},
+                 "1,[3],4",
+                 dsBrowse},
+        Sequence{"DeleteWhileInserting",
+                 [](TMemDataSet& D) { D.Insert(); },
+                 [](TMemDataSet& D) { D.Delete(); },
+                 {"BeforeCancel", "InternalCancel", "AfterCancel"},
+                 "1,[2],3",
+                 dsBrowse},
+        Sequence{"MoveWhileEditingPosts",
+                 [](TMemDataSet& D) {
+                     D.Edit();
+                     SetName(D, "x");
+                 },
                  [](TMemDataSet& D) { D.Next(); },
                  {"BeforePost", "InternalPost", "AfterPost", "BeforeScroll", "AfterScroll"},
-                 "1,2,[3]", dsBrowse},
-        Sequence{"MoveWhileEditingUnchangedCancels", [](TMemDataSet& D) { D.Edit(); },
+                 "1,2,[3]",
+                 dsBrowse},
+        Sequence{"MoveWhileEditingUnchangedCancels",
+                 [](TMemDataSet& D) { D.Edit(); },
                  [](TMemDataSet& D) { D.Next(); },
                  {"BeforeCancel", "InternalCancel", "AfterCancel", "BeforeScroll", "AfterScroll"},
-                 "1,2,[3]", dsBrowse}),
+                 "1,2,[3]",
+                 dsBrowse}),
     [](const ::testing::TestParamInfo<Sequence>& I) { return std::string(I.param.Name); });
 
 TEST(DataSetEditTest, PostedValuesReachTheStoreAndOldValueShowsTheStoredOne) {
@@ -126,7 +180,8 @@ TEST(DataSetEditTest, FieldChangesNotifyValidateAndChange) {
     std::vector<std::string> Seen;
     Id->SetOnValidate([&](TField* Fld) {
         Seen.push_back("validate " + Fld->AsString());
-        if (Fld->AsInteger() < 0) throw EDatabaseError("negative");
+        if (Fld->AsInteger() < 0)
+            throw EDatabaseError("negative");
     });
     Id->SetOnChange([&](TField* Fld) { Seen.push_back("change " + Fld->AsString()); });
     F.Data->Edit();
@@ -157,7 +212,8 @@ TEST_P(DataSetEditBadInputTest, RaisesTheFrameworkMessageAndChangesNothing) {
     }
     F.Data->Open();
     F.Data->FieldByName("NAME")->SetReadOnly(true);
-    if (std::string(GetParam().Name) != "WriteInBrowse") F.Data->Edit();
+    if (std::string(GetParam().Name) != "WriteInBrowse")
+        F.Data->Edit();
     ExpectDbError([&] { GetParam().Act(*F.Data); }, GetParam().Message);
     EXPECT_EQ(F.Data->FieldByName("ID")->AsInteger(), 1);
     EXPECT_EQ(F.Data->FieldByName("NAME")->AsString(), "n1");
@@ -174,11 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "People: Field 'NAME' cannot be modified"},
         BadInput{"NoInteger", [](TMemDataSet& D) { D.FieldByName("ID")->SetAsString("12x"); },
                  "'12x' is not a valid integer value for field 'ID'"},
-        BadInput{"VariantNoInteger", [](TMemDataSet& D) { D.FieldByName("ID")->SetValue(Variant("abc")); },
+        BadInput{"VariantNoInteger",
+                 [](TMemDataSet& D) { D.FieldByName("ID")->SetValue(Variant("abc")); },
                  "'abc' is not a valid integer value for field 'ID'"},
-        BadInput{"SmallintRange", [](TMemDataSet& D) { D.FieldByName("SMALL")->SetAsInteger(40000); },
-                 "40000 is not a valid value for field 'SMALL'. The allowed range is -32768 to 32767"},
-        BadInput{"IntegerAsDate", [](TMemDataSet& D) { D.FieldByName("ID")->SetAsDateTime(TDateTime(1)); },
+        BadInput{
+            "SmallintRange", [](TMemDataSet& D) { D.FieldByName("SMALL")->SetAsInteger(40000); },
+            "40000 is not a valid value for field 'SMALL'. The allowed range is -32768 to 32767"},
+        BadInput{"IntegerAsDate",
+                 [](TMemDataSet& D) { D.FieldByName("ID")->SetAsDateTime(TDateTime(1)); },
                  "Cannot access field 'ID' as type DateTime"},
         BadInput{"UnknownField", [](TMemDataSet& D) { D.FieldByName("NOPE"); },
                  "People: Field 'NOPE' not found"}),
@@ -246,9 +305,12 @@ TEST_P(DataSetEditErrorLoopTest, ActionDecidesBetweenFailAbortAndRetry) {
     F.Data->SetOnDeleteError(Handler);
     F.Data->FailNext[Op] = 2;  // fails twice, then works
     auto Act = [&] {
-        if (Op == "InternalEdit") F.Data->Edit();
-        if (Op == "InternalPost") F.Data->Post();
-        if (Op == "InternalDelete") F.Data->Delete();
+        if (Op == "InternalEdit")
+            F.Data->Edit();
+        if (Op == "InternalPost")
+            F.Data->Post();
+        if (Op == "InternalDelete")
+            F.Data->Delete();
     };
     if (P.Action == daFail) {
         ExpectDbError(Act, Op + " failed");
@@ -274,15 +336,19 @@ TEST_P(DataSetEditErrorLoopTest, ActionDecidesBetweenFailAbortAndRetry) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Actions, DataSetEditErrorLoopTest,
-    ::testing::Values(ErrorLoop{"EditFail", "InternalEdit", daFail}, ErrorLoop{"EditAbort", "InternalEdit", daAbort},
-                      ErrorLoop{"EditRetry", "InternalEdit", daRetry}, ErrorLoop{"PostFail", "InternalPost", daFail},
-                      ErrorLoop{"PostAbort", "InternalPost", daAbort}, ErrorLoop{"PostRetry", "InternalPost", daRetry},
-                      ErrorLoop{"DeleteFail", "InternalDelete", daFail},
-                      ErrorLoop{"DeleteAbort", "InternalDelete", daAbort},
-                      ErrorLoop{"DeleteRetry", "InternalDelete", daRetry}),
-    [](const ::testing::TestParamInfo<ErrorLoop>& I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Actions, DataSetEditErrorLoopTest,
+                         ::testing::Values(ErrorLoop{"EditFail", "InternalEdit", daFail},
+                                           ErrorLoop{"EditAbort", "InternalEdit", daAbort},
+                                           ErrorLoop{"EditRetry", "InternalEdit", daRetry},
+                                           ErrorLoop{"PostFail", "InternalPost", daFail},
+                                           ErrorLoop{"PostAbort", "InternalPost", daAbort},
+                                           ErrorLoop{"PostRetry", "InternalPost", daRetry},
+                                           ErrorLoop{"DeleteFail", "InternalDelete", daFail},
+                                           ErrorLoop{"DeleteAbort", "InternalDelete", daAbort},
+                                           ErrorLoop{"DeleteRetry", "InternalDelete", daRetry}),
+                         [](const ::testing::TestParamInfo<ErrorLoop>& I) {
+                             return std::string(I.param.Name);
+                         });
 
 TEST(DataSetEditTest, OtherExceptionsBypassTheErrorEvent) {
     GridFixture F(3, 3);

@@ -11,7 +11,8 @@ namespace {
 std::string Window(int First, int Rows, int Active, int Count) {
     std::string S;
     for (int I = First; I < First + Rows && I <= Count; ++I) {
-        if (I > First) S += ",";
+        if (I > First)
+            S += ",";
         S += I == Active ? "[" + IntToStr(I) + "]" : IntToStr(I);
     }
     return S;
@@ -24,7 +25,8 @@ TEST_P(DataSetRingTest, ScrollingDownAndUpMovesTheWindowLikeAGrid) {
     GridFixture F(Count, Rows);
     F.Data->Open();
     std::set<TRecordBuffer> Buffers;
-    for (int I = 0; I <= F.Data->BufferCount(); ++I) Buffers.insert(F.Data->Buffers(I));
+    for (int I = 0; I <= F.Data->BufferCount(); ++I)
+        Buffers.insert(F.Data->Buffers(I));
 
     for (int Id = 1; Id <= Count; ++Id) {
         int First = Id <= Rows ? 1 : Id - Rows + 1;
@@ -44,7 +46,8 @@ TEST_P(DataSetRingTest, ScrollingDownAndUpMovesTheWindowLikeAGrid) {
     EXPECT_EQ(F.Id(), 1);
     // Scrolling reordered buffer pointers; no buffer was allocated or freed.
     std::set<TRecordBuffer> After;
-    for (int I = 0; I <= F.Data->BufferCount(); ++I) After.insert(F.Data->Buffers(I));
+    for (int I = 0; I <= F.Data->BufferCount(); ++I)
+        After.insert(F.Data->Buffers(I));
     EXPECT_EQ(Buffers, After);
 }
 
@@ -215,7 +218,8 @@ TEST(DataSetRingLinkTest, RefreshRereadsAroundTheCurrentRecord) {
     EXPECT_EQ(F.Id(), 7);
     EXPECT_EQ(Log.Names, (std::vector<std::string>{"BeforeRefresh", "AfterRefresh", "BeforeScroll",
                                                    "AfterScroll"}));
-    EXPECT_NE(std::find(F.Data->Calls.begin(), F.Data->Calls.end(), "InternalRefresh"), F.Data->Calls.end());
+    EXPECT_NE(std::find(F.Data->Calls.begin(), F.Data->Calls.end(), "InternalRefresh"),
+              F.Data->Calls.end());
 }
 
 TEST(DataSetRingLinkTest, CircularDataSourceChainIsRefused) {
@@ -230,7 +234,8 @@ TEST(DataSetRingLinkTest, CircularDataSourceChainIsRefused) {
     EXPECT_TRUE(Detail.IsLinkedTo(&MasterSrc) == false);
     EXPECT_TRUE(Master.IsLinkedTo(&MasterSrc));
     Master.MasterSource = &DetailSrc;  // master would follow its own detail
-    ExpectDbError([&] { MasterSrc.SetDataSet(&Detail); }, "MasterSrc: Circular datalinks are not allowed");
+    ExpectDbError([&] { MasterSrc.SetDataSet(&Detail); },
+                  "MasterSrc: Circular datalinks are not allowed");
     EXPECT_EQ(MasterSrc.DataSet(), &Master);
     Master.MasterSource = nullptr;
     Detail.MasterSource = nullptr;
@@ -251,7 +256,8 @@ TEST(DataSetRingLinkTest, BookmarkComparisons) {
         int Result;
     } Cases[] = {{nullptr, nullptr, 0}, {nullptr, One, 1}, {One, nullptr, -1},
                  {One, Two, -1},        {Two, One, 1},     {Two, Two, 0}};
-    for (const Case& C : Cases) EXPECT_EQ(F.Data->CompareBookmarks(C.A, C.B), C.Result);
+    for (const Case& C : Cases)
+        EXPECT_EQ(F.Data->CompareBookmarks(C.A, C.B), C.Result);
     EXPECT_TRUE(F.Data->BookmarkValid(Two));
     EXPECT_FALSE(F.Data->BookmarkValid(Neg));
     EXPECT_FALSE(F.Data->BookmarkValid(nullptr));

@@ -51,7 +51,8 @@ TEST_P(FieldsFormatTest, WritesTheBufferFormatAndReadsItBack) {
 Variant ByteArray(std::initializer_list<int> Bytes) {
     Variant V = VarArrayCreate(0, int(Bytes.size()) - 1, varByte);
     int I = 0;
-    for (int B : Bytes) V.PutElement(I++, Variant(B));
+    for (int B : Bytes)
+        V.PutElement(I++, Variant(B));
     return V;
 }
 
@@ -62,26 +63,30 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"FixedChar", ftFixedChar, 3, Variant("xy"), "78790000", "xy"},
         FormatCase{"Smallint", ftSmallint, 0, Variant(short(-2)), "feff", "-2"},
         FormatCase{"Integer", ftInteger, 0, Variant(258), "02010000", "258"},
-        FormatCase{"Largeint", ftLargeint, 0, Variant(1LL << 40), "0000000000010000", "1099511627776"},
+        FormatCase{"Largeint", ftLargeint, 0, Variant(1LL << 40), "0000000000010000",
+                   "1099511627776"},
         FormatCase{"Float", ftFloat, 0, Variant(1.5), "000000000000f83f", "1.5"},
-        FormatCase{"Currency", ftCurrency, 0, Variant(Currency::FromScaled(22500)), "0000000000000240", "2.25"},
+        FormatCase{"Currency", ftCurrency, 0, Variant(Currency::FromScaled(22500)),
+                   "0000000000000240", "2.25"},
         FormatCase{"Boolean", ftBoolean, 0, Variant(true), "0100", "True"},
         FormatCase{"Date", ftDate, 0, Variant(EncodeDate(2000, 1, 1)), "08240b00", "2000-01-01"},
-        FormatCase{"Time", ftTime, 0, Variant(EncodeTime(13, 45, 30, 250)), "8ac5f302", "13:45:30.250"},
-        FormatCase{"DateTime", ftDateTime, 0,
-                   Variant(TDateTime(EncodeDate(2000, 1, 1).Val + 0.5)), "0000075bc2afcc42",
-                   "2000-01-01 12:00:00"},
-        FormatCase{"Bytes", ftBytes, 4, ByteArray({1, 2}), "01020000", std::string("\x01\x02\0\0", 4)},
+        FormatCase{"Time", ftTime, 0, Variant(EncodeTime(13, 45, 30, 250)), "8ac5f302",
+                   "13:45:30.250"},
+        FormatCase{"DateTime", ftDateTime, 0, Variant(TDateTime(EncodeDate(2000, 1, 1).Val + 0.5)),
+                   "0000075bc2afcc42", "2000-01-01 12:00:00"},
+        FormatCase{"Bytes", ftBytes, 4, ByteArray({1, 2}), "01020000",
+                   std::string("\x01\x02\0\0", 4)},
         FormatCase{"VarBytes", ftVarBytes, 4, ByteArray({1, 2}), "020001020000", "\x01\x02"},
         FormatCase{"Memo", ftMemo, 0, Variant("long text"), Hex("long text"), "long text"},
-        FormatCase{"Blob", ftBlob, 0, Variant(std::string("\0\1\2", 3)), "000102", std::string("\0\1\2", 3)},
+        FormatCase{"Blob", ftBlob, 0, Variant(std::string("\0\1\2", 3)), "000102",
+                   std::string("\0\1\2", 3)},
         FormatCase{"Graphic", ftGraphic, 0, Variant("GIF8"), Hex("GIF8"), "GIF8"}),
     [](const ::testing::TestParamInfo<FormatCase>& I) { return std::string(I.param.Name); });
 
 TEST(FieldsFormatConversionTest, TextAndNumberConversionsBetweenClasses) {
     TMemDataSet D;
-    D.Columns = {{"S", ftString, 12}, {"I", ftInteger}, {"F", ftFloat}, {"B", ftBoolean},
-                 {"DT", ftDateTime},  {"L", ftLargeint}};
+    D.Columns = {{"S", ftString, 12}, {"I", ftInteger},   {"F", ftFloat},
+                 {"B", ftBoolean},    {"DT", ftDateTime}, {"L", ftLargeint}};
     D.Open();
     D.Append();
     D.FieldByName("S")->SetAsInteger(42);
@@ -103,9 +108,11 @@ TEST(FieldsFormatConversionTest, TextAndNumberConversionsBetweenClasses) {
                   "'maybe' is not a valid boolean value for field 'B'");
     ExpectDbError([&] { D.FieldByName("F")->SetAsString("1,5x"); },
                   "'1,5x' is not a valid floating point value for field 'F'");
-    ExpectDbError([&] { D.FieldByName("DT")->SetAsString("yesterday"); }, "Invalid value for field 'DT'");
+    ExpectDbError([&] { D.FieldByName("DT")->SetAsString("yesterday"); },
+                  "Invalid value for field 'DT'");
     ExpectDbError([&] { D.FieldByName("I")->SetAsFloat(3e10); },
-                  "30000000000 is not a valid value for field 'I'. The allowed range is -2147483648 to 2147483647");
+                  "30000000000 is not a valid value for field 'I'. The allowed range is "
+                  "-2147483648 to 2147483647");
     D.FieldByName("I")->Clear();
     EXPECT_TRUE(D.FieldByName("I")->IsNull());
     EXPECT_TRUE(D.FieldByName("I")->AsVariant().IsNull());
@@ -120,7 +127,8 @@ TEST(FieldsFormatConversionTest, TransliteratedStringsPassThroughTheDatasetTrans
         int Translate(const char* Src, char* Dest, bool ToOem) override {
             ++Calls;
             int N = TDataSet::Translate(Src, Dest, ToOem);
-            for (int I = 0; I < N; ++I) Dest[I] = ToOem ? char(AnsiUpperChar(Dest[I])) : char(AnsiLowerChar(Dest[I]));
+            for (int I = 0; I < N; ++I)
+                Dest[I] = ToOem ? char(AnsiUpperChar(Dest[I])) : char(AnsiLowerChar(Dest[I]));
             return N;
         }
     } D;

@@ -26,9 +26,10 @@ TEST(ParamsValuesTest, KindsHaveNames) {
     struct Case {
         const char* Name;
         TParamType Type;
-    } Cases[] = {{"Unknown", ptUnknown}, {"Input", ptInput},   {"output", ptOutput},
+    } Cases[] = {{"Unknown", ptUnknown},           {"Input", ptInput},   {"output", ptOutput},
                  {"ptInputOutput", ptInputOutput}, {"RESULT", ptResult}, {"inout", ptUnknown}};
-    for (const Case& C : Cases) EXPECT_EQ(ParamTypeByName(C.Name), C.Type) << C.Name;
+    for (const Case& C : Cases)
+        EXPECT_EQ(ParamTypeByName(C.Name), C.Type) << C.Name;
     for (TParamType T : {ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult})
         EXPECT_EQ(ParamTypeByName(ParamTypeName(T)), T);
 }
@@ -37,9 +38,14 @@ TEST(ParamsValuesTest, AValueBindsAndGivesAnUntypedParameterItsType) {
     struct Case {
         Variant Value;
         TFieldType Type;
-    } Cases[] = {{Variant(5), ftInteger},       {Variant(short(5)), ftSmallint}, {Variant(5LL), ftLargeint},
-                 {Variant(2.5), ftFloat},       {Variant("x"), ftString},        {Variant(true), ftBoolean},
-                 {Variant(TDateTime(2)), ftDateTime}, {Variant(Currency::FromScaled(1)), ftCurrency},
+    } Cases[] = {{Variant(5), ftInteger},
+                 {Variant(short(5)), ftSmallint},
+                 {Variant(5LL), ftLargeint},
+                 {Variant(2.5), ftFloat},
+                 {Variant("x"), ftString},
+                 {Variant(true), ftBoolean},
+                 {Variant(TDateTime(2)), ftDateTime},
+                 {Variant(Currency::FromScaled(1)), ftCurrency},
                  {Variant::Null(), ftUnknown}};
     for (const Case& C : Cases) {
         TParams P;
@@ -101,13 +107,16 @@ TEST(ParamsValuesTest, ParameterTakesAFieldsNameTypeAndValue) {
 TEST(ParamsValuesTest, UpdateErrorKeepsTheOriginalException) {
     GridFixture F(1, 1);
     EUpdateError Prev("earlier", "", -5, 0, nullptr);
-    EUpdateError E = F.Data->PSGetUpdateException(std::make_exception_ptr(EConvertError("bad value")), &Prev);
+    EUpdateError E =
+        F.Data->PSGetUpdateException(std::make_exception_ptr(EConvertError("bad value")), &Prev);
     EXPECT_EQ(E.Message(), "bad value");
     EXPECT_EQ(E.ErrorCode(), 0);
     EXPECT_EQ(E.PreviousError(), -5);
     ASSERT_NE(E.OriginalExceptionObject(), nullptr);
     EXPECT_NE(dynamic_cast<const EConvertError*>(E.OriginalExceptionObject()), nullptr);
-    EXPECT_EQ(F.Data->PSGetUpdateException(std::make_exception_ptr(EDatabaseError("x")), nullptr).PreviousError(), 0);
+    EXPECT_EQ(F.Data->PSGetUpdateException(std::make_exception_ptr(EDatabaseError("x")), nullptr)
+                  .PreviousError(),
+              0);
     EXPECT_FALSE(F.Data->PSUpdateRecord(ukModify, F.Data.get()));
     ExpectDbError([&] { F.Data->PSExecute(); },
                   "People: The dataset does not support executing commands for a provider");

@@ -1,11 +1,9 @@
 // Backups of databases of every page size SQLite allows: the copy is the
 // committed database byte for byte, and a backup that fails leaves no file.
-#include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sstream>
 
 #include "sqlany/SlxAsa.h"
@@ -21,7 +19,8 @@ class AsaBackupPageSizeTest : public AsaFixture, public ::testing::WithParamInte
 protected:
     void SetUp() override {
         AsaFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         BackupDir = Temp().File("bak");
         fs::create_directory(BackupDir);
     }
@@ -29,9 +28,11 @@ protected:
     void SetPageSize(int Size) {
         sqlite3* Db = nullptr;
         ASSERT_EQ(sqlite3_open(DatabaseFile().c_str(), &Db), SQLITE_OK);
-        const std::string Sql = "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(Size) +
-                                "; VACUUM; PRAGMA journal_mode=WAL;";
-        EXPECT_EQ(sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(Db);
+        const std::string Sql =
+            "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(Size) +
+            "; VACUUM; PRAGMA journal_mode=WAL;";
+        EXPECT_EQ(sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(Db);
         sqlite3_close(Db);
     }
     void Run(const std::string& Sql) {
@@ -80,7 +81,8 @@ TEST_P(AsaBackupPageSizeTest, CopyIsTheDatabaseByteForByte) {
     Connect();
     Run("create table t (id integer primary key, name varchar(2000))");
     for (int I = 0; I < 60; ++I)
-        Run("insert into t values (" + std::to_string(I) + ", '" + std::string(1500, char('a' + I % 26)) + "')");
+        Run("insert into t values (" + std::to_string(I) + ", '" +
+            std::string(1500, char('a' + I % 26)) + "')");
     ASSERT_TRUE(Session().Commit());
     ASSERT_TRUE(Session().Backup(BackupDir, btFull)) << Session().LastError();
     const std::string Copy = BackupDir + "/" + fs::path(DatabaseFile()).filename().string();
@@ -106,7 +108,8 @@ TEST_F(AsaBackupPageSizeFailureTest, FailedPageReadLeavesNoFile) {
     ASSERT_TRUE(Session().Commit());
     // The second page read fails.
     Session().SetOnBackup([&](vcl::TObject*, const std::string&, int32_t Page, int32_t, bool&) {
-        if (Page == 1) Lib().InjectStatus("db_backup", -300, 1);
+        if (Page == 1)
+            Lib().InjectStatus("db_backup", -300, 1);
     });
     EXPECT_FALSE(Session().Backup(BackupDir, btFull));
     EXPECT_EQ(Session().LastErrorCode(), -300);

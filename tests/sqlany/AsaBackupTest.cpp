@@ -1,13 +1,11 @@
 // Backups of a real database through the stand-in: every backup type, the
 // copy opening with the same rows, progress and abort, the busy retry.
-#include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <set>
+#include <sqlite3.h>
 
 #include "sqlany/SlxAsa.h"
 #include "support/sqlany/AsaFixture.h"
@@ -22,7 +20,8 @@ class AsaBackupTest : public AsaFixture {
 protected:
     void SetUp() override {
         AsaFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         Connect();
         auto Exec = reinterpret_cast<asa::Tdbpp_execute_imm>(Lib().Symbol("dbpp_execute_imm"));
         ASSERT_NE(Exec, nullptr);
@@ -33,7 +32,8 @@ protected:
         Run("create table t (id integer primary key, name varchar(200))");
         // Enough rows for several pages.
         for (int I = 0; I < 200; ++I)
-            Run("insert into t values (" + std::to_string(I) + ", '" + std::string(150, 'a' + I % 26) + "')");
+            Run("insert into t values (" + std::to_string(I) + ", '" +
+                std::string(150, 'a' + I % 26) + "')");
         ASSERT_TRUE(Session().Commit());
         BackupDir = Temp().File("bak");
         fs::create_directory(BackupDir);
@@ -64,23 +64,26 @@ protected:
 
     std::set<std::string> FilesInBackup() const {
         std::set<std::string> Names;
-        for (const auto& E : fs::directory_iterator(BackupDir)) Names.insert(E.path().filename());
+        for (const auto& E : fs::directory_iterator(BackupDir))
+            Names.insert(E.path().filename());
         return Names;
     }
 
     std::string BackupDir;
 };
 
-#define REQUIRE_BACKUP()                                                            \
-    if (!BackupSupported()) FAIL() << "the stand-in client library lacks db_backup (" \
-                                         << Session().LastError() << ")"
+#define REQUIRE_BACKUP()    \
+    if (!BackupSupported()) \
+    FAIL() << "the stand-in client library lacks db_backup (" << Session().LastError() << ")"
 
 TEST_F(AsaBackupTest, FullCopyOpensWithSameRows) {
     REQUIRE_BACKUP();
     std::vector<std::string> Progress;
-    Session().SetOnBackup([&](vcl::TObject*, const std::string& File, int32_t Curr, int32_t Num, bool&) {
-        if (Curr == 1) Progress.push_back(File + "/" + std::to_string(Num));
-    });
+    Session().SetOnBackup(
+        [&](vcl::TObject*, const std::string& File, int32_t Curr, int32_t Num, bool&) {
+            if (Curr == 1)
+                Progress.push_back(File + "/" + std::to_string(Num));
+        });
     EXPECT_TRUE(Session().Backup(BackupDir, btFull)) << Session().LastError();
     const std::string Copy = BackupDir + "/test.db";
     ASSERT_TRUE(fs::exists(Copy));
@@ -175,14 +178,16 @@ TEST_P(AsaBackupLogsTest, LocalLogNameFollowsTheType) {
     const TLogCase& C = GetParam();
     int LogPages = 0;
     Session().SetOnBackup([&](vcl::TObject*, const std::string& File, int32_t, int32_t, bool&) {
-        if (File.find("test.log") != std::string::npos) ++LogPages;
+        if (File.find("test.log") != std::string::npos)
+            ++LogPages;
     });
     Session().Backup(BackupDir, C.Type);
     EXPECT_EQ(Session().LastErrorCode(), 0) << Session().LastError();
     ASSERT_GT(LogPages, 0) << "the log must have pages for this case to mean anything";
     std::set<std::string> Logs;
     for (const auto& Name : FilesInBackup())
-        if (Name != "test.db") Logs.insert(Name);
+        if (Name != "test.db")
+            Logs.insert(Name);
     ASSERT_EQ(Logs.size(), 1u);
     const std::string Local = *Logs.begin();
     const auto Old = OldServerLogs();
@@ -211,10 +216,11 @@ TEST_F(AsaBackupTest, AbortOnFirstPage) {
     for (bool Want : {false, true}) {
         Session().SetWantExceptions(Want);
         int Calls = 0;
-        Session().SetOnBackup([&](vcl::TObject*, const std::string&, int32_t, int32_t, bool& Abort) {
-            ++Calls;
-            Abort = true;
-        });
+        Session().SetOnBackup(
+            [&](vcl::TObject*, const std::string&, int32_t, int32_t, bool& Abort) {
+                ++Calls;
+                Abort = true;
+            });
         Lib().RecordCalls(true);
         if (Want) {
             try {
@@ -233,8 +239,10 @@ TEST_F(AsaBackupTest, AbortOnFirstPage) {
         // The file was closed and the backup ended.
         int Closes = 0, Ends = 0;
         for (const auto& Line : Lib().CallsOf("db_backup")) {
-            if (Line.rfind("db_backup|4|", 0) == 0) ++Closes;
-            if (Line.rfind("db_backup|5|", 0) == 0) ++Ends;
+            if (Line.rfind("db_backup|4|", 0) == 0)
+                ++Closes;
+            if (Line.rfind("db_backup|5|", 0) == 0)
+                ++Ends;
         }
         EXPECT_EQ(Closes, 1);
         EXPECT_EQ(Ends, 1);
@@ -263,15 +271,16 @@ TEST_F(AsaBackupTest, BusyServerCanBeAbortedOrGivesUp) {
     REQUIRE_BACKUP();
     // Aborted from the progress event while the server is busy.
     int BusyCalls = 0;
-    Session().SetOnBackup([&](vcl::TObject*, const std::string&, int32_t Curr, int32_t Num, bool& Abort) {
-        if (Curr == 1 && Num > 1 && BusyCalls == 0) {
-            Lib().InjectStatus("db_backup", -242, 1000);
-            ++BusyCalls;
-        } else if (BusyCalls > 0) {
-            ++BusyCalls;
-            Abort = true;
-        }
-    });
+    Session().SetOnBackup(
+        [&](vcl::TObject*, const std::string&, int32_t Curr, int32_t Num, bool& Abort) {
+            if (Curr == 1 && Num > 1 && BusyCalls == 0) {
+                Lib().InjectStatus("db_backup", -242, 1000);
+                ++BusyCalls;
+            } else if (BusyCalls > 0) {
+                ++BusyCalls;
+                Abort = true;
+            }
+        });
     EXPECT_FALSE(Session().Backup(BackupDir, btFull));
     Lib().InjectStatus("db_backup", -242, 0);
     EXPECT_EQ(Session().LastError(), SLXASA_ERR_BACKUP_ABORTED);

@@ -1,11 +1,10 @@
 // Callback instances and their pools, without a client library: instances
 // are called here exactly as the library calls a registered callback.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -78,7 +77,8 @@ TEST_F(AsaCallbacksTest, PageFillsThenSecondPageIsAdded) {
     const size_t PerPage = CallbackInstancesPerPage();
     ASSERT_GT(PerPage, 100u);
     std::set<void*> Seen;
-    for (size_t I = 0; I < PerPage; ++I) Seen.insert(Take(SqlcaCallbackStub(), &StartCall));
+    for (size_t I = 0; I < PerPage; ++I)
+        Seen.insert(Take(SqlcaCallbackStub(), &StartCall));
     EXPECT_EQ(Seen.size(), PerPage);
     EXPECT_EQ(Pool.PageCount, 1u);
     Seen.insert(Take(SqlcaCallbackStub(), &StartCall));
@@ -120,7 +120,8 @@ TEST_F(AsaCallbacksTest, ExceptionInHandlerStopsAtTheBoundary) {
 }
 
 TEST_F(AsaCallbacksTest, UnassignedEventFiresNothing) {
-    auto Dropped = reinterpret_cast<asa::Tdb_dropped_callback>(Take(DroppedCallbackStub(), &ConnDroppedCall));
+    auto Dropped =
+        reinterpret_cast<asa::Tdb_dropped_callback>(Take(DroppedCallbackStub(), &ConnDroppedCall));
     char Name[] = "conn";
     EXPECT_NO_THROW(Dropped(&Sqlca, Name));
 }
@@ -137,7 +138,7 @@ struct TMessageCase {
 };
 
 class AsaCallbacksServerMessagesTest : public AsaCallbacksTest,
-                       public ::testing::WithParamInterface<TMessageCase> {};
+                                       public ::testing::WithParamInterface<TMessageCase> {};
 
 TEST_P(AsaCallbacksServerMessagesTest, ArriveWithTypeCodeAndText) {
     const TMessageCase& C = GetParam();
@@ -181,38 +182,40 @@ struct TDebugCase {
     std::vector<std::string> Lines;
 };
 
-class AsaCallbacksDebugMessagesTest : public AsaCallbacksTest, public ::testing::WithParamInterface<TDebugCase> {};
+class AsaCallbacksDebugMessagesTest : public AsaCallbacksTest,
+                                      public ::testing::WithParamInterface<TDebugCase> {};
 
 TEST_P(AsaCallbacksDebugMessagesTest, SplitIntoLines) {
     std::vector<std::string> Lines;
     Session->SetOnDebugMessage([&](vcl::TObject*, const std::string& M) { Lines.push_back(M); });
-    auto Fn = reinterpret_cast<asa::Tdb_debug_callback>(Take(DebugCallbackStub(), &DebugMessageCall));
+    auto Fn =
+        reinterpret_cast<asa::Tdb_debug_callback>(Take(DebugCallbackStub(), &DebugMessageCall));
     std::string Text = GetParam().Text;
     Fn(&Sqlca, Text.data());
     EXPECT_EQ(Lines, GetParam().Lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AsaCallbacksDebugMessagesTest,
-    ::testing::Values(TDebugCase{"TwoLines", "a\r\nb\r\n", {"a", "b"}},
-                      TDebugCase{"LeadingLineFeed", "\nabc", {"", "abc"}},
-                      TDebugCase{"OnlyBreak", "\r\n", {""}},
-                      TDebugCase{"NoBreak", "abc", {"abc"}},
-                      TDebugCase{"Empty", "", {}},
-                      TDebugCase{"RunOfBreaks", "a\n\n\r\rb", {"a", "b"}}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AsaCallbacksDebugMessagesTest,
+                         ::testing::Values(TDebugCase{"TwoLines", "a\r\nb\r\n", {"a", "b"}},
+                                           TDebugCase{"LeadingLineFeed", "\nabc", {"", "abc"}},
+                                           TDebugCase{"OnlyBreak", "\r\n", {""}},
+                                           TDebugCase{"NoBreak", "abc", {"abc"}},
+                                           TDebugCase{"Empty", "", {}},
+                                           TDebugCase{"RunOfBreaks", "a\n\n\r\rb", {"a", "b"}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // ---------------------------------------------------------------- locate
 
 TEST_F(AsaCallbacksTest, LocateReportsServerAndStopsWhenAsked) {
     std::vector<std::string> Found;
     bool AbortNow = false;
-    Session->SetOnLocateServers([&](vcl::TObject*, const std::string& Name, const std::string& Address,
-                                    int32_t Port, bool& Abort) {
+    Session->SetOnLocateServers([&](vcl::TObject*, const std::string& Name,
+                                    const std::string& Address, int32_t Port, bool& Abort) {
         Found.push_back(Name + "@" + Address + ":" + std::to_string(Port));
         Abort = AbortNow;
     });
-    auto Fn = reinterpret_cast<asa::Tdb_locate_callback>(Take(LocateCallbackStub(), &LocateServerCall));
+    auto Fn =
+        reinterpret_cast<asa::Tdb_locate_callback>(Take(LocateCallbackStub(), &LocateServerCall));
     char Name[] = "main", Address[] = "10.0.0.1";
     asa::ServerAddress Record{0, 2638, Name, Address};
     EXPECT_EQ(Fn(&Sqlca, &Record, nullptr), 1u);
@@ -222,7 +225,8 @@ TEST_F(AsaCallbacksTest, LocateReportsServerAndStopsWhenAsked) {
 }
 
 TEST_F(AsaCallbacksTest, LocateWithoutHandlerStopsAtOnce) {
-    auto Fn = reinterpret_cast<asa::Tdb_locate_callback>(Take(LocateCallbackStub(), &LocateServerCall));
+    auto Fn =
+        reinterpret_cast<asa::Tdb_locate_callback>(Take(LocateCallbackStub(), &LocateServerCall));
     char Name[] = "main", Address[] = "host";
     asa::ServerAddress Record{0, 1, Name, Address};
     EXPECT_EQ(Fn(&Sqlca, &Record, nullptr), 0u);

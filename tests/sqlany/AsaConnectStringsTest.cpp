@@ -31,9 +31,8 @@ const TStringCase kStringCases[] = {
     {"WindowsPath", "", "C:\\data\\sales.db", "dba", "secret", "",
      "eng=sales;dbn=sales;uid=dba;pwd=secret", "eng=sales",
      "eng=sales;dbf=C:\\data\\sales.db;dbn=sales", "eng=sales;dbf=sales.db;dbn=sales"},
-    {"EngineNameWins", "main", "C:\\data\\sales.db", "", "", "",
-     "eng=main;dbn=sales", "eng=main", "eng=main;dbf=C:\\data\\sales.db;dbn=sales",
-     "eng=main;dbf=sales.db;dbn=sales"},
+    {"EngineNameWins", "main", "C:\\data\\sales.db", "", "", "", "eng=main;dbn=sales", "eng=main",
+     "eng=main;dbf=C:\\data\\sales.db;dbn=sales", "eng=main;dbf=sales.db;dbn=sales"},
     {"BlankUserAndPassword", "", "sales", "   ", "  ", "", "eng=sales;dbn=sales", "eng=sales",
      "eng=sales;dbf=sales;dbn=sales", "eng=sales;dbf=sales;dbn=sales"},
     {"BlankEngineNameFallsBack", "  ", "sales", "", "", "", "eng=sales;dbn=sales", "eng=sales",
@@ -44,8 +43,8 @@ const TStringCase kStringCases[] = {
     {"PasswordWithSeparators", "", "sales", "dba", "a;b=c", "",
      "eng=sales;dbn=sales;uid=dba;pwd=\"a;b=c\"", "eng=sales", "eng=sales;dbf=sales;dbn=sales",
      "eng=sales;dbf=sales;dbn=sales"},
-    {"PasswordWithQuotes", "", "", "dba", "say \"hi\"", "", "uid=dba;pwd=\"say \"\"hi\"\"\"", "", "",
-     ""},
+    {"PasswordWithQuotes", "", "", "dba", "say \"hi\"", "", "uid=dba;pwd=\"say \"\"hi\"\"\"", "",
+     "", ""},
     {"PasswordInjectingUser", "", "", "dba", "x;uid=other", "", "uid=dba;pwd=\"x;uid=other\"", "",
      "", ""},
     {"UserWithBlanksKeepsThem", "", "", " dba ", "", "", "uid=\" dba \"", "", "", ""},
@@ -95,7 +94,8 @@ TEST(AsaConnectStringsTest, QuoteParamValue) {
         {"\"", "\"\"\"\""},       {" lead", "\" lead\""},
         {"trail ", "\"trail \""}, {"in side", "in side"},
     };
-    for (const auto& [In, Out] : Cases) EXPECT_EQ(AsaQuoteParamValue(In), Out) << In;
+    for (const auto& [In, Out] : Cases)
+        EXPECT_EQ(AsaQuoteParamValue(In), Out) << In;
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // Connecting through the stand-in client library: library loading and
 // binding, the client, server and workgroup roads, refused logons, the
 // legacy calling form, options after connect and disconnect.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <thread>
 
 #include "platform/win/Mutex.h"
@@ -20,9 +19,11 @@ namespace {
 
 class AsaConnectTest : public AsaFixture {};
 
-bool HasCall(const std::vector<std::string>& Calls, const std::string& Name, const std::string& Part) {
+bool HasCall(const std::vector<std::string>& Calls, const std::string& Name,
+             const std::string& Part) {
     for (const auto& C : Calls)
-        if (C.rfind(Name + "|", 0) == 0 && C.find(Part) != std::string::npos) return true;
+        if (C.rfind(Name + "|", 0) == 0 && C.find(Part) != std::string::npos)
+            return true;
     return false;
 }
 
@@ -63,7 +64,8 @@ TEST_F(AsaConnectTest, VanishedLibraryFolderIsReportedAndDirectoryKept) {
         S->Open();
         FAIL() << "connected from a folder that is gone";
     } catch (const EAsaException& E) {
-        EXPECT_EQ(std::string(E.what()), std::string(SLX_ERR_LIB_PATH_NOT_FOUND) + " (" + Folder + "/)");
+        EXPECT_EQ(std::string(E.what()),
+                  std::string(SLX_ERR_LIB_PATH_NOT_FOUND) + " (" + Folder + "/)");
         EXPECT_EQ(E.ErrorCode(), 0);
     }
     EXPECT_EQ(S->LastError(), std::string(SLX_ERR_LIB_PATH_NOT_FOUND) + " (" + Folder + "/)");
@@ -113,7 +115,8 @@ TEST_F(AsaConnectTest, BadPasswordRaisesServerTextAndLeavesNothingBehind) {
     int Errors = 0;
     Session().SetOnError([&](vcl::TObject*) { ++Errors; });
     Session().SetOnDebugMessage([](vcl::TObject*, const std::string&) {});
-    Session().SetOnServerMessage([](vcl::TObject*, TServerMessageType, int32_t, const std::string&) {});
+    Session().SetOnServerMessage(
+        [](vcl::TObject*, TServerMessageType, int32_t, const std::string&) {});
     try {
         Session().Open();
         FAIL() << "connected with a wrong password";
@@ -184,7 +187,8 @@ TEST_F(AsaConnectTest, WorkgroupConnectsWhenMutexNeverComes) {
         win::TNamedMutex Holder;
         Holder.Open(SLXASA_CONNECTION_MUTEX);
         Holder.Wait(0);
-        while (!Done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!Done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_NO_THROW(Session().Open());
@@ -347,7 +351,8 @@ TEST_F(AsaConnectTest, ReducedLibraryBindsPlaceholders) {
     EXPECT_FALSE(S->GetProperty(ptServerAddress, Value));
     EXPECT_EQ(Value, "kept");
     EXPECT_FALSE(S->TimeChange());
-    S->SetOnLocateServers([](vcl::TObject*, const std::string&, const std::string&, int32_t, bool&) {});
+    S->SetOnLocateServers(
+        [](vcl::TObject*, const std::string&, const std::string&, int32_t, bool&) {});
     EXPECT_FALSE(S->LocateServers());
     try {
         S->Backup(Temp().Path(), btFull);

@@ -1,8 +1,7 @@
 // State errors, client errors and a connection lost in the middle of an
 // operation.
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "support/sqlany/AsaSqlFixture.h"
@@ -24,10 +23,10 @@ TEST_F(AsaSQLErrorsTest, CursorStateErrorsRaiseWhateverWantExceptionsSays) {
             std::function<void()> Run;
         };
         const Op Ops[] = {
-            {"First", [&] { S->First(); }},   {"Last", [&] { S->Last(); }},
-            {"Next", [&] { S->Next(); }},     {"Prev", [&] { S->Prev(); }},
-            {"Curr", [&] { S->Curr(); }},     {"Modify", [&] { S->Modify(); }},
-            {"Append", [&] { S->Append(); }}, {"Delete", [&] { S->Delete(); }},
+            {"First", [&] { S->First(); }},     {"Last", [&] { S->Last(); }},
+            {"Next", [&] { S->Next(); }},       {"Prev", [&] { S->Prev(); }},
+            {"Curr", [&] { S->Curr(); }},       {"Modify", [&] { S->Modify(); }},
+            {"Append", [&] { S->Append(); }},   {"Delete", [&] { S->Delete(); }},
             {"Explain", [&] { S->Explain(); }}, {"Resume", [&] { S->Resume(); }},
             {"Lock", [&] { S->Lock(); }},
         };
@@ -37,7 +36,8 @@ TEST_F(AsaSQLErrorsTest, CursorStateErrorsRaiseWhateverWantExceptionsSays) {
                 ADD_FAILURE() << O.Name << ": no exception";
             } catch (const EAsaException& E) {
                 const bool ReadOnly = std::string(O.Name) == "Lock" && S->ReadOnly();
-                EXPECT_EQ(E.Message(), ReadOnly ? "The cursor is read-only" : "The cursor is not opened")
+                EXPECT_EQ(E.Message(),
+                          ReadOnly ? "The cursor is read-only" : "The cursor is not opened")
                     << O.Name;
                 EXPECT_EQ(E.ErrorCode(), 0) << O.Name;
                 EXPECT_EQ(S->GetLastError(), E.Message()) << O.Name;
@@ -85,9 +85,8 @@ TEST_F(AsaSQLErrorsTest, FailedCommitIsRolledBackAndReported) {
     MakeRows(1);
     auto S = NewSQL(false);
     Lib().InjectStatus("dbpp_commit", -300, 1);
-    std::vector<std::string> Rollbacks = Recorded("dbpp_rollback", [&] {
-        EXPECT_FALSE(S->ExecuteImmediate("update t set v = 'x'"));
-    });
+    std::vector<std::string> Rollbacks = Recorded(
+        "dbpp_rollback", [&] { EXPECT_FALSE(S->ExecuteImmediate("update t set v = 'x'")); });
     EXPECT_EQ(S->GetLastErrorCode(), -300);
     EXPECT_EQ(Rollbacks.size(), 1u);
     EXPECT_EQ(Query("select v from t"), (std::vector<std::string>{"row1"}));
@@ -117,7 +116,8 @@ TEST_F(AsaSQLErrorsTest, OpeningAStatementWithoutColumns) {
 
 // The status check closes the session when the connection is gone; the
 // operation must stop there without touching the buffers the close freed.
-class AsaSQLErrorsLostConnectionTest : public AsaSqlFixture, public ::testing::WithParamInterface<bool> {};
+class AsaSQLErrorsLostConnectionTest : public AsaSqlFixture,
+                                       public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AsaSQLErrorsLostConnectionTest, OperationsStopAfterTheSessionCloses) {
     const bool Want = GetParam();
@@ -127,21 +127,40 @@ TEST_P(AsaSQLErrorsLostConnectionTest, OperationsStopAfterTheSessionCloses) {
         std::function<bool(TAsaSQL&)> Run;
     };
     const Case Cases[] = {
-        {"next", [](TAsaSQL& S) { S.SetMaxFetchCount(2); S.OpenRead("select id, v from t"); S.Next(); },
+        {"next",
+         [](TAsaSQL& S) {
+             S.SetMaxFetchCount(2);
+             S.OpenRead("select id, v from t");
+             S.Next();
+         },
          [](TAsaSQL& S) { return S.Next(); }},
         {"first", [](TAsaSQL& S) { S.Open("select id, v from t", {}, true); },
          [](TAsaSQL& S) { return S.First(); }},
         {"last", [](TAsaSQL& S) { S.Open("select id, v from t", {}, true); },
          [](TAsaSQL& S) { return S.Last(); }},
-        {"prev", [](TAsaSQL& S) { S.SetMaxFetchCount(2); S.OpenRead("select id, v from t"); S.Next(); S.Next(); },
+        {"prev",
+         [](TAsaSQL& S) {
+             S.SetMaxFetchCount(2);
+             S.OpenRead("select id, v from t");
+             S.Next();
+             S.Next();
+         },
          [](TAsaSQL& S) { return S.Prev(); }},
         {"curr", [](TAsaSQL& S) { S.OpenRead("select id, v from t"); },
          [](TAsaSQL& S) { return S.Curr(); }},
         {"move", [](TAsaSQL& S) { S.OpenRead("select id, v from t"); },
          [](TAsaSQL& S) { return S.MoveTo(3); }},
-        {"modify", [](TAsaSQL& S) { S.OpenWrite("select id, v from t"); S.SetFieldValue(vcl::Variant(1), vcl::Variant("z")); },
+        {"modify",
+         [](TAsaSQL& S) {
+             S.OpenWrite("select id, v from t");
+             S.SetFieldValue(vcl::Variant(1), vcl::Variant("z"));
+         },
          [](TAsaSQL& S) { return S.Modify(); }},
-        {"append", [](TAsaSQL& S) { S.OpenWrite("select id, v from t"); S.SetFieldValue(vcl::Variant(0), vcl::Variant(99)); },
+        {"append",
+         [](TAsaSQL& S) {
+             S.OpenWrite("select id, v from t");
+             S.SetFieldValue(vcl::Variant(0), vcl::Variant(99));
+         },
          [](TAsaSQL& S) { return S.Append(); }},
         {"delete", [](TAsaSQL& S) { S.OpenWrite("select id, v from t"); },
          [](TAsaSQL& S) { return S.Delete(); }},
@@ -151,7 +170,8 @@ TEST_P(AsaSQLErrorsLostConnectionTest, OperationsStopAfterTheSessionCloses) {
          [](TAsaSQL& S) { return S.OpenReadPrepared({vcl::Variant(std::string(9000, 'q'))}); }},
         {"execute", [](TAsaSQL& S) { S.PrepareExecute("update t set v = ?"); },
          [](TAsaSQL& S) { return S.ExecutePrepared({vcl::Variant("x")}); }},
-        {"immediate", [](TAsaSQL&) {}, [](TAsaSQL& S) { return S.ExecuteImmediate("delete from t"); }},
+        {"immediate", [](TAsaSQL&) {},
+         [](TAsaSQL& S) { return S.ExecuteImmediate("delete from t"); }},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);

@@ -1,7 +1,6 @@
 // Field values at their edges on the real road: empty byte values read as
 // empty byte arrays, and unsigned columns refuse values outside their range.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "support/sqlany/AsaSqlFixture.h"
@@ -14,7 +13,8 @@ using slxtest::AsaSqlFixture;
 class AsaSQLFieldsEdgeValuesTest : public AsaSqlFixture {};
 
 TEST_F(AsaSQLFieldsEdgeValuesTest, EmptyByteValuesReadAsEmptyArrays) {
-    Exec("create table eb (id integer primary key, lb long binary, bn binary(10), lv long varchar)");
+    Exec(
+        "create table eb (id integer primary key, lb long binary, bn binary(10), lv long varchar)");
     Exec("insert into eb values (1, zeroblob(0), zeroblob(0), '')");
     Exec("insert into eb values (2, null, null, null)");
     auto S = NewSQL(true);
@@ -29,8 +29,10 @@ TEST_F(AsaSQLFieldsEdgeValuesTest, EmptyByteValuesReadAsEmptyArrays) {
     EXPECT_EQ(vcl::VarToStr(S->GetFieldValue(vcl::Variant(2))), "");
     // A null byte value stays null.
     ASSERT_TRUE(S->Next());
-    for (int Field : {0, 1, 2}) EXPECT_TRUE(S->IsFieldNull(vcl::Variant(Field))) << Field;
-    for (int Field : {0, 1}) EXPECT_TRUE(vcl::VarIsNull(S->GetFieldValue(vcl::Variant(Field)))) << Field;
+    for (int Field : {0, 1, 2})
+        EXPECT_TRUE(S->IsFieldNull(vcl::Variant(Field))) << Field;
+    for (int Field : {0, 1})
+        EXPECT_TRUE(vcl::VarIsNull(S->GetFieldValue(vcl::Variant(Field)))) << Field;
 }
 
 TEST_F(AsaSQLFieldsEdgeValuesTest, UnsignedFieldRefusesValuesOutOfItsRange) {
@@ -56,9 +58,11 @@ TEST_F(AsaSQLFieldsEdgeValuesTest, UnsignedFieldRefusesValuesOutOfItsRange) {
             ADD_FAILURE() << "stored " << vcl::VarToStr(S->GetFieldValue(vcl::Variant(K.Field)));
         } catch (const EAsaException& E) {
             EXPECT_NE(E.Message().find(vcl::VarToStr(K.Value)), std::string::npos) << E.Message();
-            EXPECT_NE(E.Message().find(std::string("\"") + K.Field + "\""), std::string::npos) << E.Message();
+            EXPECT_NE(E.Message().find(std::string("\"") + K.Field + "\""), std::string::npos)
+                << E.Message();
         }
-        EXPECT_EQ(vcl::VarToStr(S->GetFieldValue(vcl::Variant(K.Field))), "1") << "the field keeps its value";
+        EXPECT_EQ(vcl::VarToStr(S->GetFieldValue(vcl::Variant(K.Field))), "1")
+            << "the field keeps its value";
     }
     // The edges themselves fit.
     S->SetFieldValue(vcl::Variant("u"), vcl::Variant(int64_t(0)));

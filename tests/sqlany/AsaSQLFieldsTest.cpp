@@ -1,8 +1,7 @@
 // Slot values of the SQL Anywhere statement and the described-type map, on a
 // statement bound to an unconnected session (no client call is made).
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -52,7 +51,8 @@ TEST_F(AsaSQLFieldsSlotTest, BinaryReadsTheBytesItsLengthWordSays) {
 TEST_F(AsaSQLFieldsSlotTest, BinaryWriteKeepsToTheSlot) {
     uint8_t Slot[12] = {};
     std::vector<uint8_t> Twenty(20);
-    for (int i = 0; i < 20; ++i) Twenty[i] = static_cast<uint8_t>(i + 1);
+    for (int i = 0; i < 20; ++i)
+        Twenty[i] = static_cast<uint8_t>(i + 1);
     SQL->PutFieldData(Slot, 0, 12, stBinary, TSolenSQL::StrToVarByte(Twenty.data(), 20), nullptr);
     uint16_t Len;
     std::memcpy(&Len, Slot, 2);
@@ -65,9 +65,11 @@ TEST_F(AsaSQLFieldsSlotTest, WrongKindsLeaveLongAndBinarySlotsAlone) {
         uint8_t Slot[8];
         std::memset(Slot, 0x5A, sizeof Slot);
         // A text is no byte array, a number neither text nor bytes.
-        SQL->PutFieldData(Slot, 0, 8, T, vcl::Variant(T == stMemo ? vcl::Variant(42) : vcl::Variant("abc")),
+        SQL->PutFieldData(Slot, 0, 8, T,
+                          vcl::Variant(T == stMemo ? vcl::Variant(42) : vcl::Variant("abc")),
                           nullptr);
-        for (uint8_t B : Slot) EXPECT_EQ(B, 0x5A) << T;
+        for (uint8_t B : Slot)
+            EXPECT_EQ(B, 0x5A) << T;
     }
 }
 
@@ -92,7 +94,8 @@ TEST_F(AsaSQLFieldsSlotTest, ScalarRoundTrips) {
         {stInteger, 4, vcl::Variant(-123456), vcl::Variant(-123456)},
         {stInteger, 4, vcl::Variant("77"), vcl::Variant(77)},
         {stInteger, 4, vcl::Variant(true), vcl::Variant(1)},
-        {stInt64, 8, vcl::Variant(int64_t(-9000000000000000000)), vcl::Variant(int64_t(-9000000000000000000))},
+        {stInt64, 8, vcl::Variant(int64_t(-9000000000000000000)),
+         vcl::Variant(int64_t(-9000000000000000000))},
         {stFloat, 8, vcl::Variant(2.5), vcl::Variant(2.5)},
         {stCurrency, 8, vcl::Variant(1234.5678), vcl::Variant(1234.5678)},
         {stBoolean, 1, vcl::Variant(true), vcl::Variant(true)},
@@ -150,7 +153,8 @@ TEST_F(AsaSQLFieldsSlotTest, BlobTruncationIndicator) {
     const int16_t Values[3] = {-1, 5, 0};
     std::memcpy(Ind, Values, sizeof Ind);
     // Without a reserved slot every long value comes through its stream.
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(SQL->GetBlobTruncIndicator(Ind, i)) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(SQL->GetBlobTruncIndicator(Ind, i)) << i;
     SQL->SetBlobSize(100);
     EXPECT_FALSE(SQL->GetBlobTruncIndicator(Ind, 0));
     EXPECT_TRUE(SQL->GetBlobTruncIndicator(Ind, 1));
@@ -241,7 +245,8 @@ TEST_F(AsaSQLFieldsTypeMapTest, EveryDescribedType) {
             Defs.Clear();
             TSolenFieldDef* D = Map(static_cast<int16_t>(C.Described | Nullable), C.Len, LS);
             ASSERT_NE(D, nullptr);
-            SCOPED_TRACE(testing::Message() << C.Described << "/" << C.Len << " nullable " << Nullable);
+            SCOPED_TRACE(testing::Message()
+                         << C.Described << "/" << C.Len << " nullable " << Nullable);
             EXPECT_EQ(D->FieldType(), C.Type);
             EXPECT_EQ(D->ExtType(), C.Bound);
             EXPECT_EQ(D->Size(), C.Size);

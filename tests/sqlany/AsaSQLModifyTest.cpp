@@ -1,12 +1,11 @@
 // Positioned update, insert and delete through an updatable cursor, read
 // back with a second statement.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "support/sqlany/AsaSqlFixture.h"
 #include "core/SolenBlob.h"
+#include "support/sqlany/AsaSqlFixture.h"
 
 namespace {
 
@@ -15,7 +14,8 @@ using slxtest::AsaSqlFixture;
 
 std::string Bytes(int N, int Seed) {
     std::string S(static_cast<size_t>(N), '\0');
-    for (int i = 0; i < N; ++i) S[static_cast<size_t>(i)] = static_cast<char>((i * 7 + Seed) % 251 + 1);
+    for (int i = 0; i < N; ++i)
+        S[static_cast<size_t>(i)] = static_cast<char>((i * 7 + Seed) % 251 + 1);
     return S;
 }
 
@@ -25,7 +25,8 @@ vcl::Variant ByteArray(const std::string& S) {
 
 std::string ArrayText(const vcl::Variant& V) {
     std::string S;
-    if (!vcl::VarIsArray(V)) return S;
+    if (!vcl::VarIsArray(V))
+        return S;
     for (int i = vcl::VarArrayLowBound(V, 1); i <= vcl::VarArrayHighBound(V, 1); ++i)
         S += static_cast<char>(V.GetElement(i).AsInteger());
     return S;
@@ -35,9 +36,11 @@ class AsaSQLModifyTest : public AsaSqlFixture {
 protected:
     void SetUp() override {
         AsaSqlFixture::SetUp();
-        if (HasFatalFailure()) return;
-        Exec("create table m (id integer primary key, name varchar(20), qty integer, price double, "
-             "memo long varchar, pic long binary)");
+        if (HasFatalFailure())
+            return;
+        Exec(
+            "create table m (id integer primary key, name varchar(20), qty integer, price double, "
+            "memo long varchar, pic long binary)");
         Exec("insert into m (id, name, qty, price) values (1, 'one', 10, 1.5)");
         Exec("insert into m (id, name, qty, price) values (2, 'two', 20, 2.5)");
         Exec("insert into m (id, name, qty, price) values (3, 'three', 30, 3.5)");
@@ -57,7 +60,8 @@ TEST_F(AsaSQLModifyTest, ModifySendsOnlyTheChangedColumns) {
     // Changed behind the cursor's back after the fetch: an update that sent
     // every column would put the fetched values back.
     Exec("update m set name = 'TWO', price = 9.5 where id = 2");
-    const auto Updates = Recorded("dbpp_update", [&] { EXPECT_TRUE(S->Modify()) << S->GetLastError(); });
+    const auto Updates =
+        Recorded("dbpp_update", [&] { EXPECT_TRUE(S->Modify()) << S->GetLastError(); });
     EXPECT_EQ(Updates.size(), 1u);
     EXPECT_FALSE(S->IsDirty());
     S->Close();
@@ -77,7 +81,8 @@ TEST_F(AsaSQLModifyTest, ModifyToNull) {
     EXPECT_TRUE(S->IsFieldDirty(vcl::Variant("name")));
     EXPECT_TRUE(S->Modify());
     S->Close();
-    EXPECT_EQ(Query("select name, qty from m where id = 3"), (std::vector<std::string>{"<null>|30"}));
+    EXPECT_EQ(Query("select name, qty from m where id = 3"),
+              (std::vector<std::string>{"<null>|30"}));
 }
 
 TEST_F(AsaSQLModifyTest, FailedModifyKeepsTheChangesForAnotherTry) {
@@ -106,7 +111,8 @@ TEST_F(AsaSQLModifyTest, LongColumnsTravelThroughServerVariablesBothWays) {
         Calls = Lib().RecordedCalls();
         Lib().RecordCalls(false);
         std::string All;
-        for (auto& L : Calls) All += L + "\n";
+        for (auto& L : Calls)
+            All += L + "\n";
         EXPECT_NE(All.find("create variable \"memo\" long binary"), std::string::npos) << All;
         EXPECT_NE(All.find("drop variable \"memo\""), std::string::npos) << All;
         EXPECT_NE(All.find("drop variable \"pic\""), std::string::npos) << All;
@@ -124,9 +130,11 @@ TEST_F(AsaSQLModifyTest, AppendReadsTheInsertedRowBack) {
     S->SetFieldValue(vcl::Variant("id"), vcl::Variant(10));
     S->SetFieldValue(vcl::Variant("name"), vcl::Variant("ten"));
     S->SetFieldValue(vcl::Variant("memo"), vcl::Variant(std::string(9000, 'm')));
-    const auto Creates = Recorded("dbpp_execute_imm", [&] { EXPECT_TRUE(S->Append()) << S->GetLastError(); });
+    const auto Creates =
+        Recorded("dbpp_execute_imm", [&] { EXPECT_TRUE(S->Append()) << S->GetLastError(); });
     std::string All;
-    for (auto& L : Creates) All += L + "\n";
+    for (auto& L : Creates)
+        All += L + "\n";
     // Only the long column that holds a value goes through a variable.
     EXPECT_NE(All.find("\"memo\""), std::string::npos) << All;
     EXPECT_EQ(All.find("\"pic\""), std::string::npos) << All;

@@ -1,6 +1,5 @@
 // Array fetch and cursor navigation through the stand-in client library.
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,12 +18,27 @@ struct TModel {
     int P = -1;
     bool Current = false;
 
-    bool First() { P = R > 0 ? 0 : -1; return Current = R > 0; }
-    bool Next() { P = std::min(P + 1, R); return Current = P < R; }
-    bool Prev() { P = std::max(P - 1, -1); return Current = P >= 0; }
-    bool Last() { P = R > 0 ? R - 1 : R; return Current = R > 0; }
+    bool First() {
+        P = R > 0 ? 0 : -1;
+        return Current = R > 0;
+    }
+    bool Next() {
+        P = std::min(P + 1, R);
+        return Current = P < R;
+    }
+    bool Prev() {
+        P = std::max(P - 1, -1);
+        return Current = P >= 0;
+    }
+    bool Last() {
+        P = R > 0 ? R - 1 : R;
+        return Current = R > 0;
+    }
     bool Curr() { return Current = P >= 0 && P < R; }
-    void MoveTo(int Row) { P = Row < 0 ? -1 : (Row >= R ? R : Row); Current = false; }
+    void MoveTo(int Row) {
+        P = Row < 0 ? -1 : (Row >= R ? R : Row);
+        Current = false;
+    }
 };
 
 struct TStep {
@@ -37,14 +51,15 @@ std::vector<TStep> Steps(const std::string& Text) {
     std::istringstream In(Text);
     for (std::string W; In >> W;) {
         TStep S{W[0]};
-        if (S.Op == 'M') S.Arg = std::stoi(W.substr(1));
+        if (S.Op == 'M')
+            S.Arg = std::stoi(W.substr(1));
         Out.push_back(S);
     }
     return Out;
 }
 
 class AsaSQLNavigationTest : public AsaSqlFixture,
-                       public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+                             public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
 // MaxFetchCount is 4 here, so 0, 1, 4 and 5 rows cover an empty result, a
 // short block, one full block and a block edge; 9 rows cross two edges.
@@ -77,7 +92,8 @@ TEST_P(AsaSQLNavigationTest, SequencesMatchTheModel) {
         // Without row counts the row number after Last is not known, and
         // positioning by row number is not offered then.
         const std::string Text = Seq;
-        if (!RowCounts && Text.find('L') != std::string::npos && Text.find('M') != std::string::npos)
+        if (!RowCounts && Text.find('L') != std::string::npos &&
+            Text.find('M') != std::string::npos)
             continue;
         auto S = NewSQL(true);
         S->SetMaxFetchCount(4);
@@ -87,11 +103,26 @@ TEST_P(AsaSQLNavigationTest, SequencesMatchTheModel) {
         for (const TStep& Step : Steps(Seq)) {
             bool Got = false, Want = false;
             switch (Step.Op) {
-                case 'F': Got = S->First(); Want = M.First(); break;
-                case 'N': Got = S->Next(); Want = M.Next(); break;
-                case 'P': Got = S->Prev(); Want = M.Prev(); break;
-                case 'L': Got = S->Last(); Want = M.Last(); break;
-                case 'C': Got = S->Curr(); Want = M.Curr(); break;
+                case 'F':
+                    Got = S->First();
+                    Want = M.First();
+                    break;
+                case 'N':
+                    Got = S->Next();
+                    Want = M.Next();
+                    break;
+                case 'P':
+                    Got = S->Prev();
+                    Want = M.Prev();
+                    break;
+                case 'L':
+                    Got = S->Last();
+                    Want = M.Last();
+                    break;
+                case 'C':
+                    Got = S->Curr();
+                    Want = M.Curr();
+                    break;
                 case 'M':
                     EXPECT_TRUE(S->MoveTo(Step.Arg));
                     M.MoveTo(Step.Arg);
@@ -120,8 +151,7 @@ TEST_P(AsaSQLNavigationTest, SequencesMatchTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AsaSQLNavigationTest,
-                         ::testing::Combine(::testing::Values(0, 1, 4, 5, 9),
-                                            ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(0, 1, 4, 5, 9), ::testing::Bool()));
 
 class AsaSQLNavigationFetchTest : public AsaSqlFixture {};
 
@@ -154,7 +184,8 @@ TEST_F(AsaSQLNavigationFetchTest, NextServesTheBlockWithoutClientCalls) {
     auto S = NewSQL(true);
     const auto Fetches = Recorded("dbpp_fetch_array", [&] {
         ASSERT_TRUE(S->OpenRead("select id from t order by id"));  // rows 1..25
-        for (int i = 0; i < 24; ++i) ASSERT_TRUE(S->Next());
+        for (int i = 0; i < 24; ++i)
+            ASSERT_TRUE(S->Next());
     });
     EXPECT_EQ(Fetches.size(), 1u);
     EXPECT_EQ(S->GetFieldValue(vcl::Variant(0)).AsInteger(), 25);
@@ -189,8 +220,10 @@ TEST_F(AsaSQLNavigationFetchTest, UpdatableAndLongColumnCursorsFetchOneRow) {
             for (int i = 1; i <= 3; ++i) {
                 ASSERT_TRUE(S->Next());
                 EXPECT_EQ(S->GetFieldValue(vcl::Variant(0)).AsInteger(), i);
-                if (S->GetFieldCount() > 1 && std::string(C.SQL).find("memo") != std::string::npos) {
-                    EXPECT_EQ(S->GetFieldValue(vcl::Variant(1)).AsString(), "m" + std::to_string(i));
+                if (S->GetFieldCount() > 1 &&
+                    std::string(C.SQL).find("memo") != std::string::npos) {
+                    EXPECT_EQ(S->GetFieldValue(vcl::Variant(1)).AsString(),
+                              "m" + std::to_string(i));
                 }
             }
         });
@@ -257,7 +290,8 @@ TEST_F(AsaSQLNavigationFetchTest, NavigationFetchKindsAndOffsets) {
         ASSERT_FALSE(Calls.empty()) << C.What;
         std::vector<std::string> Fields;
         std::istringstream In(Calls.front());
-        for (std::string F; std::getline(In, F, '|');) Fields.push_back(F);
+        for (std::string F; std::getline(In, F, '|');)
+            Fields.push_back(F);
         ASSERT_GE(Fields.size(), 2 + C.Args.size()) << C.What << ": " << Calls.front();
         for (size_t i = 0; i < C.Args.size(); ++i)
             EXPECT_EQ(Fields[2 + i], C.Args[i]) << C.What << ": " << Calls.front();
@@ -320,12 +354,14 @@ TEST_F(AsaSQLNavigationFetchTest, MoveToCountsFromWhereTheServerCursorStands) {
         S->SetWantExceptions(true);
         S->SetMaxFetchCount(4);
         ASSERT_TRUE(S->OpenRead("select id from t order by id"));
-        for (int i = 0; i < C.Nexts; ++i) ASSERT_TRUE(S->Next()) << C.Engine << " next " << i;
+        for (int i = 0; i < C.Nexts; ++i)
+            ASSERT_TRUE(S->Next()) << C.Engine << " next " << i;
         const auto Calls = Recorded("dbpp_fetch", [&] { S->MoveTo(C.Row); });
         ASSERT_EQ(Calls.size(), 1u) << C.Engine << " " << C.Nexts;
         std::vector<std::string> Fields;
         std::istringstream In(Calls.front());
-        for (std::string F; std::getline(In, F, '|');) Fields.push_back(F);
+        for (std::string F; std::getline(In, F, '|');)
+            Fields.push_back(F);
         ASSERT_GE(Fields.size(), 4u) << Calls.front();
         EXPECT_EQ(Fields[2], "2") << C.Engine << " " << C.Nexts;
         EXPECT_EQ(Fields[3], C.Offset) << C.Engine << " " << C.Nexts;

@@ -1,6 +1,5 @@
 // Host variables and long values through server variables, both directions.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -14,15 +13,18 @@ using slxtest::AsaSqlFixture;
 
 std::string Pattern(size_t N, int Seed) {
     std::string S(N, '\0');
-    for (size_t i = 0; i < N; ++i) S[i] = static_cast<char>('a' + (i * 13 + Seed) % 26);
+    for (size_t i = 0; i < N; ++i)
+        S[i] = static_cast<char>('a' + (i * 13 + Seed) % 26);
     return S;
 }
 
 // Bytes with zeros among them (every 256th), as binary data has.
 std::string Binary(size_t N, int Seed) {
     std::string S(N, '\0');
-    for (size_t i = 0; i < N; ++i) S[i] = static_cast<char>((i * 31 + Seed) % 256);
-    if (N > 2) S[1] = '\0';
+    for (size_t i = 0; i < N; ++i)
+        S[i] = static_cast<char>((i * 31 + Seed) % 256);
+    if (N > 2)
+        S[1] = '\0';
     return S;
 }
 
@@ -32,7 +34,8 @@ vcl::Variant ByteArray(const std::string& S) {
 
 std::string ArrayText(const vcl::Variant& V) {
     std::string S;
-    if (!vcl::VarIsArray(V)) return S;
+    if (!vcl::VarIsArray(V))
+        return S;
     vcl::Variant Copy = V;
     const int N = vcl::VarArrayHighBound(Copy, 1) - vcl::VarArrayLowBound(Copy, 1) + 1;
     if (N > 0) {
@@ -44,7 +47,8 @@ std::string ArrayText(const vcl::Variant& V) {
 
 size_t CountContaining(const std::vector<std::string>& Lines, const std::string& Text) {
     size_t N = 0;
-    for (auto& L : Lines) N += L.find(Text) != std::string::npos;
+    for (auto& L : Lines)
+        N += L.find(Text) != std::string::npos;
     return N;
 }
 
@@ -73,13 +77,15 @@ TEST_F(AsaSQLParamsTest, EveryTypeRoundTripsThroughParameters) {
          vcl::Variant(vcl::TDateTime(vcl::EncodeDate(1850, 7, 14)))},
         {"time", vcl::Variant(vcl::TDateTime(vcl::EncodeTime(23, 59, 58, 0))), stTime,
          vcl::Variant(vcl::TDateTime(vcl::EncodeTime(23, 59, 58, 0)))},
-        {"timestamp", vcl::Variant(vcl::TDateTime(When)), stDateTime, vcl::Variant(vcl::TDateTime(When))},
+        {"timestamp", vcl::Variant(vcl::TDateTime(When)), stDateTime,
+         vcl::Variant(vcl::TDateTime(When))},
         {"bit", vcl::Variant(true), stBoolean, vcl::Variant(true)},
         {"binary(10)", ByteArray(std::string("\x00\x01\xFF", 3)), stBinary,
          ByteArray(std::string("\x00\x01\xFF", 3))},
         {"long varchar", vcl::Variant(Pattern(20000, 1)), stMemo, vcl::Variant(Pattern(20000, 1))},
         {"long binary", ByteArray(Binary(50000, 2)), stBlob, ByteArray(Binary(50000, 2))},
-        {"unsigned int", vcl::Variant(int64_t(4000000000)), stInteger, vcl::Variant(int64_t(4000000000))},
+        {"unsigned int", vcl::Variant(int64_t(4000000000)), stInteger,
+         vcl::Variant(int64_t(4000000000))},
     };
     int n = 0;
     for (const Case& C : Cases) {
@@ -110,9 +116,11 @@ TEST_F(AsaSQLParamsTest, ReopenWithFittingValuesBindsOnce) {
     MakeRows(5);
     auto S = NewSQL(true);
     const auto Describes = Recorded("dbpp_describe", [&] {
-        ASSERT_TRUE(S->OpenRead("select v from t where id = ? and v <> ?", {vcl::Variant(2), vcl::Variant("abc")}));
+        ASSERT_TRUE(S->OpenRead("select v from t where id = ? and v <> ?",
+                                {vcl::Variant(2), vcl::Variant("abc")}));
         EXPECT_EQ(S->GetFieldValue(vcl::Variant(0)).AsString(), "row2");
-        ASSERT_TRUE(S->OpenRead("select v from t where id = ? and v <> ?", {vcl::Variant(4), vcl::Variant("xyz")}));
+        ASSERT_TRUE(S->OpenRead("select v from t where id = ? and v <> ?",
+                                {vcl::Variant(4), vcl::Variant("xyz")}));
         EXPECT_EQ(S->GetFieldValue(vcl::Variant(0)).AsString(), "row4");
     });
     EXPECT_TRUE(S->OpenVariables()->Bound());
@@ -161,8 +169,9 @@ TEST_F(AsaSQLParamsTest, TextsAndByteArraysOverTheirSlotBecomeServerVariables) {
 TEST_F(AsaSQLParamsTest, LongColumnsAroundBlobSize) {
     Exec("create table bs (id integer, s long varchar, b long binary)");
     const int BlobSize = 100;
-    const size_t Lengths[] = {0, 1, BlobSize - 1, BlobSize, BlobSize + 1, BlobSize + 3, BlobSize + 4,
-                              32765, 32768, 70000};
+    const size_t Lengths[] = {
+        0,     1,     BlobSize - 1, BlobSize, BlobSize + 1, BlobSize + 3, BlobSize + 4,
+        32765, 32768, 70000};
     int Id = 0;
     for (size_t L : Lengths) {
         ++Id;
@@ -192,7 +201,8 @@ TEST_F(AsaSQLParamsTest, LongColumnsAroundBlobSize) {
             const size_t Slot = static_cast<size_t>(Size + 4);
             EXPECT_EQ(TextCalls > 0, Size == 0 || L + 1 > Slot) << L << " bytes, BlobSize " << Size;
             if (L) {
-                EXPECT_EQ(BinaryCalls > 0, Size == 0 || L + 2 > Slot) << L << " bytes, BlobSize " << Size;
+                EXPECT_EQ(BinaryCalls > 0, Size == 0 || L + 2 > Slot)
+                    << L << " bytes, BlobSize " << Size;
             }
         }
     }
@@ -212,7 +222,9 @@ TEST_F(AsaSQLParamsTest, LongValueChunksAtTheirOffsets) {
     for (int i = 0; i < 3; ++i) {
         const std::string& L = Calls[static_cast<size_t>(i)];
         const std::string Tail = Offsets[i];
-        EXPECT_TRUE(L.size() >= Tail.size() && L.compare(L.size() - Tail.size(), Tail.size(), Tail) == 0) << L;
+        EXPECT_TRUE(L.size() >= Tail.size() &&
+                    L.compare(L.size() - Tail.size(), Tail.size(), Tail) == 0)
+            << L;
     }
 }
 
@@ -238,7 +250,8 @@ TEST_F(AsaSQLParamsTest, AnExceptionInTheBindDropsTheVariablesMadeSoFar) {
     Exec("drop variable blobparam2");
     EXPECT_TRUE(S->Execute("insert into eb values (?, ?)",
                            {vcl::Variant(Pattern(9000, 3)), vcl::Variant(Pattern(9000, 4))}));
-    EXPECT_EQ(Query("select length(a), length(b) from eb"), (std::vector<std::string>{"9000|9000"}));
+    EXPECT_EQ(Query("select length(a), length(b) from eb"),
+              (std::vector<std::string>{"9000|9000"}));
 }
 
 TEST_F(AsaSQLParamsTest, ExtraMarkersAreBoundAsNull) {
@@ -265,7 +278,9 @@ TEST_F(AsaSQLParamsTest, ExecuteImmediateCountsAndCommits) {
 }
 
 TEST_F(AsaSQLParamsTest, NamesWithBlanksAndQuotesMakeTheirVariables) {
-    Exec("create table qn (id integer primary key, \"my memo\" long varchar, \"a\"\"b\" long binary)");
+    Exec(
+        "create table qn (id integer primary key, \"my memo\" long varchar, \"a\"\"b\" long "
+        "binary)");
     Exec("insert into qn (id) values (1)");
     auto S = NewSQL(true);
     ASSERT_TRUE(S->OpenWrite("select id, \"my memo\", \"a\"\"b\" from qn"));
@@ -281,12 +296,15 @@ TEST_F(AsaSQLParamsTest, NamesWithBlanksAndQuotesMakeTheirVariables) {
 
 TEST_F(AsaSQLParamsTest, OemConversionBothWays) {
     Exec("create table oem (s varchar(20), m long varchar)");
-    const std::string Ansi = "Gr\xFC\xDF" "e \xE4";  // "Grüße ä" in Windows-1252
+    const std::string Ansi =
+        "Gr\xFC\xDF"
+        "e \xE4";  // "Grüße ä" in Windows-1252
     const std::string LongAnsi = std::string(9000, 'x') + Ansi;
     Session().SetOEMConvert(true);
     {
         auto S = NewSQL(true);
-        ASSERT_TRUE(S->Execute("insert into oem values (?, ?)", {vcl::Variant(Ansi), vcl::Variant(LongAnsi)}));
+        ASSERT_TRUE(S->Execute("insert into oem values (?, ?)",
+                               {vcl::Variant(Ansi), vcl::Variant(LongAnsi)}));
         ASSERT_TRUE(S->OpenRead("select s, m from oem"));
         EXPECT_EQ(S->GetFieldValue(vcl::Variant(0)).AsString(), Ansi);
         EXPECT_EQ(S->GetFieldValue(vcl::Variant(1)).AsString(), LongAnsi);
@@ -295,7 +313,9 @@ TEST_F(AsaSQLParamsTest, OemConversionBothWays) {
     auto R = NewSQL(true);
     ASSERT_TRUE(R->OpenRead("select s from oem"));
     // Stored in code page 850: u-umlaut 0x81, sharp s 0xE1, a-umlaut 0x84.
-    EXPECT_EQ(R->GetFieldValue(vcl::Variant(0)).AsString(), "Gr\x81\xE1" "e \x84");
+    EXPECT_EQ(R->GetFieldValue(vcl::Variant(0)).AsString(),
+              "Gr\x81\xE1"
+              "e \x84");
 }
 
 TEST_F(AsaSQLParamsTest, AnEmptyLongValueLoadsAsNoContent) {

@@ -1,7 +1,6 @@
 // Prepare, describe, declare and open, execute and unprepare, and what
 // the client library is asked for on the way.
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +15,8 @@ using slxtest::AsaSqlFixture;
 std::vector<std::string> Fields(const std::string& Line) {
     std::vector<std::string> Out;
     std::istringstream In(Line);
-    for (std::string F; std::getline(In, F, '|');) Out.push_back(F);
+    for (std::string F; std::getline(In, F, '|');)
+        Out.push_back(F);
     return Out;
 }
 
@@ -86,7 +86,8 @@ TEST_F(AsaSQLPrepareTest, UnpreparingOneSideLeavesTheOtherWorking) {
         S->UnprepareOpen();
         ASSERT_TRUE(S->ExecPrepared());
         EXPECT_NE(S->ExecStatement(), 0);
-        EXPECT_TRUE(S->ExecutePrepared({vcl::Variant("via exec"), vcl::Variant(2)})) << S->GetLastError();
+        EXPECT_TRUE(S->ExecutePrepared({vcl::Variant("via exec"), vcl::Variant(2)}))
+            << S->GetLastError();
         EXPECT_EQ(S->RowsProcessed(), 1);
         const auto Drops = Recorded("dbpp_dropstmt", [&] { S->UnprepareExecute(); });
         EXPECT_EQ(Drops.size(), 1u);
@@ -108,7 +109,8 @@ TEST_F(AsaSQLPrepareTest, StatementNumbersComeBackFromThePool) {
     ASSERT_TRUE(S->PrepareOpen("select id from t"));
     const int16_t First = S->OpenStatement();
     S->Unprepare();
-    const auto Prepares = Recorded("dbpp_prepare_describe", [&] { ASSERT_TRUE(S->PrepareOpen("select v from t")); });
+    const auto Prepares =
+        Recorded("dbpp_prepare_describe", [&] { ASSERT_TRUE(S->PrepareOpen("select v from t")); });
     ASSERT_EQ(Prepares.size(), 1u);
     // The freed number is handed to the library for reuse.
     EXPECT_EQ(Fields(Prepares[0])[1], std::to_string(First)) << Prepares[0];
@@ -127,7 +129,8 @@ TEST_F(AsaSQLPrepareTest, DescribeOfAStatementWithoutColumns) {
 
 TEST_F(AsaSQLPrepareTest, FailedPrepareLeavesNothingBehind) {
     auto S = NewSQL(false);
-    const auto Drops = Recorded("dbpp_dropstmt", [&] { EXPECT_FALSE(S->Prepare("select * from nowhere")); });
+    const auto Drops =
+        Recorded("dbpp_dropstmt", [&] { EXPECT_FALSE(S->Prepare("select * from nowhere")); });
     EXPECT_TRUE(Drops.empty());
     EXPECT_FALSE(S->CursorPrepared());
     EXPECT_FALSE(S->ExecPrepared());
@@ -141,7 +144,8 @@ TEST_F(AsaSQLPrepareTest, ColumnNamesLongAndRepeated) {
     Exec("create table n (" + Thirty + " integer, " + Long + " integer, total integer)");
     Exec("insert into n values (1, 2, 3)");
     auto S = NewSQL(true);
-    ASSERT_TRUE(S->OpenRead("select " + Thirty + ", " + Long + ", total, total as total, total as TOTAL from n"));
+    ASSERT_TRUE(S->OpenRead("select " + Thirty + ", " + Long +
+                            ", total, total as total, total as TOTAL from n"));
     ASSERT_EQ(S->GetFieldCount(), 5);
     EXPECT_EQ(S->GetFieldName(0), Thirty);
     EXPECT_EQ(S->GetFieldName(1), Long);
@@ -175,8 +179,8 @@ TEST_F(AsaSQLPrepareTest, CloseCommitsAndFiresItsEvents) {
     const auto Commits = Recorded("dbpp_commit", [&] { S->Close(); });
     EXPECT_EQ(Commits.size(), 1u);
     S->Unprepare();
-    EXPECT_EQ(Events, (std::vector<std::string>{"AfterPrepare", "BeforeOpen", "AfterOpen", "BeforeClose",
-                                                "AfterClose", "AfterUnprepare"}));
+    EXPECT_EQ(Events, (std::vector<std::string>{"AfterPrepare", "BeforeOpen", "AfterOpen",
+                                                "BeforeClose", "AfterClose", "AfterUnprepare"}));
 }
 
 // The older calling forms: the context block after the SQLCA (below 7) and
@@ -195,7 +199,8 @@ TEST_F(AsaSQLPrepareTest, DestroyingAnOpenStatementClosesItQuietly) {
     EXPECT_EQ(Events, 0);
 }
 
-class AsaSQLPrepareLibraryVersionTest : public AsaSqlFixture, public ::testing::WithParamInterface<const char*> {};
+class AsaSQLPrepareLibraryVersionTest : public AsaSqlFixture,
+                                        public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(AsaSQLPrepareLibraryVersionTest, OpenFetchChangeAndExecute) {
     MakeRows(30);
@@ -208,8 +213,8 @@ TEST_P(AsaSQLPrepareLibraryVersionTest, OpenFetchChangeAndExecute) {
     S->SetSession(Other.get());
     S->SetWantExceptions(true);
     int Rows = 0;
-    for (bool Row = S->OpenRead("select id, v from t where id > ? order by id", {vcl::Variant(5)}); Row;
-         Row = S->Next())
+    for (bool Row = S->OpenRead("select id, v from t where id > ? order by id", {vcl::Variant(5)});
+         Row; Row = S->Next())
         EXPECT_EQ(S->GetFieldValue(vcl::Variant(0)).AsInteger(), 6 + Rows++);
     EXPECT_EQ(Rows, 25);
     ASSERT_TRUE(S->OpenWrite("select id, v from t where id = 1"));
@@ -217,7 +222,8 @@ TEST_P(AsaSQLPrepareLibraryVersionTest, OpenFetchChangeAndExecute) {
     EXPECT_TRUE(S->Modify());
     ASSERT_TRUE(S->OpenRead("select v from t where id = 1"));
     EXPECT_EQ(S->GetFieldValue(vcl::Variant(0)).AsString(), "changed");
-    EXPECT_TRUE(S->Execute("insert into lv values (?, ?)", {vcl::Variant(1), vcl::Variant(std::string(9000, 'L'))}));
+    EXPECT_TRUE(S->Execute("insert into lv values (?, ?)",
+                           {vcl::Variant(1), vcl::Variant(std::string(9000, 'L'))}));
     ASSERT_TRUE(S->OpenRead("select s from lv"));
     EXPECT_EQ(S->GetFieldValue(vcl::Variant(0)).AsString(), std::string(9000, 'L'));
     S.reset();

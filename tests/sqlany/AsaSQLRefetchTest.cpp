@@ -1,10 +1,9 @@
 // Curr reads the current row again from the database, as the optimistic
 // edit check (MoveTo, then Curr, then compare) needs; an insensitive cursor
 // keeps what it read, and moving forward with Next runs no extra query.
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-
-#include <atomic>
 #include <string>
 
 #include "support/sqlany/AsaSqlFixture.h"
@@ -37,7 +36,8 @@ protected:
         // Before the session connects, so its connection is counted.
         sqlite3_auto_extension(reinterpret_cast<TExtension>(InstallCounter));
         AsaSqlFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         MakeRows(30);
     }
     void TearDown() override {
@@ -48,7 +48,8 @@ protected:
         auto S = NewSQL(false);
         S->SetCursorType(Type);
         EXPECT_TRUE(S->OpenWrite("select id, v from t order by id")) << S->GetLastError();
-        for (int i = 1; i < Id; ++i) EXPECT_TRUE(S->Next()) << S->GetLastError();
+        for (int i = 1; i < Id; ++i)
+            EXPECT_TRUE(S->Next()) << S->GetLastError();
         return S;
     }
     static std::string Row(TAsaSQL& S) { return FieldText(S, 0) + "|" + FieldText(S, 1); }
@@ -108,7 +109,8 @@ TEST_F(AsaSQLRefetchTest, NextRunsNoQueryBesidesTheCursors) {
     auto S = OpenAt(1);
     const int Before = GStatements;
     int Rows = 1;
-    while (S->Next()) ++Rows;
+    while (S->Next())
+        ++Rows;
     EXPECT_EQ(Rows, 30);
     EXPECT_EQ(GStatements - Before, 0);
     ASSERT_TRUE(S->MoveTo(29));

@@ -1,6 +1,5 @@
 // Plans, base table names, resumable procedure calls and further result sets.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "support/sqlany/AsaSqlFixture.h"
@@ -44,8 +43,10 @@ TEST_F(AsaSQLResultsTest, ResumableFlagFollowsThePrepare) {
 
 TEST_F(AsaSQLResultsTest, ResumeStepsThroughTwoResultSets) {
     auto S = NewSQL(false);
-    if (!S->ExecuteImmediate("create procedure two_sets() begin select 1 as a; select 'x' as b, 2 as c; end"))
-        FAIL() << "the stand-in client library lacks procedures with result sets (" << S->GetLastError() << ")";
+    if (!S->ExecuteImmediate(
+            "create procedure two_sets() begin select 1 as a; select 'x' as b, 2 as c; end"))
+        FAIL() << "the stand-in client library lacks procedures with result sets ("
+               << S->GetLastError() << ")";
     ASSERT_TRUE(S->OpenRead("call two_sets()")) << S->GetLastError();
     EXPECT_TRUE(S->GetResumable());
     EXPECT_TRUE(S->GetStillInProc());

@@ -1,7 +1,6 @@
 // Column descriptors and values of a real table with one column of each type.
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "support/sqlany/AsaSqlFixture.h"
@@ -14,14 +13,20 @@ using slxtest::AsaSqlFixture;
 class AsaSQLTypeMapTest : public AsaSqlFixture {};
 
 TEST_F(AsaSQLTypeMapTest, OneColumnOfEachType) {
-    Exec("create table ty (c_int integer, c_small smallint, c_tiny tinyint, c_big bigint, "
-         "c_uint unsigned int, c_usmall unsigned smallint, c_ubig unsigned bigint, c_double double, "
-         "c_real real, c_dec decimal(12,3), c_money decimal(19,4), c_char char(4), c_vchar varchar(30), "
-         "c_long long varchar, c_huge varchar(9000), c_date date, c_time time, c_ts timestamp, c_bit bit, "
-         "c_bin binary(6), c_lbin long binary)");
-    Exec("insert into ty values (-5, -6, 7, -8000000000, 4000000000, 65000, 9000000000000000000, 1.25, "
-         "2.5, 123.456, 12345.6789, 'abcd', 'varying', 'long text', 'huge', '2020-02-29', '12:34:56', "
-         "'2021-12-31 23:59:58', 1, 'bytes!', 'blob')");
+    Exec(
+        "create table ty (c_int integer, c_small smallint, c_tiny tinyint, c_big bigint, "
+        "c_uint unsigned int, c_usmall unsigned smallint, c_ubig unsigned bigint, c_double double, "
+        "c_real real, c_dec decimal(12,3), c_money decimal(19,4), c_char char(4), c_vchar "
+        "varchar(30), "
+        "c_long long varchar, c_huge varchar(9000), c_date date, c_time time, c_ts timestamp, "
+        "c_bit bit, "
+        "c_bin binary(6), c_lbin long binary)");
+    Exec(
+        "insert into ty values (-5, -6, 7, -8000000000, 4000000000, 65000, 9000000000000000000, "
+        "1.25, "
+        "2.5, 123.456, 12345.6789, 'abcd', 'varying', 'long text', 'huge', '2020-02-29', "
+        "'12:34:56', "
+        "'2021-12-31 23:59:58', 1, 'bytes!', 'blob')");
     Exec("insert into ty (c_int) values (null)");
     struct Case {
         const char* Name;
@@ -73,8 +78,10 @@ TEST_F(AsaSQLTypeMapTest, OneColumnOfEachType) {
     EXPECT_EQ(S->GetFieldDecimals(vcl::Variant("c_money")), 4);
     EXPECT_EQ(S->GetFieldPrecision(vcl::Variant("c_dec")), 12);
     EXPECT_EQ(S->GetFieldDecimals(vcl::Variant("c_dec")), 3);
-    EXPECT_NEAR(S->GetFieldValue(vcl::Variant("c_date")).AsDouble(), vcl::EncodeDate(2020, 2, 29), 1e-9);
-    EXPECT_NEAR(S->GetFieldValue(vcl::Variant("c_time")).AsDouble(), vcl::EncodeTime(12, 34, 56, 0), 1e-9);
+    EXPECT_NEAR(S->GetFieldValue(vcl::Variant("c_date")).AsDouble(), vcl::EncodeDate(2020, 2, 29),
+                1e-9);
+    EXPECT_NEAR(S->GetFieldValue(vcl::Variant("c_time")).AsDouble(), vcl::EncodeTime(12, 34, 56, 0),
+                1e-9);
     EXPECT_NEAR(S->GetFieldValue(vcl::Variant("c_ts")).AsDouble(),
                 vcl::EncodeDate(2021, 12, 31) + vcl::EncodeTime(23, 59, 58, 0), 1e-9);
     const vcl::Variant Bin = S->GetFieldValue(vcl::Variant("c_bin"));
@@ -96,7 +103,8 @@ TEST_F(AsaSQLTypeMapTest, UnsignedBigintAboveTheSignedRangeRaises) {
     auto W = NewSQL(true);
     ASSERT_TRUE(W->ExecuteImmediate("insert into ub values (9223372036854775808)"));
     auto S = NewSQL(false);
-    ASSERT_TRUE(S->OpenRead("select v from ub")) << S->GetLastError() << " / " << S->GetLastErrorCode();
+    ASSERT_TRUE(S->OpenRead("select v from ub"))
+        << S->GetLastError() << " / " << S->GetLastErrorCode();
     try {
         const vcl::Variant V = S->GetFieldValue(vcl::Variant(0));
         ADD_FAILURE() << "read as " << vcl::VarToStr(V);
@@ -115,7 +123,8 @@ TEST_F(AsaSQLTypeMapTest, UnsignedValuesRoundTripThroughACursor) {
     S->SetFieldValue(vcl::Variant("b"), vcl::Variant(int64_t(9223372036854775807)));
     ASSERT_TRUE(S->Modify()) << S->GetLastError();
     S->Close();
-    EXPECT_EQ(Query("select u, b from uu"), (std::vector<std::string>{"4294967295|9223372036854775807"}));
+    EXPECT_EQ(Query("select u, b from uu"),
+              (std::vector<std::string>{"4294967295|9223372036854775807"}));
 }
 
 // Output variables stay bound while the cursor side is described anew: their
@@ -123,8 +132,9 @@ TEST_F(AsaSQLTypeMapTest, UnsignedValuesRoundTripThroughACursor) {
 TEST_F(AsaSQLTypeMapTest, UnsignedOutputVariablesSurviveANewCursorDescribe) {
     MakeRows(2);
     auto S = NewSQL(true);
-    ASSERT_TRUE(S->ExecuteImmediate("create procedure p_uns(out a unsigned int, out b unsigned bigint) "
-                                    "begin set a = 4000000000; set b = 9000000000000000000; end"));
+    ASSERT_TRUE(
+        S->ExecuteImmediate("create procedure p_uns(out a unsigned int, out b unsigned bigint) "
+                            "begin set a = 4000000000; set b = 9000000000000000000; end"));
     struct Step {
         const char* What;
         std::function<bool(TAsaSQL&)> Run;

@@ -53,8 +53,10 @@ TEST_F(AsaServicesTest, ServerVersionFromEngineVersionText) {
 
 TEST_F(AsaServicesTest, TransIsolationSetsOptionAndStores) {
     Connect();
-    const std::pair<TAsaTransIsolation, const char*> Cases[] = {
-        {atReadUncommitted, "0"}, {atReadCommitted, "1"}, {atReapeatableRead, "2"}, {atSerializable, "3"}};
+    const std::pair<TAsaTransIsolation, const char*> Cases[] = {{atReadUncommitted, "0"},
+                                                                {atReadCommitted, "1"},
+                                                                {atReapeatableRead, "2"},
+                                                                {atSerializable, "3"}};
     for (const auto& [Level, Text] : Cases) {
         Session().SetTransIsolation(Level);
         EXPECT_EQ(Session().TransIsolation(), Level);
@@ -227,10 +229,8 @@ TEST_F(AsaServicesTest, LocateServers) {
     auto Server = NewSession();
     Server->Open();
     std::vector<std::string> Names;
-    Session().SetOnLocateServers(
-        [&](vcl::TObject*, const std::string& Name, const std::string&, int32_t, bool&) {
-            Names.push_back(Name);
-        });
+    Session().SetOnLocateServers([&](vcl::TObject*, const std::string& Name, const std::string&,
+                                     int32_t, bool&) { Names.push_back(Name); });
     if (!Session().LocateServers() && Session().LastErrorCode() == 0 && Names.empty())
         FAIL() << "the stand-in client library lacks db_locate_servers";
     EXPECT_NE(std::find(Names.begin(), Names.end(), kEngineName), Names.end());

@@ -1,10 +1,8 @@
 // The status check over the statuses the library reports, the push/pop
 // protocol, lost connections, and transactions on a real database.
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <regex>
+#include <sqlite3.h>
 
 #include "sqlany/SlxAsa.h"
 #include "support/sqlany/AsaFixture.h"
@@ -18,7 +16,8 @@ class AsaSessionCheckTest : public AsaFixture {
 protected:
     void SetUp() override {
         AsaFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         Connect();
         Session().SetOnError([this](vcl::TObject*) {
             ++Errors;
@@ -47,12 +46,14 @@ struct TStatusCase {
     bool EndsConnection;
 };
 
-class AsaSessionCheckTableTest : public AsaSessionCheckTest, public ::testing::WithParamInterface<TStatusCase> {};
+class AsaSessionCheckTableTest : public AsaSessionCheckTest,
+                                 public ::testing::WithParamInterface<TStatusCase> {};
 
 TEST_P(AsaSessionCheckTableTest, RecordsReportsAndRaises) {
     const TStatusCase& C = GetParam();
     for (bool Raise : {false, true}) {
-        if (!Session().Connected()) Connect();
+        if (!Session().Connected())
+            Connect();
         Errors = Terminated = Disconnects = 0;
         Lib().InjectStatus("dbpp_commit", C.Status);
         bool Result = false;
@@ -86,14 +87,15 @@ TEST_P(AsaSessionCheckTableTest, RecordsReportsAndRaises) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AsaSessionCheckTableTest,
-    ::testing::Values(TStatusCase{"Success", 0, true, "", false, false},
-                      TStatusCase{"Success122", 122, true, "", false, false},
-                      TStatusCase{"WarningNoRow", 100, false, "Warning: .+ \\(.*\\)", false, false},
-                      TStatusCase{"WarningTruncated", 101, false, "Warning: .+ \\(.*\\)", false, false},
-                      TStatusCase{"Error", -131, false, "Error -131: .+ \\(.*\\)", true, false},
-                      TStatusCase{"ErrorLocked", -210, false, "Error -210: .+ \\(.*\\)", true, false},
-                      TStatusCase{"NotConnected", -101, false, "Error -101: [^()]+", true, true},
-                      TStatusCase{"Terminated", -308, false, "Error -308: [^()]+", true, true}),
+    ::testing::Values(
+        TStatusCase{"Success", 0, true, "", false, false},
+        TStatusCase{"Success122", 122, true, "", false, false},
+        TStatusCase{"WarningNoRow", 100, false, "Warning: .+ \\(.*\\)", false, false},
+        TStatusCase{"WarningTruncated", 101, false, "Warning: .+ \\(.*\\)", false, false},
+        TStatusCase{"Error", -131, false, "Error -131: .+ \\(.*\\)", true, false},
+        TStatusCase{"ErrorLocked", -210, false, "Error -210: .+ \\(.*\\)", true, false},
+        TStatusCase{"NotConnected", -101, false, "Error -101: [^()]+", true, true},
+        TStatusCase{"Terminated", -308, false, "Error -308: [^()]+", true, true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(AsaSessionCheckTest, DroppedConnectionEndsSessionWithStatements) {
@@ -123,8 +125,8 @@ TEST_F(AsaSessionCheckTest, PopReportsFirstFailure) {
         bool Result;
         bool Raises;
     };
-    for (const TCase& C : {TCase{0, true, false}, TCase{122, false, false}, TCase{100, false, false},
-                           TCase{-131, false, true}}) {
+    for (const TCase& C : {TCase{0, true, false}, TCase{122, false, false},
+                           TCase{100, false, false}, TCase{-131, false, true}}) {
         Lib().InjectStatus("dbpp_commit", C.Pushed);
         Session().InternalCommit(false);
         Session().CheckPushError();
@@ -166,7 +168,8 @@ class AsaSessionCheckTransactionsTest : public AsaFixture {
 protected:
     void SetUp() override {
         AsaFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         Connect();
         Exec = reinterpret_cast<asa::Tdbpp_execute_imm>(Lib().Symbol("dbpp_execute_imm"));
         ASSERT_NE(Exec, nullptr);
@@ -183,7 +186,8 @@ protected:
     int CommittedRows() {
         sqlite3* Db = nullptr;
         int Count = -1;
-        if (sqlite3_open_v2(DatabaseFile().c_str(), &Db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2(DatabaseFile().c_str(), &Db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
             sqlite3_busy_timeout(Db, 2000);
             sqlite3_stmt* St = nullptr;
             if (sqlite3_prepare_v2(Db, "select count(*) from t", -1, &St, nullptr) == SQLITE_OK &&
@@ -234,7 +238,8 @@ TEST_F(AsaSessionCheckTransactionsTest, StartTransactionCommitsEarlierWork) {
 
 TEST_F(AsaSessionCheckTransactionsTest, DisconnectCommitsPendingWork) {
     for (bool CommitOnDisconnect : {false, true}) {
-        if (!Session().Connected()) Connect();
+        if (!Session().Connected())
+            Connect();
         Session().SetCommitOnDisconnect(CommitOnDisconnect);
         Run(CommitOnDisconnect ? "insert into t values (2, 'b')" : "insert into t values (1, 'a')");
         Session().Close();

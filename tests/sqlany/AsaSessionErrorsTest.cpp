@@ -17,12 +17,14 @@ class AsaSessionErrorsTest : public AsaSqlFixture {};
 TEST_F(AsaSessionErrorsTest, FailedCommitAtDisconnectIsReportedAndStillCloses) {
     for (bool Raise : {true, false}) {
         SCOPED_TRACE(Raise ? "WantExceptions" : "no exceptions");
-        if (!Session().Connected()) Connect();
+        if (!Session().Connected())
+            Connect();
         Exec("drop table if exists p");
         Exec("create table p (i integer)");
         ASSERT_TRUE(Session().Commit());
         Session().SetAutoCommit(false);
-        for (int I = 0; I < 4; ++I) Exec("insert into p values (" + std::to_string(I) + ")");
+        for (int I = 0; I < 4; ++I)
+            Exec("insert into p values (" + std::to_string(I) + ")");
         Session().SetCommitOnDisconnect(true);
         Session().SetWantExceptions(Raise);
         int AfterDisconnect = 0;
@@ -41,7 +43,8 @@ TEST_F(AsaSessionErrorsTest, FailedCommitAtDisconnectIsReportedAndStillCloses) {
         EXPECT_EQ(Session().LastErrorCode(), -300);
         EXPECT_FALSE(Session().Connected());
         EXPECT_EQ(AfterDisconnect, 1);
-        EXPECT_EQ(slxtest::CountRows(DatabaseFile(), "p"), 0);  // the pending rows are lost, and that was said
+        EXPECT_EQ(slxtest::CountRows(DatabaseFile(), "p"),
+                  0);  // the pending rows are lost, and that was said
         Session().SetAfterDisconnect(nullptr);
     }
 }

@@ -1,10 +1,9 @@
 // Server events for real: callback registration on connect and disconnect,
 // messages from the server, debug lines, the wait callback cancelling a
 // request, and Stop from another thread.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 #include "sqlany/SlxAsa.h"
@@ -19,7 +18,8 @@ class AsaSessionEventsTest : public AsaFixture {
 protected:
     void SetUp() override {
         AsaFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         Exec = reinterpret_cast<asa::Tdbpp_execute_imm>(Lib().Symbol("dbpp_execute_imm"));
         ASSERT_NE(Exec, nullptr);
     }
@@ -104,7 +104,8 @@ TEST_F(AsaSessionEventsTest, MessageFromServerReachesHandler) {
     Connect();
     Exec(Session().ActiveSqlca(), "message 'hello there' type info to client", 0);
     if (!Session().Check(false) || Messages.empty())
-        FAIL() << "the stand-in client library lacks message ... to client (" << Session().LastError() << ")";
+        FAIL() << "the stand-in client library lacks message ... to client ("
+               << Session().LastError() << ")";
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].first, smtInfo);
     EXPECT_EQ(Messages[0].second, "hello there");
@@ -115,16 +116,20 @@ TEST_F(AsaSessionEventsTest, MessageFromServerReachesHandler) {
 
 TEST_F(AsaSessionEventsTest, DebugLinesArrive) {
     std::vector<std::string> Lines;
-    Session().SetOnDebugMessage([&](vcl::TObject*, const std::string& Line) { Lines.push_back(Line); });
+    Session().SetOnDebugMessage(
+        [&](vcl::TObject*, const std::string& Line) { Lines.push_back(Line); });
     Connect();
     Exec(Session().ActiveSqlca(), "select 1", 0);
-    if (Lines.empty()) FAIL() << "the stand-in client library lacks debug callback";
-    for (const auto& Line : Lines) EXPECT_EQ(Line.find_first_of("\r\n"), std::string::npos);
+    if (Lines.empty())
+        FAIL() << "the stand-in client library lacks debug callback";
+    for (const auto& Line : Lines)
+        EXPECT_EQ(Line.find_first_of("\r\n"), std::string::npos);
 }
 
 // A request that runs long enough to be interrupted.
 const char* kLongRequest =
-    "select count(*) from (with recursive r(n) as (select 1 union all select n + 1 from r where n < "
+    "select count(*) from (with recursive r(n) as (select 1 union all select n + 1 from r where n "
+    "< "
     "20000000) select n from r) x";
 
 TEST_F(AsaSessionEventsTest, WaitHandlerCancelsRequest) {
@@ -135,7 +140,8 @@ TEST_F(AsaSessionEventsTest, WaitHandlerCancelsRequest) {
     });
     Connect();
     Exec(Session().ActiveSqlca(), kLongRequest, 0);
-    if (Waits == 0) FAIL() << "the stand-in client library lacks wait callback during long requests";
+    if (Waits == 0)
+        FAIL() << "the stand-in client library lacks wait callback during long requests";
     EXPECT_FALSE(Session().Check(false));
     EXPECT_EQ(Session().LastErrorCode(), -299);
     EXPECT_TRUE(Session().Connected());

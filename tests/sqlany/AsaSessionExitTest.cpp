@@ -1,12 +1,10 @@
 // A session held in a static object and still connected when the program
 // ends: its commit at disconnect reaches the client library, whose own
 // process-wide state has to outlive it.
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
-
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "platform/win/Windows.h"
 #include "sqlany/SlxAsa.h"
@@ -39,7 +37,8 @@ TEST_F(AsaSessionExitTest, StaticSessionCommitsAtProgramEnd) {
             Exec(S->ActiveSqlca(), "create table t (id integer primary key)", 0);
             S->Commit();
             for (int I = 1; I <= 4; ++I)
-                Exec(S->ActiveSqlca(), ("insert into t values (" + std::to_string(I) + ")").c_str(), 0);
+                Exec(S->ActiveSqlca(), ("insert into t values (" + std::to_string(I) + ")").c_str(),
+                     0);
             std::exit(S->Connected() && S->ActiveSqlca()->sqlcode == 0 ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");

@@ -1,8 +1,7 @@
 // TAsaSqlda: frees its descriptor once, with the call it was made for, and
 // hands ownership on when moved or released.
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
@@ -13,10 +12,16 @@ using namespace slx;
 namespace {
 
 std::vector<std::pair<char, asa::SQLDA*>> Freed;
-void FreeA(asa::SQLDA* Da) { Freed.push_back({'a', Da}); }
-void FreeB(asa::SQLDA* Da) { Freed.push_back({'b', Da}); }
+void FreeA(asa::SQLDA* Da) {
+    Freed.push_back({'a', Da});
+}
+void FreeB(asa::SQLDA* Da) {
+    Freed.push_back({'b', Da});
+}
 
-asa::SQLDA* Fake(int N) { return reinterpret_cast<asa::SQLDA*>(static_cast<uintptr_t>(0x1000 * N)); }
+asa::SQLDA* Fake(int N) {
+    return reinterpret_cast<asa::SQLDA*>(static_cast<uintptr_t>(0x1000 * N));
+}
 
 TEST(AsaSqldaOwnerTest, FreesOnceWithItsOwnCall) {
     Freed.clear();

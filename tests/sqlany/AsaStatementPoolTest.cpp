@@ -24,7 +24,8 @@ class AsaStatementPoolTest : public AsaFixture {
 protected:
     void SetUp() override {
         AsaFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         Connect();
         ASSERT_GT(Session().LibraryVersion(), 5);
     }
@@ -45,7 +46,8 @@ TEST_F(AsaStatementPoolTest, DroppedNumberIsHandedOutAgain) {
 }
 
 TEST_F(AsaStatementPoolTest, FirstRecordedFreeNumberWins) {
-    for (int N : {5, 3, 9}) Pool().Use(N);
+    for (int N : {5, 3, 9})
+        Pool().Use(N);
     Pool().Drop(9);
     Pool().Drop(3);
     EXPECT_EQ(Pool().Next(), 3);

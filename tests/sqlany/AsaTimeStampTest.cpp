@@ -1,7 +1,6 @@
 // The client's packed date-time record and the platform's date-time value.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "platform/vcl/SysUtils.h"
 #include "sqlany/AsaTimeStamp.h"
@@ -26,8 +25,12 @@ Tsqldatetime Rec(int Year, int Month0, int Day, int Hour = 0, int Minute = 0, in
     return R;
 }
 
-double Date(int Y, int M, int D) { return vcl::EncodeDate(Y, M, D); }
-double Time(int H, int M, int S, int Ms) { return vcl::EncodeTime(H, M, S, Ms); }
+double Date(int Y, int M, int D) {
+    return vcl::EncodeDate(Y, M, D);
+}
+double Time(int H, int M, int S, int Ms) {
+    return vcl::EncodeTime(H, M, S, Ms);
+}
 
 struct ReadCase {
     const char* What;

@@ -1,6 +1,5 @@
 // Unit start-up, shut-down and registration order of the packages.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -24,14 +23,15 @@ struct TRecordingUnit {
 
 std::vector<std::string> Names(const TSlxPackage& Package) {
     std::vector<std::string> Result;
-    for (const TSlxUnit& U : Package.Units()) Result.push_back(U.Name);
+    for (const TSlxUnit& U : Package.Units())
+        Result.push_back(U.Name);
     return Result;
 }
 
 TEST(SlxPackagesStartOrderTest, StartsInOrderRegistersInOrderStopsInReverse) {
     // The middle unit has nothing to do at start, end or registration.
-    const TSlxUnit Units[] = {TRecordingUnit<1>::Unit, {"idle", nullptr, nullptr, nullptr},
-                              TRecordingUnit<3>::Unit};
+    const TSlxUnit Units[] = {
+        TRecordingUnit<1>::Unit, {"idle", nullptr, nullptr, nullptr}, TRecordingUnit<3>::Unit};
     Calls.clear();
     {
         TSlxPackage Package("test", Units);
@@ -46,8 +46,8 @@ TEST(SlxPackagesStartOrderTest, PackagesListTheirUnitsInTheSystemsOrder) {
               (std::vector<std::string>{"SlxUtil", "SlxBase", "SlxBasDS", "SlxDirEd", "SlxProps",
                                         "SlxPrmEd", "SlxPrcEd", "SlxAbout", "SlxApp"}));
     EXPECT_STREQ(SlxCorePackage().Name(), "slxcore");
-    EXPECT_EQ(Names(SlxAnyPackage()), (std::vector<std::string>{"SlxAsa", "SlxAsaDS", "SlxAsaLg",
-                                                                "SlxAlert", "SlxAsaEd"}));
+    EXPECT_EQ(Names(SlxAnyPackage()),
+              (std::vector<std::string>{"SlxAsa", "SlxAsaDS", "SlxAsaLg", "SlxAlert", "SlxAsaEd"}));
     EXPECT_STREQ(SlxAnyPackage().Name(), "slxany");
 }
 
@@ -55,9 +55,7 @@ TEST(SlxPackagesStartOrderTest, LoadedPackagesHaveStartedTheirUnits) {
     EXPECT_TRUE(vcl::VarIsNull(SlxEmptyParam));
     // A second start and stop of the core units (another package holding
     // them) leaves them running: the units count their starts.
-    {
-        TSlxPackage Again("again", SlxCorePackage().Units());
-    }
+    { TSlxPackage Again("again", SlxCorePackage().Units()); }
     EXPECT_TRUE(vcl::VarIsNull(SlxEmptyParam));
 }
 
@@ -66,7 +64,7 @@ TEST(SlxPackagesStartOrderTest, PackageRegistrationRunsTheUnitsRegistration) {
     SlxAnyPackage().Register();
     const auto All = designer::RegisteredComponents();
     ASSERT_EQ(All.size(), 6u);
-    const char* Expected[] = {"TAsaSession", "TAsaSQL",   "TAsaDataset",
+    const char* Expected[] = {"TAsaSession",    "TAsaSQL",   "TAsaDataset",
                               "TAsaStoredProc", "TAsaLogin", "TAsaAlert"};
     for (size_t i = 0; i < All.size(); ++i) {
         EXPECT_EQ(All[i].ClassName, Expected[i]);

@@ -1,7 +1,6 @@
 // Published-property tables: derived tables extend their base's, one spelling
 // of defaults, and the defaults match what a new component holds.
 #include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 #include <string>
@@ -53,7 +52,8 @@ TEST(SlxPublishedTablesTest, DerivedTablesStartWithTheirBasesRows) {
 TEST(SlxPublishedTablesTest, ComponentTablesSpellNoDefaultAsNone) {
     for (const auto* Table : {&TAsaAlert::PublishedProperties(), &TAsaLogin::PublishedProperties()})
         for (const auto& P : *Table)
-            if (P.Default) EXPECT_NE(std::string(P.Default), "") << P.Name;
+            if (P.Default)
+                EXPECT_NE(std::string(P.Default), "") << P.Name;
     EXPECT_STREQ(TAsaAlert::PublishedProperties()[1].Default, "mtByNames");
 }
 
@@ -62,11 +62,16 @@ TEST(SlxPublishedTablesTest, DefaultsAreWhatANewComponentHolds) {
     auto Q = vcl::MakeOwned<TAsaSQL>(nullptr);
     auto B = [](bool V) { return std::string(V ? "True" : "False"); };
     const std::map<std::string, std::string> SessionValues = {
-        {"AutoCommit", B(S->AutoCommit())},       {"CommitOnDisconnect", B(S->CommitOnDisconnect())},
-        {"Connected", B(S->Connected())},         {"ConnectOnLoading", B(S->ConnectOnLoading())},
-        {"KeepConnection", B(S->KeepConnection())}, {"OEMConvert", B(S->OEMConvert())},
-        {"WantExceptions", B(S->WantExceptions())}, {"TrimBlanks", B(S->TrimBlanks())},
-        {"WantRowCounts", B(S->WantRowCounts())}, {"ServerType", "stClient"},
+        {"AutoCommit", B(S->AutoCommit())},
+        {"CommitOnDisconnect", B(S->CommitOnDisconnect())},
+        {"Connected", B(S->Connected())},
+        {"ConnectOnLoading", B(S->ConnectOnLoading())},
+        {"KeepConnection", B(S->KeepConnection())},
+        {"OEMConvert", B(S->OEMConvert())},
+        {"WantExceptions", B(S->WantExceptions())},
+        {"TrimBlanks", B(S->TrimBlanks())},
+        {"WantRowCounts", B(S->WantRowCounts())},
+        {"ServerType", "stClient"},
         {"TransIsolation", "atUnchanged"},
     };
     const std::map<std::string, std::string> StatementValues = {
@@ -81,7 +86,8 @@ TEST(SlxPublishedTablesTest, DefaultsAreWhatANewComponentHolds) {
           std::pair{&TAsaSQL::PublishedProperties(), &StatementValues}}) {
         size_t WithDefault = 0;
         for (const auto& P : *Table) {
-            if (!P.Default) continue;
+            if (!P.Default)
+                continue;
             ++WithDefault;
             ASSERT_TRUE(Values->count(P.Name)) << P.Name;
             EXPECT_EQ(Values->at(P.Name), P.Default) << P.Name;

@@ -1,9 +1,9 @@
 // Receiving messages across two connections: every subscription type,
 // messages in order on the main thread, time-outs, the receive procedure's
 // answers and exceptions in handlers.
-#include "support/sqlany_components/AlertFixture.h"
-
 #include <thread>
+
+#include "support/sqlany_components/AlertFixture.h"
 
 using namespace slx;
 using namespace slxtest;
@@ -135,7 +135,8 @@ TEST_F(SlxAlertReceiveTest, SubscribeFailuresEndTheWorkerWithoutReceiving) {
         int Result;
         const char* Msg;
     };
-    for (const Case& C : {Case{-3, "The message-name is unknown"}, Case{-7, "No subscriber handles available"}}) {
+    for (const Case& C :
+         {Case{-3, "The message-name is unknown"}, Case{-7, "No subscriber handles available"}}) {
         SCOPED_TRACE(C.Result);
         Reported.clear();
         ReportedCodes.clear();

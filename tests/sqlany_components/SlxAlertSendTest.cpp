@@ -1,9 +1,8 @@
 // Sending and clearing messages: result codes and their messages, the
 // procedures' owner, and bad input that must fail clearly.
-#include "support/sqlany_components/AlertFixture.h"
-
 #include "platform/designer/Designer.h"
 #include "platform/vcl/Threads.h"
+#include "support/sqlany_components/AlertFixture.h"
 
 using namespace slx;
 using namespace slxtest;
@@ -84,7 +83,8 @@ TEST_F(SlxAlertSendTest, EveryCallNamesTheProceduresOwner) {
     Lib().RecordCalls(false);
     std::vector<std::string> Calls;
     for (const auto& L : Lib().RecordedCalls())
-        if (L.find("?=call") != std::string::npos) Calls.push_back(L.substr(L.find("?=call")));
+        if (L.find("?=call") != std::string::npos)
+            Calls.push_back(L.substr(L.find("?=call")));
     ASSERT_EQ(Calls.size(), 2u);
     EXPECT_EQ(Calls[0], "?=call DBA.vx_alert_send(?,?,?)");
     EXPECT_EQ(Calls[1], "?=call DBA.vx_alert_clear(?)");

@@ -1,10 +1,10 @@
 // Ending subscriptions: Stop by server version (wake against cancel), from
 // the main thread and from inside handlers, freeing the component from its
 // own handlers, Start after Stop, and Stop racing with arriving messages.
-#include "support/sqlany_components/AlertFixture.h"
-
 #include <atomic>
 #include <thread>
+
+#include "support/sqlany_components/AlertFixture.h"
 
 using namespace slx;
 using namespace slxtest;
@@ -14,7 +14,8 @@ namespace {
 class SlxAlertStopTest : public AlertFixture {
 protected:
     void SendFromOther(const std::string& Name, const std::string& Msg = "m") {
-        if (!FSender) FSender = NewAlert("", &Other());
+        if (!FSender)
+            FSender = NewAlert("", &Other());
         FSender->Send(Name, Msg, 0);
     }
     vcl::TOwned<TAsaAlert> FSender;
@@ -27,10 +28,8 @@ TEST_F(SlxAlertStopTest, StopWakesOrCancelsByServerVersion) {
         size_t StopCalls, Cancels;
     };
     const Case Cases[] = {
-        {"6.0.4.3594", false, 1, 0},
-        {"6.0.4.3594", true, 1, 1},  // the wake fails: cancel instead
-        {"9.0.2.3951", false, 0, 1},
-        {"7.0.4.3541", false, 0, 1},
+        {"6.0.4.3594", false, 1, 0}, {"6.0.4.3594", true, 1, 1},  // the wake fails: cancel instead
+        {"9.0.2.3951", false, 0, 1}, {"7.0.4.3541", false, 0, 1},
         {"", false, 0, 1},  // no version to tell
     };
     for (const Case& C : Cases) {
@@ -39,7 +38,8 @@ TEST_F(SlxAlertStopTest, StopWakesOrCancelsByServerVersion) {
         auto A = NewAlert("n");
         A->Start();
         WaitForWaiters(1);  // the worker's next call comes only after the wake
-        if (C.FailStopCall) Lib().InjectStatus("dbpp_execute_into", -300, 1);
+        if (C.FailStopCall)
+            Lib().InjectStatus("dbpp_execute_into", -300, 1);
         Lib().RecordCalls(true);
         A->Stop();
         Lib().RecordCalls(false);
@@ -73,7 +73,8 @@ TEST_F(SlxAlertStopTest, StopFromInsideAHandlerReturnsAtOnce) {
             A->SetTimeout(10);
             A->SetOnTimeout([&](vcl::TObject*, bool&) { StopIt(); });
         } else {
-            A->SetOnReceive([&](vcl::TObject*, const std::string&, const std::string&, int32_t) { StopIt(); });
+            A->SetOnReceive(
+                [&](vcl::TObject*, const std::string&, const std::string&, int32_t) { StopIt(); });
         }
         A->Start();
         if (!InTimeout) {
@@ -106,7 +107,8 @@ TEST_F(SlxAlertStopTest, FreeingFromInsideItsOwnHandler) {
                 Continue = true;  // written after the free: a local, not the component
             });
         } else {
-            A->SetOnReceive([&](vcl::TObject*, const std::string&, const std::string&, int32_t) { FreeIt(); });
+            A->SetOnReceive(
+                [&](vcl::TObject*, const std::string&, const std::string&, int32_t) { FreeIt(); });
         }
         A->Start();
         if (!InTimeout) {
@@ -172,7 +174,8 @@ TEST_F(SlxAlertStopTest, StopAndStartInsideAHandlerWhileTheOldWorkerLeaves) {
     std::vector<std::string> Order;
     for (const auto& L : Lib().RecordedCalls())
         for (const char* P : {"vx_alert_subscribe(", "vx_alert_unsubscribe("})
-            if (L.find(std::string("?=call DBA.") + P) != std::string::npos) Order.push_back(P);
+            if (L.find(std::string("?=call DBA.") + P) != std::string::npos)
+                Order.push_back(P);
     ASSERT_EQ(Order.size(), 3u);
     EXPECT_EQ(Order[0], "vx_alert_subscribe(");
     EXPECT_EQ(Order[1], "vx_alert_unsubscribe(");

@@ -51,7 +51,8 @@ protected:
         return S;
     }
     std::string FileHex(const std::string& Column, int Id) {
-        const auto R = SqliteRows("select hex(" + Column + ") from b where id=" + std::to_string(Id));
+        const auto R =
+            SqliteRows("select hex(" + Column + ") from b where id=" + std::to_string(Id));
         return R.empty() ? "<none>" : R[0];
     }
     static std::string Hex(const std::string& S) {
@@ -120,8 +121,8 @@ TEST_F(SlxAsaDSBlobTest, AReadValueIsCachedAndItsPositionStaysInside) {
         uint16_t Origin;
         int32_t Position;
     } Seeks[] = {
-        {-5, vcl::soFromBeginning, 0},  {20000, vcl::soFromBeginning, 10000},
-        {10, vcl::soFromEnd, 10000},    {-10, vcl::soFromEnd, 9990},
+        {-5, vcl::soFromBeginning, 0},   {20000, vcl::soFromBeginning, 10000},
+        {10, vcl::soFromEnd, 10000},     {-10, vcl::soFromEnd, 9990},
         {-20000, vcl::soFromCurrent, 0}, {7, vcl::soFromCurrent, 7},
     };
     for (const auto& C : Seeks)

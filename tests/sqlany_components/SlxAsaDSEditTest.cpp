@@ -2,9 +2,8 @@
 // appends and deletes, the optimistic re-read check against a second
 // connection, cancel, refresh, and the requery that stands on the right row,
 // each checked against SQLite and against a grid of 10 rows.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "platform/db/DBGrids.h"
 #include "support/sqlany_components/AsaDatasetFixture.h"
@@ -51,8 +50,8 @@ protected:
         auto At = std::find(Rows.begin(), Rows.end(), Shown.front());
         ASSERT_NE(At, Rows.end()) << Shown.front();
         ASSERT_LE(size_t(Rows.end() - At), Rows.size());
-        const std::vector<std::string> Window(At, At + long(std::min<size_t>(Shown.size(),
-                                                                           size_t(Rows.end() - At))));
+        const std::vector<std::string> Window(
+            At, At + long(std::min<size_t>(Shown.size(), size_t(Rows.end() - At))));
         EXPECT_EQ(Shown, Window);
         EXPECT_EQ(Shown[size_t(Grid->Row())], RecordText(*D));
     }
@@ -126,8 +125,9 @@ TEST_P(SlxAsaDSEditTest, AppendsAndInsertsAreFoundAgain) {
 }
 
 TEST_P(SlxAsaDSEditTest, SyncInsertsUsesThePrimaryKeyColumns) {
-    SqliteExec("create table t (id integer primary key, v varchar(20)); insert into t values (1, 'a');"
-               "create table nokey (a integer, b varchar(10))");
+    SqliteExec(
+        "create table t (id integer primary key, v varchar(20)); insert into t values (1, 'a');"
+        "create table nokey (a integer, b varchar(10))");
     OpenEditable(true);
     ASSERT_EQ(D->KeyFields().size(), 1u);
     EXPECT_EQ(D->KeyFields()[0]->FieldName(), "id");
@@ -140,15 +140,15 @@ TEST_P(SlxAsaDSEditTest, SyncInsertsUsesThePrimaryKeyColumns) {
     EXPECT_EQ(O->KeyFields()[0]->FieldName(), "id");
     class Probe : public TAsaDataset {
     public:
-        using TAsaDataset::TAsaDataset;
         using TAsaDataset::QueryUniqueFields;
         using TAsaDataset::QueryUniqueFieldsOf;
+        using TAsaDataset::TAsaDataset;
     };
     auto P = vcl::MakeOwned<Probe>(nullptr);
     EXPECT_EQ(P->QueryUniqueFieldsOf(""), P->QueryUniqueFields());
-    EXPECT_EQ(P->QueryUniqueFieldsOf("o'x"),
-              P->QueryUniqueFields() + " and (sys.systable.creator=(select user_id from "
-                                       "sys.sysuserperms where user_name='o''x'))");
+    EXPECT_EQ(P->QueryUniqueFieldsOf("o'x"), P->QueryUniqueFields() +
+                                                 " and (sys.systable.creator=(select user_id from "
+                                                 "sys.sysuserperms where user_name='o''x'))");
     // Without a primary key every field is a key field.
     auto N = NewDataset("select a, b from nokey");
     N->SetReadOnly(false);
@@ -231,8 +231,9 @@ TEST_P(SlxAsaDSEditTest, RefreshShowsOtherConnectionsChangesAtTheSameRecordNumbe
 }
 
 TEST_P(SlxAsaDSEditTest, RefusedChangesLeaveTheDatasetBrowsableAndTheFileUnchanged) {
-    SqliteExec("create table t (id integer primary key, v varchar(20) not null);"
-               "insert into t values (1, 'a'); insert into t values (2, 'b')");
+    SqliteExec(
+        "create table t (id integer primary key, v varchar(20) not null);"
+        "insert into t values (1, 'a'); insert into t values (2, 'b')");
     const std::vector<std::string> Before = SqliteRows(kSqlite);
     OpenEditable();
     // Post outside the edit states.

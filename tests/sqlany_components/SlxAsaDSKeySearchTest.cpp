@@ -49,7 +49,8 @@ TEST_F(SlxAsaDSKeySearchTest, LocateFindsByValueCasePartAndSeveralFields) {
         {"big", vcl::Variant("9007199254740993"), {}, 3},
     };
     for (const auto& C : Cases) {
-        SCOPED_TRACE(std::string(C.Fields) + " " + vcl::VarToStr(C.Values.IsArray() ? vcl::Variant() : C.Values));
+        SCOPED_TRACE(std::string(C.Fields) + " " +
+                     vcl::VarToStr(C.Values.IsArray() ? vcl::Variant() : C.Values));
         D->First();
         const bool Found = D->Locate(C.Fields, C.Values, C.Options);
         EXPECT_EQ(Found, C.Id != 0);

@@ -23,8 +23,9 @@ std::string ParamBytes(const TSolenParam& P) {
 
 TEST_F(SlxAsaDSParamFieldsTest, ByteAndBlobFieldsGiveTheirRealContent) {
     Exec("create table m (id integer primary key, code binary(6), data long binary)");
-    SqliteExec("insert into m values (1, x'000102000304', x'00ff0000aa');"
-               "insert into m values (2, x'41', x'')");
+    SqliteExec(
+        "insert into m values (1, x'000102000304', x'00ff0000aa');"
+        "insert into m values (2, x'41', x'')");
     auto D = NewDataset("select id, code, data from m order by id");
     D->Open();
     const struct {

@@ -16,8 +16,9 @@ class SlxAsaDSProviderSupportTest : public AsaDatasetFixture {
 protected:
     void SetUp() override {
         AsaDatasetFixture::SetUp();
-        SqliteExec("create table t (id integer primary key, v varchar(20) not null);"
-                   "insert into t values (1, 'one'); insert into t values (2, 'two')");
+        SqliteExec(
+            "create table t (id integer primary key, v varchar(20) not null);"
+            "insert into t values (1, 'one'); insert into t values (2, 'two')");
     }
     // A provider parameter list: id, v.
     static vcl::TOwned<vcl::TParams> IdAndText(int Id, const std::string& Text) {
@@ -85,9 +86,15 @@ TEST_F(SlxAsaDSProviderSupportTest, UpdateHandlerAppliesInsertsUpdatesAndDeletes
         bool Applied;
         std::vector<std::string> Rows;
     } Cases[] = {
-        {vcl::ukInsert, "insert into t values (3, 'three')", vcl::uaApplied, true,
+        {vcl::ukInsert,
+         "insert into t values (3, 'three')",
+         vcl::uaApplied,
+         true,
          {"1|one", "2|two", "3|three"}},
-        {vcl::ukModify, "update t set v = 'TWO' where id = 2", vcl::uaApplied, true,
+        {vcl::ukModify,
+         "update t set v = 'TWO' where id = 2",
+         vcl::uaApplied,
+         true,
          {"1|one", "2|TWO", "3|three"}},
         {vcl::ukDelete, "delete from t where id = 1", vcl::uaApplied, true, {"2|TWO", "3|three"}},
         {vcl::ukDelete, "delete from t where id = 3", vcl::uaSkip, false, {"2|TWO"}},

@@ -31,8 +31,9 @@ protected:
 };
 
 TEST_F(SlxAsaDSStoredProcTest, ParametersComeFromTheCatalogAndOutputsComeBack) {
-    Exec("create procedure dba.calc(in a integer, out b integer, inout c varchar(20))"
-         " begin set b = a * 2; set c = c || '!'; end");
+    Exec(
+        "create procedure dba.calc(in a integer, out b integer, inout c varchar(20))"
+        " begin set b = a * 2; set c = c || '!'; end");
     Exec("create function dba.twice(in v bigint) returns bigint begin return v * 2; end");
     struct Case {
         const char* Name;
@@ -48,8 +49,8 @@ TEST_F(SlxAsaDSStoredProcTest, ParametersComeFromTheCatalogAndOutputsComeBack) {
         P->Prepare();
         EXPECT_EQ(vcl::TrimRight(P->SQL()->Text()), C.Call);
         if (std::string(C.Name) == "calc") {
-            EXPECT_EQ(Describe(*P), "a:1:" + IntType + " b:3:" + IntType + " c:2:" +
-                                        std::to_string(int(stString)) + " ");
+            EXPECT_EQ(Describe(*P), "a:1:" + IntType + " b:3:" + IntType +
+                                        " c:2:" + std::to_string(int(stString)) + " ");
             P->ParamByName("a")->SetAsInteger(21);
             P->ParamByName("c")->SetAsString("hi");
             P->ExecProc();
@@ -57,8 +58,8 @@ TEST_F(SlxAsaDSStoredProcTest, ParametersComeFromTheCatalogAndOutputsComeBack) {
             EXPECT_EQ(P->ParamByName("c")->GetAsString(), "hi!");
         } else {
             EXPECT_EQ(P->StoredProcName(), "dba.twice");
-            EXPECT_EQ(Describe(*P), "twice:4:" + std::to_string(int(stInt64)) + " v:1:" +
-                                        std::to_string(int(stInt64)) + " ");
+            EXPECT_EQ(Describe(*P), "twice:4:" + std::to_string(int(stInt64)) +
+                                        " v:1:" + std::to_string(int(stInt64)) + " ");
             P->ParamByName("v")->SetAsLargeInt(int64_t(1) << 40);
             P->ExecProc();
             EXPECT_EQ(P->ParamByName("twice")->GetAsLargeInt(), int64_t(1) << 41);
@@ -68,15 +69,18 @@ TEST_F(SlxAsaDSStoredProcTest, ParametersComeFromTheCatalogAndOutputsComeBack) {
 }
 
 TEST_F(SlxAsaDSStoredProcTest, ResultSetsOpenAndResume) {
-    SqliteExec("create table t (id integer primary key, name varchar(10));"
-               "insert into t values (1, 'a'); insert into t values (2, 'b');"
-               "insert into t values (3, 'c')");
-    Exec("create procedure listed(in lim integer) result(id integer, name varchar(10))"
-         " begin select id, name from t where id <= lim order by id; end");
-    Exec("create procedure three(in lim integer) begin"
-         " select id, name from t where id <= lim order by id;"
-         " select count(*) as n from t;"
-         " end");
+    SqliteExec(
+        "create table t (id integer primary key, name varchar(10));"
+        "insert into t values (1, 'a'); insert into t values (2, 'b');"
+        "insert into t values (3, 'c')");
+    Exec(
+        "create procedure listed(in lim integer) result(id integer, name varchar(10))"
+        " begin select id, name from t where id <= lim order by id; end");
+    Exec(
+        "create procedure three(in lim integer) begin"
+        " select id, name from t where id <= lim order by id;"
+        " select count(*) as n from t;"
+        " end");
     auto L = NewProc("listed");
     L->Prepare();
     L->ParamByName("lim")->SetAsInteger(2);
@@ -114,14 +118,16 @@ TEST_F(SlxAsaDSStoredProcTest, LateDescribeRule) {
         {"create procedure p(in x integer) result(a integer) begin end", false},
         {"create procedure p(OUT x integer) RESULT(a integer) begin end", true},
         {"create procedure without_outs(in x integer) result(a integer) begin end", false},
-        {"create procedure p(in x integer) result(a integer) begin declare out1 integer; end", false},
+        {"create procedure p(in x integer) result(a integer) begin declare out1 integer; end",
+         false},
         {"create procedure p(out x integer) begin end", false},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(AsaDefinitionNeedsLateDescribe(C.Definition), C.Late) << C.Definition;
 
-    Exec("create procedure late(out x integer) result(a integer, b varchar(5))"
-         " begin set x = 3; select 5 as a, 'five' as b; end");
+    Exec(
+        "create procedure late(out x integer) result(a integer, b varchar(5))"
+        " begin set x = 3; select 5 as a, 'five' as b; end");
     auto P = NewProc("late");
     EXPECT_TRUE(P->SPNeedsLateDescribe());
     P->Open();
@@ -132,15 +138,18 @@ TEST_F(SlxAsaDSStoredProcTest, LateDescribeRule) {
 
 TEST_F(SlxAsaDSStoredProcTest, OwnersNarrowTheCatalogQueries) {
     // A second owner with a procedure of the same name.
-    SqliteExec("insert into slx_user(user_id, user_name, salt, digest, dbaauth, resourceauth)"
-               " values (7, 'bob', '', '', 'N', 'Y')");
+    SqliteExec(
+        "insert into slx_user(user_id, user_name, salt, digest, dbaauth, resourceauth)"
+        " values (7, 'bob', '', '', 'N', 'Y')");
     Exec("create procedure dba.same(in a integer) begin end");
     Exec("create procedure bob.same(in z varchar(5), in y integer) begin end");
     // Discovered without preparing the call.
     const struct {
         const char* Name;
         int Count;
-    } Cases[] = {{"dba.same", 1}, {"bob.same", 2}, {"nobody.same", 0},
+    } Cases[] = {{"dba.same", 1},
+                 {"bob.same", 2},
+                 {"nobody.same", 0},
                  // Without an owner the query stays the one written for any owner.
                  {"same", 3}};
     for (const auto& C : Cases) {
@@ -157,8 +166,8 @@ TEST_F(SlxAsaDSStoredProcTest, OwnersNarrowTheCatalogQueries) {
 TEST_F(SlxAsaDSStoredProcTest, OwnerLiteralsAreQuoted) {
     class Probe : public TAsaStoredProc {
     public:
-        using TAsaStoredProc::TAsaStoredProc;
         using TAsaStoredProc::QuerySPParamList;
+        using TAsaStoredProc::TAsaStoredProc;
     };
     auto P = vcl::MakeOwned<Probe>(nullptr);
     const std::string Q = P->QuerySPParamList("o'x");

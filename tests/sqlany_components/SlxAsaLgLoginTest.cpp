@@ -1,14 +1,13 @@
 // The login component and its dialog on the real road: the dialog as laid
 // out, played by scripts that type, choose and press like a user, the
 // session it fills and connects, cancel, auto-connect and failed connects.
-#include "support/sqlany/AsaFixture.h"
-
 #include <unistd.h>
 
 #include "platform/designer/Designer.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Windows.h"
 #include "sqlany_components/SlxAsaLg.h"
+#include "support/sqlany/AsaFixture.h"
 
 using namespace slx;
 using namespace slxtest;
@@ -20,9 +19,8 @@ class SlxAsaLgLoginTest : public AsaFixture {
 protected:
     void SetUp() override {
         AsaFixture::SetUp();
-        vcl::Application()->SetOnException([this](vcl::TObject*, const vcl::Exception& E) {
-            Reported.push_back(E.Message());
-        });
+        vcl::Application()->SetOnException(
+            [this](vcl::TObject*, const vcl::Exception& E) { Reported.push_back(E.Message()); });
         Login = vcl::MakeOwned<TAsaLogin>(nullptr);
         Login->SetSession(&Session());
     }
@@ -96,7 +94,8 @@ TEST_F(SlxAsaLgLoginTest, TheDialogAsLaidOut) {
     F->SetComboVendorLib("dblib9.dll");
     EXPECT_EQ(F->GetComboVendorLib("keep"), "dblib9.dll");
     bool Listed = false;
-    for (int i = 0; i < vcl::Screen()->FormCount(); ++i) Listed |= vcl::Screen()->Forms(i) == F.get();
+    for (int i = 0; i < vcl::Screen()->FormCount(); ++i)
+        Listed |= vcl::Screen()->Forms(i) == F.get();
     EXPECT_TRUE(Listed) << "the screen lists the form";
 }
 
@@ -136,7 +135,9 @@ TEST_F(SlxAsaLgLoginTest, OptionsAndTheDetailsButton) {
 TEST_F(SlxAsaLgLoginTest, TheUserFillsTheDetailsAndTheSessionConnects) {
     // The client library also sits in the database's folder, so the library
     // folder taken from the database file is a real one.
-    ASSERT_EQ(::symlink((win::ExecutableDirectory() + "dblib7.dll").c_str(), Temp().File("dblib7.dll").c_str()), 0);
+    ASSERT_EQ(::symlink((win::ExecutableDirectory() + "dblib7.dll").c_str(),
+                        Temp().File("dblib7.dll").c_str()),
+              0);
     Session().SetLoginUser("");
     Session().SetLoginPassword("");
     Session().SetLibraryPath("");

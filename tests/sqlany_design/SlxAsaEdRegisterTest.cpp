@@ -46,16 +46,15 @@ TEST_F(SlxAsaEdRegisterTest, EveryRowInOrder) {
         const char* Row;
     } Units[] = {
         {SlxPrmEd::Register, "TSolenParams TSolenCustomDataset.Params TSolenParamsProperty"},
-        {SlxPrcEd::Register,
-         "TSolenParams TSolenCustomStoredProc.Params TSolenProcParamsProperty"},
+        {SlxPrcEd::Register, "TSolenParams TSolenCustomStoredProc.Params TSolenProcParamsProperty"},
     };
     for (const Unit& U : Units) {
         slxtest::ClearDesigner();
         U.Register();
         auto Regs = designer::RegisteredPropertyEditors();
         ASSERT_EQ(Regs.size(), 1u);
-        EXPECT_EQ(Regs[0].PropertyType + " " + Regs[0].ComponentClass + "." +
-                      Regs[0].PropertyName + " " + Regs[0].EditorClass,
+        EXPECT_EQ(Regs[0].PropertyType + " " + Regs[0].ComponentClass + "." + Regs[0].PropertyName +
+                      " " + Regs[0].EditorClass,
                   U.Row);
     }
 }
@@ -69,9 +68,9 @@ TEST_F(SlxAsaEdRegisterTest, TheInspectorPicksEachEditorWithItsAttributes) {
     designer::TObjectInspector Inspector(Designer);
     using designer::paDialog;
     using designer::paMultiSelect;
+    using designer::paReadOnly;
     using designer::paRevertable;
     using designer::paSubProperties;
-    using designer::paReadOnly;
     struct Case {
         vcl::TComponent* Component;
         const char* Prop;
@@ -88,7 +87,9 @@ TEST_F(SlxAsaEdRegisterTest, TheInspectorPicksEachEditorWithItsAttributes) {
         {Dataset.get(), "SQL", "TClassProperty", {paMultiSelect, paSubProperties, paReadOnly}},
         // The more derived registration wins for a stored procedure.
         {Proc.get(), "Params", "TSolenProcParamsProperty", {paDialog}},
-        {Proc.get(), "StoredProcName", "TAsaStoredProcNameProperty",
+        {Proc.get(),
+         "StoredProcName",
+         "TAsaStoredProcNameProperty",
          {designer::paValueList, paMultiSelect, designer::paSortList}},
         {Dataset.get(), "Session", "TClassProperty", {paMultiSelect, paSubProperties, paReadOnly}},
     };
@@ -111,8 +112,9 @@ TEST_F(SlxAsaEdRegisterTest, TheInspectorPicksEachEditorWithItsAttributes) {
 
 TEST_F(SlxAsaEdRegisterTest, TheStoredProcNameListIsSortedAndMultiSelect) {
     TAsaStoredProcNameProperty E(nullptr, {}, {});
-    EXPECT_EQ(E.GetAttributes(), (TPropertyAttributes{designer::paValueList, designer::paMultiSelect,
-                                                      designer::paSortList}));
+    EXPECT_EQ(E.GetAttributes(),
+              (TPropertyAttributes{designer::paValueList, designer::paMultiSelect,
+                                   designer::paSortList}));
     TAsaLoginComponentEditor L(nullptr, nullptr);
     EXPECT_EQ(L.GetVerbCount(), 1);
     EXPECT_EQ(L.GetVerb(0), "&Login...");

@@ -1,9 +1,8 @@
 // The SQL Anywhere editors on the real road: the about verb of a session,
 // the login verb against a stand-in database, and the stored-procedure names
 // of a connected session; bad input reported without a list.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "design/SlxAbout.h"
 #include "platform/forms/Controls.h"
@@ -11,8 +10,8 @@
 #include "sqlany_components/SlxAsaDS.h"
 #include "sqlany_components/SlxAsaLg.h"
 #include "sqlany_design/SlxAsaEd.h"
-#include "support/sqlany/AsaFixture.h"
 #include "support/design/DesignFixture.h"
+#include "support/sqlany/AsaFixture.h"
 
 namespace {
 
@@ -107,7 +106,8 @@ TEST_F(SlxAsaEdRoadTest, StoredProcedureNamesAsOwnerDotNameFromTheCatalog) {
     Sql->SetSession(&Session());
     Sql->SetWantExceptions(true);
     ASSERT_TRUE(Sql->ExecuteImmediate("create procedure sp_zeta() begin select 1 as a; end"));
-    ASSERT_TRUE(Sql->ExecuteImmediate("create procedure sp_customer_list() begin select 2 as a; end"));
+    ASSERT_TRUE(
+        Sql->ExecuteImmediate("create procedure sp_customer_list() begin select 2 as a; end"));
     auto Holder = vcl::MakeOwned<TAsaDataset>(nullptr);
     Holder->SetSession(&Session());
     auto Names = ProcNames(Holder.get());
@@ -115,11 +115,13 @@ TEST_F(SlxAsaEdRoadTest, StoredProcedureNamesAsOwnerDotNameFromTheCatalog) {
     auto Catalog = vcl::MakeOwned<TAsaSQL>(nullptr);
     Catalog->SetSession(&Session());
     std::vector<std::string> Expected;
-    ASSERT_TRUE(Catalog->OpenRead("select user_name, proc_name from sys.sysprocedure, "
-                                  "sys.sysuserperms where creator=user_id order by 1,2"));
+    ASSERT_TRUE(
+        Catalog->OpenRead("select user_name, proc_name from sys.sysprocedure, "
+                          "sys.sysuserperms where creator=user_id order by 1,2"));
     for (bool Row = Catalog->First(); Row; Row = Catalog->Next())
         Expected.push_back(vcl::TrimRight(Catalog->GetFieldValue(vcl::Variant(0)).AsString()) +
-                           "." + vcl::TrimRight(Catalog->GetFieldValue(vcl::Variant(1)).AsString()));
+                           "." +
+                           vcl::TrimRight(Catalog->GetFieldValue(vcl::Variant(1)).AsString()));
     EXPECT_EQ(Names, Expected);
     for (const char* Own : {"DBA.sp_customer_list", "DBA.sp_zeta"})
         EXPECT_NE(std::find(Names.begin(), Names.end(), Own), Names.end()) << Own;
@@ -131,14 +133,15 @@ TEST_F(SlxAsaEdRoadTest, TheDropDownOfAStoredProcedureListsAndSetsItsName) {
     auto Sql = vcl::MakeOwned<TAsaSQL>(nullptr);
     Sql->SetSession(&Session());
     Sql->SetWantExceptions(true);
-    ASSERT_TRUE(Sql->ExecuteImmediate("create procedure sp_customer_list() begin select 2 as a; end"));
+    ASSERT_TRUE(
+        Sql->ExecuteImmediate("create procedure sp_customer_list() begin select 2 as a; end"));
     auto Proc = vcl::MakeOwned<TAsaStoredProc>(nullptr);
     Proc->SetSession(&Session());
     Inspector.Select({Proc.get()});
     auto Names = Inspector.DropDown("StoredProcName");
-    EXPECT_TRUE(std::is_sorted(Names.begin(), Names.end(), [](const std::string& A, const std::string& B) {
-        return vcl::AnsiCompareText(A, B) < 0;
-    }));
+    EXPECT_TRUE(std::is_sorted(
+        Names.begin(), Names.end(),
+        [](const std::string& A, const std::string& B) { return vcl::AnsiCompareText(A, B) < 0; }));
     ASSERT_NE(std::find(Names.begin(), Names.end(), "DBA.sp_customer_list"), Names.end());
     Inspector.SetValue("StoredProcName", "DBA.sp_customer_list");
     EXPECT_EQ(Proc->StoredProcName(), "DBA.sp_customer_list");

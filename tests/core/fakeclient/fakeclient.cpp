@@ -1,9 +1,8 @@
 // A tiny shared object standing in for a client library in the session's
 // loading tests. It tells which copy was loaded and which folder was current
 // while it was being loaded.
-#include <unistd.h>
-
 #include <climits>
+#include <unistd.h>
 
 #ifndef FAKE_WHERE
 #define FAKE_WHERE "unknown"

@@ -2,10 +2,9 @@
 // integration tests.
 #include "support/clientlib/ClientLib.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <sstream>
+#include <stdlib.h>
 
 #include "platform/win/Windows.h"
 
@@ -13,8 +12,7 @@ namespace slxtest {
 
 // ---------------------------------------------------------------- TClientLib
 
-TClientLib::TClientLib(const std::string& FileName)
-    : FPath(win::ExecutableDirectory() + FileName) {
+TClientLib::TClientLib(const std::string& FileName) : FPath(win::ExecutableDirectory() + FileName) {
     FHandle = ::dlopen(FPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!FHandle) {
         const char* Error = ::dlerror();

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <dlfcn.h>
-
 #include <string>
 #include <vector>
 

@@ -11,14 +11,17 @@ Descriptor::Descriptor(const TClientLib& l, int count, bool indicators) : lib(l)
     buffers.resize(size_t(count));
 }
 
-Descriptor::~Descriptor() { lib.free_sqlda(da); }
+Descriptor::~Descriptor() {
+    lib.free_sqlda(da);
+}
 
 void Descriptor::Bind(int i, int16_t type, int16_t len, size_t bytes) {
     buffers[size_t(i)].assign(bytes ? bytes : size_t(len) + 2, '\0');
     da->sqlvar[i].sqltype = type;
     da->sqlvar[i].sqllen = len;
     da->sqlvar[i].sqldata = buffers[size_t(i)].data();
-    if (da->sqlvar[i].sqlind) *da->sqlvar[i].sqlind = 0;
+    if (da->sqlvar[i].sqlind)
+        *da->sqlvar[i].sqlind = 0;
 }
 
 void Descriptor::SetText(int i, const std::string& text) {
@@ -26,7 +29,9 @@ void Descriptor::SetText(int i, const std::string& text) {
     std::memcpy(buffers[size_t(i)].data(), text.c_str(), text.size() + 1);
 }
 
-std::string Descriptor::Text(int i) const { return std::string(static_cast<const char*>(da->sqlvar[i].sqldata)); }
+std::string Descriptor::Text(int i) const {
+    return std::string(static_cast<const char*>(da->sqlvar[i].sqldata));
+}
 
 Conn::Conn(const TClientLib& l) : lib(l) {
     lib.db_init(&ca);
@@ -34,7 +39,9 @@ Conn::Conn(const TClientLib& l) : lib(l) {
     ca.sqlcabc = 136;
 }
 
-Conn::~Conn() { lib.db_string_disconnect(&ca, nullptr); }
+Conn::~Conn() {
+    lib.db_string_disconnect(&ca, nullptr);
+}
 
 int Conn::Connect(const std::string& parms) {
     lib.db_string_connect(&ca, parms.c_str());
@@ -58,9 +65,11 @@ int16_t Conn::Prepare(const std::string& sql) {
     return ca.sqlcode < 0 ? 0 : n;
 }
 
-int16_t Conn::OpenCursor(const std::string& name, const std::string& sql, unsigned options, asa::SQLDA* in) {
+int16_t Conn::OpenCursor(const std::string& name, const std::string& sql, unsigned options,
+                         asa::SQLDA* in) {
     int16_t n = Prepare(sql);
-    if (!n) return 0;
+    if (!n)
+        return 0;
     lib.dbpp_declare(&ca, name.c_str(), nullptr, "SLX", &n, options);
     lib.dbpp_open(&ca, name.c_str(), nullptr, "SLX", &n, in, nullptr, 0, options);
     return ca.sqlcode < 0 ? 0 : n;
@@ -70,18 +79,22 @@ std::vector<std::vector<std::string>> Conn::Rows(const std::string& sql, asa::SQ
     std::vector<std::vector<std::string>> rows;
     int16_t n = OpenCursor("rows", sql, asa::CUR_READONLY, in);
     EXPECT_NE(n, 0) << Message();
-    if (!n) return rows;
+    if (!n)
+        return rows;
     asa::SQLDA* probe = lib.alloc_sqlda(0);
     lib.dbpp_describe(&ca, nullptr, "SLX", &n, probe, 1);
     int cols = probe->sqld;
     lib.free_sqlda(probe);
     Descriptor d(lib, cols);
-    for (int i = 0; i < cols; ++i) d.Bind(i, asa::DT_STRING | 1, 4000);
+    for (int i = 0; i < cols; ++i)
+        d.Bind(i, asa::DT_STRING | 1, 4000);
     while (true) {
         lib.dbpp_fetch_array(&ca, "rows", asa::CUR_RELATIVE, 1, d.da, 0, 0, 1);
-        if (ca.sqlcode != 0) break;
+        if (ca.sqlcode != 0)
+            break;
         std::vector<std::string> row;
-        for (int i = 0; i < cols; ++i) row.push_back(d.Ind(i) == -1 ? "NULL" : d.Text(i));
+        for (int i = 0; i < cols; ++i)
+            row.push_back(d.Ind(i) == -1 ? "NULL" : d.Text(i));
         rows.push_back(row);
     }
     EXPECT_EQ(ca.sqlcode, 100) << Message();
@@ -136,7 +149,9 @@ DirectDb::DirectDb(const std::string& file) {
     EXPECT_EQ(sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
 }
 
-DirectDb::~DirectDb() { sqlite3_close(h); }
+DirectDb::~DirectDb() {
+    sqlite3_close(h);
+}
 
 std::vector<std::vector<std::string>> DirectDb::Rows(const std::string& sql) {
     std::vector<std::vector<std::string>> rows;
@@ -148,7 +163,8 @@ std::vector<std::vector<std::string>> DirectDb::Rows(const std::string& sql) {
             if (sqlite3_column_type(st, c) == SQLITE_NULL)
                 row.push_back("NULL");
             else if (sqlite3_column_type(st, c) == SQLITE_BLOB)
-                row.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, c)), size_t(sqlite3_column_bytes(st, c)));
+                row.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                 size_t(sqlite3_column_bytes(st, c)));
             else
                 row.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
         }

@@ -3,11 +3,10 @@
 // their own SQLCA, and a direct look at the database files with SQLite.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -41,8 +40,8 @@ struct Conn {
     std::string Message();
     int16_t Prepare(const std::string& sql);
     // Declares and opens cursor `name` on a new statement; returns its number.
-    int16_t OpenCursor(const std::string& name, const std::string& sql, unsigned options = asa::CUR_READONLY,
-                       asa::SQLDA* in = nullptr);
+    int16_t OpenCursor(const std::string& name, const std::string& sql,
+                       unsigned options = asa::CUR_READONLY, asa::SQLDA* in = nullptr);
     // Whole result as text (cells "NULL" for null), read one row per fetch.
     std::vector<std::vector<std::string>> Rows(const std::string& sql, asa::SQLDA* in = nullptr);
     int Code() const { return ca.sqlcode; }

@@ -54,9 +54,9 @@ int32_t TRecordingBlobStream::Read(void* Buffer, int32_t Count) {
 
 TRecordingSQL::TRecordingSQL(vcl::TComponent* AOwner) : TSolenSQL(AOwner) {
     VariableLength = {
-        {stUnknown, 0},  {stString, 8193}, {stInteger, 4}, {stInt64, 8},   {stFloat, 8},
-        {stCurrency, 8}, {stDate, 8},      {stTime, 8},    {stDateTime, 8}, {stBoolean, 1},
-        {stBinary, 32767}, {stMemo, 0},    {stBlob, 0},
+        {stUnknown, 0},    {stString, 8193}, {stInteger, 4}, {stInt64, 8},    {stFloat, 8},
+        {stCurrency, 8},   {stDate, 8},      {stTime, 8},    {stDateTime, 8}, {stBoolean, 1},
+        {stBinary, 32767}, {stMemo, 0},      {stBlob, 0},
     };
 }
 

@@ -3,8 +3,6 @@
 // and can be told to make a slot fail. Used together with TRecordingSession.
 #pragma once
 
-#include "support/core/CallLog.h"
-
 #include <functional>
 #include <map>
 #include <set>
@@ -14,6 +12,7 @@
 #include "core/SlxBase.h"
 #include "core/SolenBlob.h"
 #include "core/SolenSQL.h"
+#include "support/core/CallLog.h"
 #include "support/core/RecordingSession.h"
 
 namespace slxtest {

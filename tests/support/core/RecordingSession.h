@@ -3,13 +3,12 @@
 // be told to make a slot fail.
 #pragma once
 
-#include "support/core/CallLog.h"
-
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/SlxBase.h"
+#include "support/core/CallLog.h"
 
 namespace slxtest {
 
@@ -17,7 +16,6 @@ class TRecordingSession : public slx::TSolenSession, public TCallLog {
 public:
     explicit TRecordingSession(vcl::TComponent* AOwner = nullptr);
     void BeforeDestruction() override;
-
 
     // Slots named here raise ESolenException("<slot> failed", -1);
     // "InternalInitLibrary" raises the library-start message instead.

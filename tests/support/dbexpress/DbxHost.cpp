@@ -2,11 +2,10 @@
 // fixture with a fresh database and SQLite read-back.
 #include "support/dbexpress/DbxHost.h"
 
-#include <dlfcn.h>
-#include <sqlite3.h>
-
 #include <cstddef>
 #include <cstring>
+#include <dlfcn.h>
+#include <sqlite3.h>
 
 #include "platform/win/Windows.h"
 
@@ -20,11 +19,13 @@ TDbxLibrary::TDbxLibrary() {
         return;
     }
     FGetDriver = reinterpret_cast<dbx::TGetSQLDriverProc>(::dlsym(FHandle, "getSQLDriverSLX"));
-    if (!FGetDriver) FError = "getSQLDriverSLX not exported";
+    if (!FGetDriver)
+        FError = "getSQLDriverSLX not exported";
 }
 
 TDbxLibrary::~TDbxLibrary() {
-    if (FHandle) ::dlclose(FHandle);
+    if (FHandle)
+        ::dlclose(FHandle);
 }
 
 // ---------------------------------------------------------------- TTraceLog
@@ -33,10 +34,12 @@ int32_t TTraceLog::Callback(int32_t CallType, void* Desc) {
     auto* D = static_cast<dbx::TDbxTraceDesc*>(Desc);
     // The record is packed: its client data sits at an odd offset.
     uintptr_t Data = 0;
-    std::memcpy(&Data, reinterpret_cast<const uint8_t*>(Desc) + offsetof(dbx::TDbxTraceDesc, ClientData),
+    std::memcpy(&Data,
+                reinterpret_cast<const uint8_t*>(Desc) + offsetof(dbx::TDbxTraceDesc, ClientData),
                 sizeof Data);
     auto* Log = reinterpret_cast<TTraceLog*>(Data);
-    if (!Log) return 0;
+    if (!Log)
+        return 0;
     Log->CallTypes.push_back(CallType);
     Log->ClientData.push_back(Data);
     Log->Messages.emplace_back(D->Message, strnlen(D->Message, sizeof D->Message));
@@ -78,7 +81,8 @@ void DbxFixture::SetUp() {
 void DbxFixture::TearDown() {
     FConn.reset();
     FDriver.reset();
-    if (FLib) FLib->Reset();
+    if (FLib)
+        FLib->Reset();
     FTemp.reset();
     FLib.reset();
     FDbxLib.reset();
@@ -93,7 +97,8 @@ DbxRef<dbx::ISQLDriver> DbxFixture::NewDriver(const char* Vendor) {
 
 std::string DbxFixture::ConnectString(const std::string& Extra) const {
     std::string S = std::string("eng=") + kEngineName + ";dbf=" + FDatabaseFile;
-    if (!Extra.empty()) S += ";" + Extra;
+    if (!Extra.empty())
+        S += ";" + Extra;
     return S;
 }
 
@@ -105,7 +110,8 @@ DbxRef<dbx::ISQLConnection> DbxFixture::NewConnection() {
 
 DbxRef<dbx::ISQLConnection> DbxFixture::Connect(const std::string& Extra) {
     DbxRef<dbx::ISQLConnection> C = NewConnection();
-    if (!C) return C;
+    if (!C)
+        return C;
     const dbx::SQLResult R = C->connect(ConnectString(Extra).c_str(), "DBA", "sql");
     EXPECT_EQ(R, 0) << DbxErrorText(C.get());
     return C;
@@ -121,7 +127,8 @@ void DbxFixture::Exec(const std::string& SQL) {
     DbxRef<dbx::ISQLCommand> C = NewCommand(Conn());
     ASSERT_TRUE(C);
     DbxRef<dbx::ISQLCursor> Cursor;
-    ASSERT_EQ(C->executeImmediate(SQL.c_str(), Cursor.Out()), 0) << SQL << ": " << DbxErrorText(C.get());
+    ASSERT_EQ(C->executeImmediate(SQL.c_str(), Cursor.Out()), 0)
+        << SQL << ": " << DbxErrorText(C.get());
 }
 
 std::vector<std::string> DbxFixture::SqliteRows(const std::string& SQL) const {
@@ -140,7 +147,8 @@ std::vector<std::string> DbxFixture::SqliteRows(const std::string& SQL) const {
         while (sqlite3_step(St) == SQLITE_ROW) {
             std::string Row;
             for (int I = 0; I < sqlite3_column_count(St); ++I) {
-                if (I) Row += '|';
+                if (I)
+                    Row += '|';
                 const unsigned char* T = sqlite3_column_text(St, I);
                 Row += T ? reinterpret_cast<const char*>(T) : "<null>";
             }
@@ -168,7 +176,8 @@ void DbxFixture::SqliteExec(const std::string& SQL) const {
 
 void DbxMetaDataFixture::SetUp() {
     DbxFixture::SetUp();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(Conn()->getSQLMetaData(Meta.Out()), 0);
 }
 
@@ -184,7 +193,8 @@ std::vector<std::string> DbxRows(dbx::ISQLCursor* Cursor) {
     while (Cursor->next() == 0) {
         std::string Row;
         for (uint16_t N = 1; N <= Count; ++N) {
-            if (N > 1) Row += '|';
+            if (N > 1)
+                Row += '|';
             uint16_t Type = 0, SubType = 0;
             Cursor->getColumnType(N, &Type, &SubType);
             int32_t Blank = 0;

@@ -3,9 +3,8 @@
 // fresh database in a temporary folder that SQLite can read back directly.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +37,8 @@ public:
         return &FPtr;
     }
     void reset() {
-        if (FPtr) FPtr->Release();
+        if (FPtr)
+            FPtr->Release();
         FPtr = nullptr;
     }
     T* get() const { return FPtr; }
@@ -84,11 +84,14 @@ struct TTraceLog {
 template <class T>
 std::string DbxErrorText(T* Obj) {
     int16_t Len = 0;
-    if (Obj->getErrorMessageLen(&Len) != 0 || Len < 0) return "<getErrorMessageLen failed>";
+    if (Obj->getErrorMessageLen(&Len) != 0 || Len < 0)
+        return "<getErrorMessageLen failed>";
     std::string Buf(size_t(Len) + 1, '\0');
-    if (Obj->getErrorMessage(Buf.data()) != 0) return "<getErrorMessage failed>";
+    if (Obj->getErrorMessage(Buf.data()) != 0)
+        return "<getErrorMessage failed>";
     Buf.resize(size_t(Len));
-    if (Buf.size() >= 2 && Buf.compare(Buf.size() - 2, 2, "\r\n") == 0) Buf.resize(Buf.size() - 2);
+    if (Buf.size() >= 2 && Buf.compare(Buf.size() - 2, 2, "\r\n") == 0)
+        Buf.resize(Buf.size() - 2);
     return Buf;
 }
 

@@ -34,7 +34,8 @@ std::vector<std::string> ParamsSnapshot(const slx::TSolenParams& L) {
 
 std::vector<std::string> ListLines(const vcl::TListBox* Box) {
     std::vector<std::string> L;
-    for (int I = 0; I < Box->Items()->Count(); ++I) L.push_back(Box->Items()->Get(I));
+    for (int I = 0; I < Box->Items()->Count(); ++I)
+        L.push_back(Box->Items()->Get(I));
     return L;
 }
 
@@ -45,6 +46,8 @@ TShellRecorder::TShellRecorder() {
     });
 }
 
-TShellRecorder::~TShellRecorder() { win::SetShellExecuteHook(nullptr); }
+TShellRecorder::~TShellRecorder() {
+    win::SetShellExecuteHook(nullptr);
+}
 
 }  // namespace slxtest

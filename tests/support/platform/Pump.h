@@ -2,10 +2,9 @@
 // condition holds, with a bound, and name what was waited for on failure.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace slxtest {
@@ -22,5 +21,6 @@ int WaitForThreadCount(int Count, int Ms = 10000);
 }  // namespace slxtest
 
 // Fails the test when Cond does not hold within Ms, naming What.
-#define SLX_PUMP_UNTIL(Cond, What) \
-    ASSERT_TRUE(::slxtest::PumpUntil([&] { return bool(Cond); })) << "timed out waiting for " << What
+#define SLX_PUMP_UNTIL(Cond, What)                                \
+    ASSERT_TRUE(::slxtest::PumpUntil([&] { return bool(Cond); })) \
+        << "timed out waiting for " << What

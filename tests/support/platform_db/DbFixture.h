@@ -3,19 +3,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "support/platform_db/MemDataSet.h"
 #include "platform/db/DBGrids.h"
+#include "support/platform_db/MemDataSet.h"
 
 namespace dbtest {
 
 // Columns ID (integer) and NAME (string 10); rows ID 1..Count, NAME "n<ID>".
 inline void FillPeople(TMemDataSet& D, int Count) {
     D.Columns = {{"ID", ftInteger, 0}, {"NAME", ftString, 10}};
-    for (int I = 1; I <= Count; ++I) D.AddRow({Variant(I), Variant("n" + IntToStr(I))});
+    for (int I = 1; I <= Count; ++I)
+        D.AddRow({Variant(I), Variant("n" + IntToStr(I))});
 }
 
 // Records the dataset's events by name, in order.
@@ -65,7 +65,8 @@ struct GridFixture {
     std::string Shown() const {
         std::string S;
         for (size_t I = 0; I < Grid.Rows().size(); ++I) {
-            if (I) S += ",";
+            if (I)
+                S += ",";
             bool Act = int(I) == Grid.Row();
             S += (Act ? "[" : "") + Grid.Rows()[I] + (Act ? "]" : "");
         }

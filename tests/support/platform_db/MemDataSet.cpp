@@ -10,24 +10,33 @@ namespace {
 
 int DataSizeOf(const MemColumn& C) {
     switch (C.Type) {
-    case ftString:
-    case ftFixedChar: return C.Size + 1;
-    case ftSmallint:
-    case ftBoolean: return 2;
-    case ftInteger:
-    case ftDate:
-    case ftTime: return 4;
-    case ftLargeint:
-    case ftFloat:
-    case ftCurrency:
-    case ftDateTime: return 8;
-    case ftBytes: return C.Size;
-    case ftVarBytes: return C.Size + 2;
-    default: return 0;
+        case ftString:
+        case ftFixedChar:
+            return C.Size + 1;
+        case ftSmallint:
+        case ftBoolean:
+            return 2;
+        case ftInteger:
+        case ftDate:
+        case ftTime:
+            return 4;
+        case ftLargeint:
+        case ftFloat:
+        case ftCurrency:
+        case ftDateTime:
+            return 8;
+        case ftBytes:
+            return C.Size;
+        case ftVarBytes:
+            return C.Size + 2;
+        default:
+            return 0;
     }
 }
 
-bool IsBlobType(TFieldType T) { return T == ftBlob || T == ftMemo || T == ftGraphic; }
+bool IsBlobType(TFieldType T) {
+    return T == ftBlob || T == ftMemo || T == ftGraphic;
+}
 
 template <class T>
 std::string Bytes(T V) {
@@ -49,25 +58,30 @@ T Read(const std::string& S) {
 // its content back when it is freed.
 class TMemBlobStream : public TMemoryStream {
 public:
-    TMemBlobStream(TMemDataSet* D, TField* F, TBlobStreamMode Mode) : FDataSet(D), FField(F), FMode(Mode) {
+    TMemBlobStream(TMemDataSet* D, TField* F, TBlobStreamMode Mode)
+        : FDataSet(D), FField(F), FMode(Mode) {
         if (!D->RecBuf(FBuffer)) {
             FBuffer = nullptr;
             return;
         }
         if (Mode != bmRead) {
-            if (F->ReadOnly()) DatabaseErrorFmt(SFieldReadOnly, {F->DisplayName()}, D);
-            if (D->State() != dsEdit && D->State() != dsInsert) DatabaseError(SNotEditing, D);
+            if (F->ReadOnly())
+                DatabaseErrorFmt(SFieldReadOnly, {F->DisplayName()}, D);
+            if (D->State() != dsEdit && D->State() != dsInsert)
+                DatabaseError(SNotEditing, D);
         }
         int Col = F->FieldNo() - 1;
         if (Mode != bmWrite && FBuffer[D->ColOffset(Col)] == 0) {
             const std::string& V = D->BlobsOf(FBuffer)[size_t(Col)];
-            if (!V.empty()) TMemoryStream::Write(V.data(), int32_t(V.size()));
+            if (!V.empty())
+                TMemoryStream::Write(V.data(), int32_t(V.size()));
             SetPosition(0);
         }
         FWritten = Mode == bmWrite;
     }
     int32_t Write(const void* Buffer, int32_t Count) override {
-        if (!FBuffer || FMode == bmRead) return 0;
+        if (!FBuffer || FMode == bmRead)
+            return 0;
         FWritten = true;
         return TMemoryStream::Write(Buffer, Count);
     }
@@ -100,50 +114,84 @@ void TMemDataSet::Log(const std::string& Call) {
     }
 }
 
-int TMemDataSet::ColSize(int Col) const { return DataSizeOf(Columns[size_t(Col)]) + 1; }
+int TMemDataSet::ColSize(int Col) const {
+    return DataSizeOf(Columns[size_t(Col)]) + 1;
+}
 
 std::string TMemDataSet::Encode(int Col, const Variant& V) const {
     const MemColumn& C = Columns[size_t(Col)];
     std::string S;
     switch (C.Type) {
-    case ftString:
-    case ftFixedChar: S = V.AsString(); break;
-    case ftSmallint: S = Bytes(int16_t(V.AsInteger())); break;
-    case ftInteger: S = Bytes(int32_t(V.AsInteger())); break;
-    case ftLargeint: S = Bytes(int64_t(V.AsInt64())); break;
-    case ftFloat:
-    case ftCurrency: S = Bytes(V.AsDouble()); break;
-    case ftBoolean: S = Bytes(int16_t(V.AsBoolean() ? 1 : 0)); break;
-    case ftDate: S = Bytes(DateTimeToTimeStamp(V.AsDate()).Date); break;
-    case ftTime: S = Bytes(DateTimeToTimeStamp(V.AsDate()).Time); break;
-    case ftDateTime: S = Bytes(TimeStampToMSecs(DateTimeToTimeStamp(V.AsDate()))); break;
-    case ftVarBytes: {
-        std::string B = V.AsString();
-        S = Bytes(uint16_t(B.size())) + B;
-        break;
+        case ftString:
+        case ftFixedChar:
+            S = V.AsString();
+            break;
+        case ftSmallint:
+            S = Bytes(int16_t(V.AsInteger()));
+            break;
+        case ftInteger:
+            S = Bytes(int32_t(V.AsInteger()));
+            break;
+        case ftLargeint:
+            S = Bytes(int64_t(V.AsInt64()));
+            break;
+        case ftFloat:
+        case ftCurrency:
+            S = Bytes(V.AsDouble());
+            break;
+        case ftBoolean:
+            S = Bytes(int16_t(V.AsBoolean() ? 1 : 0));
+            break;
+        case ftDate:
+            S = Bytes(DateTimeToTimeStamp(V.AsDate()).Date);
+            break;
+        case ftTime:
+            S = Bytes(DateTimeToTimeStamp(V.AsDate()).Time);
+            break;
+        case ftDateTime:
+            S = Bytes(TimeStampToMSecs(DateTimeToTimeStamp(V.AsDate())));
+            break;
+        case ftVarBytes: {
+            std::string B = V.AsString();
+            S = Bytes(uint16_t(B.size())) + B;
+            break;
+        }
+        default:
+            S = V.AsString();
+            break;
     }
-    default: S = V.AsString(); break;
-    }
-    if (!IsBlobType(C.Type)) S.resize(size_t(DataSizeOf(C)), '\0');
+    if (!IsBlobType(C.Type))
+        S.resize(size_t(DataSizeOf(C)), '\0');
     return S;
 }
 
 Variant TMemDataSet::Decode(int Col, const std::string& B) const {
     const MemColumn& C = Columns[size_t(Col)];
     switch (C.Type) {
-    case ftString:
-    case ftFixedChar: return Variant(std::string(B.c_str()));
-    case ftSmallint: return Variant(int(Read<int16_t>(B)));
-    case ftInteger: return Variant(Read<int32_t>(B));
-    case ftLargeint: return Variant(static_cast<long long>(Read<int64_t>(B)));
-    case ftFloat:
-    case ftCurrency: return Variant(Read<double>(B));
-    case ftBoolean: return Variant(Read<int16_t>(B) != 0);
-    case ftDate: return Variant(TimeStampToDateTime({0, Read<int32_t>(B)}));
-    case ftTime: return Variant(TimeStampToDateTime({Read<int32_t>(B), DateDelta}));
-    case ftDateTime: return Variant(TimeStampToDateTime(MSecsToTimeStamp(Read<double>(B))));
-    case ftVarBytes: return Variant(B.substr(2, Read<uint16_t>(B)));
-    default: return Variant(B);
+        case ftString:
+        case ftFixedChar:
+            return Variant(std::string(B.c_str()));
+        case ftSmallint:
+            return Variant(int(Read<int16_t>(B)));
+        case ftInteger:
+            return Variant(Read<int32_t>(B));
+        case ftLargeint:
+            return Variant(static_cast<long long>(Read<int64_t>(B)));
+        case ftFloat:
+        case ftCurrency:
+            return Variant(Read<double>(B));
+        case ftBoolean:
+            return Variant(Read<int16_t>(B) != 0);
+        case ftDate:
+            return Variant(TimeStampToDateTime({0, Read<int32_t>(B)}));
+        case ftTime:
+            return Variant(TimeStampToDateTime({Read<int32_t>(B), DateDelta}));
+        case ftDateTime:
+            return Variant(TimeStampToDateTime(MSecsToTimeStamp(Read<double>(B))));
+        case ftVarBytes:
+            return Variant(B.substr(2, Read<uint16_t>(B)));
+        default:
+            return Variant(B);
     }
 }
 
@@ -159,7 +207,8 @@ void TMemDataSet::AddRow(const std::vector<Variant>& Values) {
 
 std::string TMemDataSet::StoredValue(int RowNo, int Col) const {
     const Row& R = Rows[size_t(RowNo)];
-    if (R.Null[size_t(Col)]) return "NULL";
+    if (R.Null[size_t(Col)])
+        return "NULL";
     return Decode(Col, R.Values[size_t(Col)]).AsString();
 }
 
@@ -225,7 +274,8 @@ void TMemDataSet::StoreBuffer(TRecordBuffer Buffer, int RowNo) {
             R.Values[C] = R.Null[C] ? std::string() : BlobsOf(Buffer)[C];
         else
             R.Values[C] = R.Null[C] ? std::string()
-                                    : std::string(reinterpret_cast<char*>(P + 1), size_t(ColSize(int(C)) - 1));
+                                    : std::string(reinterpret_cast<char*>(P + 1),
+                                                  size_t(ColSize(int(C)) - 1));
     }
 }
 
@@ -260,16 +310,21 @@ TGetResult TMemDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool D
     try {
         Log(Call);
     } catch (const EDatabaseError&) {
-        if (DoCheck) throw;
+        if (DoCheck)
+            throw;
         return grError;
     }
     int N = int(Rows.size());
     for (;;) {
-        if (GetMode == gmNext && FCursor < N) ++FCursor;
-        if (GetMode == gmPrior && FCursor >= 0) --FCursor;
+        if (GetMode == gmNext && FCursor < N)
+            ++FCursor;
+        if (GetMode == gmPrior && FCursor >= 0)
+            --FCursor;
         TGetResult R = grOK;
-        if (FCursor < 0) R = grBOF;
-        if (FCursor >= N) R = grEOF;
+        if (FCursor < 0)
+            R = grBOF;
+        if (FCursor >= N)
+            R = grEOF;
         if (R != grOK) {
             int32_t None = -1;
             std::memcpy(Buffer + FBookmarkOffset, &None, 4);
@@ -278,7 +333,8 @@ TGetResult TMemDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool D
         }
         FillBuffer(Buffer, FCursor);
         GetCalcFields(Buffer);
-        if (!Filtered() || !OnFilterRecord() || Accepted(Buffer)) return grOK;
+        if (!Filtered() || !OnFilterRecord() || Accepted(Buffer))
+            return grOK;
         if (GetMode == gmCurrent) {
             int32_t None = -1;
             std::memcpy(Buffer + FBookmarkOffset, &None, 4);
@@ -294,7 +350,8 @@ void TMemDataSet::InternalInitFieldDefs() {
     Log("InternalInitFieldDefs");
     FieldDefs()->Clear();
     for (size_t I = 0; I < Columns.size(); ++I)
-        FieldDefs()->AddFieldDef(Columns[I].Name, Columns[I].Type, Columns[I].Size, false, int(I) + 1);
+        FieldDefs()->AddFieldDef(Columns[I].Name, Columns[I].Type, Columns[I].Size, false,
+                                 int(I) + 1);
 }
 
 void TMemDataSet::InternalOpen() {
@@ -305,7 +362,8 @@ void TMemDataSet::InternalOpen() {
     FOpen = true;
     FieldDefs()->SetUpdated(false);
     FieldDefs()->Update();
-    if (DefaultFields()) CreateFields();
+    if (DefaultFields())
+        CreateFields();
     BindFields(true);
     FOffsets.clear();
     FRowSize = 0;
@@ -325,7 +383,8 @@ void TMemDataSet::InternalClose() {
     Calls.push_back("InternalClose");
     FOpen = false;
     BindFields(false);
-    if (DefaultFields()) DestroyFields();
+    if (DefaultFields())
+        DestroyFields();
 }
 
 void TMemDataSet::InternalFirst() {
@@ -342,14 +401,17 @@ void TMemDataSet::InternalGotoBookmark(const void* Bookmark) {
     int32_t R = 0;
     std::memcpy(&R, Bookmark, 4);
     Log("InternalGotoBookmark(" + IntToStr(R) + ")");
-    if (R >= 0 && R < int(Rows.size())) FCursor = R;
+    if (R >= 0 && R < int(Rows.size()))
+        FCursor = R;
 }
 
 void TMemDataSet::InternalSetToRecord(TRecordBuffer Buffer) {
     InternalGotoBookmark(Buffer + FBookmarkOffset);
 }
 
-void TMemDataSet::InternalRefresh() { Log("InternalRefresh"); }
+void TMemDataSet::InternalRefresh() {
+    Log("InternalRefresh");
+}
 
 bool TMemDataSet::FindRecord(bool Restart, bool GoForward) {
     CheckBrowseMode();
@@ -374,73 +436,87 @@ bool TMemDataSet::FindRecord(bool Restart, bool GoForward) {
 
 bool TMemDataSet::RecBuf(TRecordBuffer& Buffer) {
     switch (State()) {
-    case dsBrowse:
-    case dsBlockRead:
-        if (IsEmpty()) return false;
-        Buffer = ActiveBuffer();
-        return true;
-    case dsEdit:
-    case dsInsert:
-    case dsNewValue:
-        Buffer = ActiveBuffer();
-        return true;
-    case dsCalcFields:
-        Buffer = CalcBuffer();
-        return Buffer != nullptr;
-    case dsFilter:
-        Buffer = FFilterBuffer;
-        return Buffer != nullptr;
-    case dsOldValue: {
-        if (IsEmpty()) return false;
-        int R = BookmarkRow(ActiveBuffer());
-        std::memcpy(FOldBuffer.data(), ActiveBuffer(), size_t(FBufSize));
-        if (R >= 0 && R < int(Rows.size())) FillBuffer(FOldBuffer.data(), R);
-        Buffer = FOldBuffer.data();
-        return true;
-    }
-    default:
-        return false;
+        case dsBrowse:
+        case dsBlockRead:
+            if (IsEmpty())
+                return false;
+            Buffer = ActiveBuffer();
+            return true;
+        case dsEdit:
+        case dsInsert:
+        case dsNewValue:
+            Buffer = ActiveBuffer();
+            return true;
+        case dsCalcFields:
+            Buffer = CalcBuffer();
+            return Buffer != nullptr;
+        case dsFilter:
+            Buffer = FFilterBuffer;
+            return Buffer != nullptr;
+        case dsOldValue: {
+            if (IsEmpty())
+                return false;
+            int R = BookmarkRow(ActiveBuffer());
+            std::memcpy(FOldBuffer.data(), ActiveBuffer(), size_t(FBufSize));
+            if (R >= 0 && R < int(Rows.size()))
+                FillBuffer(FOldBuffer.data(), R);
+            Buffer = FOldBuffer.data();
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
 bool TMemDataSet::GetFieldData(TField* Field, void* Buffer) {
     TRecordBuffer R;
-    if (!RecBuf(R)) return false;
+    if (!RecBuf(R))
+        return false;
     if (Field->FieldNo() > 0) {
         int Col = Field->FieldNo() - 1;
         const uint8_t* P = R + ColOffset(Col);
-        if (P[0]) return false;
-        if (Buffer) std::memcpy(Buffer, P + 1, size_t(ColSize(Col) - 1));
+        if (P[0])
+            return false;
+        if (Buffer)
+            std::memcpy(Buffer, P + 1, size_t(ColSize(Col) - 1));
         return true;
     }
     TDataSetState S = State();
-    if (S != dsBrowse && S != dsEdit && S != dsInsert && S != dsCalcFields) return false;
+    if (S != dsBrowse && S != dsEdit && S != dsInsert && S != dsCalcFields)
+        return false;
     const uint8_t* P = R + FRowSize + Field->Offset();
-    if (!P[0]) return false;
-    if (Buffer) std::memcpy(Buffer, P + 1, size_t(Field->DataSize()));
+    if (!P[0])
+        return false;
+    if (Buffer)
+        std::memcpy(Buffer, P + 1, size_t(Field->DataSize()));
     return true;
 }
 
 void TMemDataSet::SetFieldData(TField* Field, const void* Buffer) {
     TDataSetState S = State();
-    static const std::set<TDataSetState> Writable = {dsEdit,   dsInsert,   dsSetKey,      dsCalcFields,
-                                                     dsFilter, dsNewValue, dsInternalCalc};
-    if (!Writable.count(S)) DatabaseError(SNotEditing, this);
+    static const std::set<TDataSetState> Writable = {
+        dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue, dsInternalCalc};
+    if (!Writable.count(S))
+        DatabaseError(SNotEditing, this);
     TRecordBuffer R;
-    if (!RecBuf(R)) DatabaseError(SNotEditing, this);
+    if (!RecBuf(R))
+        DatabaseError(SNotEditing, this);
     if (Field->FieldNo() > 0) {
-        if (S == dsCalcFields) DatabaseError(SNotEditing, this);
+        if (S == dsCalcFields)
+            DatabaseError(SNotEditing, this);
         if (Field->ReadOnly() && S != dsSetKey && S != dsFilter)
             DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()}, this);
         Field->Validate(Buffer);
         int Col = Field->FieldNo() - 1;
         uint8_t* P = R + ColOffset(Col);
         P[0] = Buffer ? 0 : 1;
-        if (Buffer) std::memcpy(P + 1, Buffer, size_t(ColSize(Col) - 1));
+        if (Buffer)
+            std::memcpy(P + 1, Buffer, size_t(ColSize(Col) - 1));
     } else {
         uint8_t* P = R + FRowSize + Field->Offset();
         P[0] = Buffer ? 1 : 0;
-        if (Buffer) std::memcpy(P + 1, Buffer, size_t(Field->DataSize()));
+        if (Buffer)
+            std::memcpy(P + 1, Buffer, size_t(Field->DataSize()));
     }
     if (S != dsCalcFields && S != dsFilter && S != dsNewValue)
         DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
@@ -451,17 +527,22 @@ TStream* TMemDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
 }
 
 bool TMemDataSet::BookmarkValid(const uint8_t* Bookmark) {
-    if (!FOpen || !Bookmark) return false;
+    if (!FOpen || !Bookmark)
+        return false;
     int32_t R = 0;
     std::memcpy(&R, Bookmark, 4);
     return R >= 0 && R < int(Rows.size());
 }
 
 int TMemDataSet::CompareBookmarks(const uint8_t* B1, const uint8_t* B2) {
-    if (!B1 && !B2) return 0;
-    if (!B1) return 1;
-    if (!B2) return -1;
-    if (!FOpen) return 2;
+    if (!B1 && !B2)
+        return 0;
+    if (!B1)
+        return 1;
+    if (!B2)
+        return -1;
+    if (!FOpen)
+        return 2;
     int32_t R1 = 0, R2 = 0;
     std::memcpy(&R1, B1, 4);
     std::memcpy(&R2, B2, 4);
@@ -475,14 +556,16 @@ int TMemDataSet::GetRecordCount() {
 
 int TMemDataSet::GetRecNo() {
     CheckActive();
-    if (State() != dsCalcFields && IsEmpty()) return -1;
+    if (State() != dsCalcFields && IsEmpty())
+        return -1;
     int R = BookmarkRow(State() == dsCalcFields ? CalcBuffer() : ActiveBuffer());
     return R < 0 ? -1 : R + 1;
 }
 
 void TMemDataSet::SetRecNo(int Value) {
     CheckBrowseMode();
-    if (!IsSequenced() || Value == GetRecNo() || Value < 1 || Value > int(Rows.size())) return;
+    if (!IsSequenced() || Value == GetRecNo() || Value < 1 || Value > int(Rows.size()))
+        return;
     DoBeforeScroll();
     CursorPosChanged();
     FCursor = Value - 1;
@@ -492,8 +575,12 @@ void TMemDataSet::SetRecNo(int Value) {
 
 // ---------------------------------------------------------------- editing
 
-void TMemDataSet::InternalEdit() { Log("InternalEdit"); }
-void TMemDataSet::InternalCancel() { Log("InternalCancel"); }
+void TMemDataSet::InternalEdit() {
+    Log("InternalEdit");
+}
+void TMemDataSet::InternalCancel() {
+    Log("InternalCancel");
+}
 
 void TMemDataSet::InternalPost() {
     Log("InternalPost");
@@ -504,7 +591,9 @@ void TMemDataSet::InternalPost() {
         Pos = BookmarkRow(B);
     } else {
         int R = BookmarkRow(B);
-        Pos = GetBookmarkFlag(B) == bfEOF || R < 0 ? (GetBookmarkFlag(B) == bfEOF ? int(Rows.size()) : 0) : R;
+        Pos = GetBookmarkFlag(B) == bfEOF || R < 0
+                  ? (GetBookmarkFlag(B) == bfEOF ? int(Rows.size()) : 0)
+                  : R;
         Rows.insert(Rows.begin() + Pos, Row());
     }
     StoreBuffer(B, Pos);

@@ -27,7 +27,8 @@ public:
     explicit TMemDataSet(TComponent* AOwner = nullptr) : TDataSet(AOwner) {}
     // Tests keep datasets on the stack: close through the overrides while they exist.
     ~TMemDataSet() override {
-        if (FreeStarted()) return;
+        if (FreeStarted())
+            return;
         try {
             Close();
         } catch (...) {

@@ -14,7 +14,8 @@ int CountRows(const std::string& File, const std::string& Table) {
     if (sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* St = nullptr;
         const std::string Sql = "select count(*) from \"" + Table + "\"";
-        if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &St, nullptr) == SQLITE_OK && sqlite3_step(St) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &St, nullptr) == SQLITE_OK &&
+            sqlite3_step(St) == SQLITE_ROW)
             Count = sqlite3_column_int(St, 0);
         sqlite3_finalize(St);
     }
@@ -37,7 +38,8 @@ void AsaFixture::SetUp() {
 
 void AsaFixture::TearDown() {
     FSession.reset();
-    if (FLib) FLib->Reset();
+    if (FLib)
+        FLib->Reset();
     FTemp.reset();
     FLib.reset();
 }

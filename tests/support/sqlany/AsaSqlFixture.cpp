@@ -38,7 +38,8 @@ std::vector<std::string> AsaSqlFixture::Query(const std::string& SQL) {
     for (bool Row = S->OpenRead(SQL); Row; Row = S->Next()) {
         std::string Line;
         for (int c = 0; c < S->GetFieldCount(); ++c) {
-            if (c) Line += '|';
+            if (c)
+                Line += '|';
             Line += FieldText(*S, c);
         }
         Rows.push_back(Line);

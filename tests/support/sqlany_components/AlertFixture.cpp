@@ -11,7 +11,8 @@ namespace slxtest {
 
 void AlertFixture::SetUp() {
     AsaFixture::SetUp();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     Connect();
     // Sanitizer run-times start a helper thread with the first thread: count after one.
     std::thread([] {}).join();
@@ -58,7 +59,8 @@ int AlertFixture::Waiters() const {
 size_t AlertFixture::RecordedWith(const std::string& Text) {
     size_t N = 0;
     for (const auto& L : Lib().RecordedCalls())
-        if (L.find(Text) != std::string::npos) ++N;
+        if (L.find(Text) != std::string::npos)
+            ++N;
     return N;
 }
 
@@ -79,8 +81,9 @@ void AlertFixture::WaitForReceived(size_t Count) {
 }
 
 void AlertFixture::WaitForStopped(slx::TAsaAlert& Alert) {
-    ASSERT_TRUE(PumpUntil([&] { return !Alert.IsWaiting() && !Alert.ListenSession()->Connected(); }))
-        << "timed out waiting for the worker's end notification";
+    ASSERT_TRUE(PumpUntil([&] {
+        return !Alert.IsWaiting() && !Alert.ListenSession()->Connected();
+    })) << "timed out waiting for the worker's end notification";
 }
 
 void AlertFixture::WaitForNoWorkers() {

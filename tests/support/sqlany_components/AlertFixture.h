@@ -34,7 +34,9 @@ protected:
     // Recorded client calls whose line holds Text.
     size_t RecordedWith(const std::string& Text);
     // Recorded calls of the alert procedure Proc (named with its owner).
-    size_t RecordedCallsOf(const std::string& Proc) { return RecordedWith("?=call DBA." + Proc + "("); }
+    size_t RecordedCallsOf(const std::string& Proc) {
+        return RecordedWith("?=call DBA." + Proc + "(");
+    }
     // The next Count calls of the alert procedure Proc return Result.
     void AlertAnswer(const char* Proc, int Result, int Count = 1);
     // Waits until Count messages have arrived.
