@@ -1,10 +1,11 @@
 // Helpers the benchmark programs share: a session on the stand-in's
-// database file, and raw SQLite opened as the stand-in opens it.
+// database file (raw SQLite opened like it is in StandInOpen.h).
 #pragma once
 
 #include <sqlite3.h>
 #include <string>
 
+#include "bench/StandInOpen.h"
 #include "platform/win/Windows.h"
 #include "sqlany/AsaSession.h"
 
@@ -22,16 +23,6 @@ inline vcl::TOwned<slx::TAsaSession> Connect(const std::string& File, const std:
     S->SetServerType(slx::stServer);
     S->Open();
     return S;
-}
-
-// Raw SQLite opened as the stand-in opens its connections.
-inline sqlite3* OpenLikeTheStandIn(const std::string& File) {
-    sqlite3* Db = nullptr;
-    sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(Db, 2000);
-    sqlite3_exec(Db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-    sqlite3_extended_result_codes(Db, 1);
-    return Db;
 }
 
 }  // namespace slxbench

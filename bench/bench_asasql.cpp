@@ -30,6 +30,7 @@
 
 #include "StandInOpen.h"
 #include "asa/slxt.h"
+#include "bench/BenchSupport.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/Variants.h"
 #include "platform/win/Windows.h"
@@ -186,16 +187,7 @@ private:
 };
 
 vcl::TOwned<slx::TAsaSession> Connect(const std::string& File) {
-    auto S = vcl::MakeOwned<slx::TAsaSession>(nullptr);
-    S->SetLibraryFile("dblib7.dll");
-    S->SetLibraryPath(win::ExecutableDirectory());
-    S->SetLoginEngineName("slxbench_eng");
-    S->SetLoginDatabase(File);
-    S->SetLoginUser("DBA");
-    S->SetLoginPassword("sql");
-    S->SetServerType(slx::stServer);
-    S->Open();
-    return S;
+    return slxbench::Connect(File, "slxbench_eng");
 }
 
 // Seconds of every timed pass, by case ("asa_scan_rc1/100000").

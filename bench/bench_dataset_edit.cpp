@@ -22,8 +22,6 @@
 
 namespace {
 
-using slxbench::OpenLikeTheStandIn;
-
 // One database file per run; one table per size, filled straight through
 // SQLite (building rows is not what is measured).
 class TEnvironment {
@@ -117,7 +115,7 @@ void BM_DatasetChange(benchmark::State& State) {
     }
     D->Close();
     if (Append) {
-        sqlite3* Db = OpenLikeTheStandIn(Env.File());
+        sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
         sqlite3_exec(Db, ("delete from " + Table + " where id > " + std::to_string(Rows)).c_str(),
                      nullptr, nullptr, nullptr);
         sqlite3_close(Db);
@@ -133,7 +131,7 @@ void BM_SqliteChange(benchmark::State& State) {
     const int64_t Rows = State.range(0);
     const bool Append = State.range(2) != 0;
     const std::string Table = Env.Table(Rows);
-    sqlite3* Db = OpenLikeTheStandIn(Env.File());
+    sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
     sqlite3_stmt* St = nullptr;
     sqlite3_prepare_v2(Db,
                        (Append ? "insert into " + Table + " values (?1, 'new')"
