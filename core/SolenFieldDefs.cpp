@@ -51,12 +51,6 @@ int32_t TSolenFieldDefs::Size() const {
     return Sum;
 }
 
-TSolenFieldDef* TSolenFieldDefs::GetItem(int32_t Index) const {
-    if (Index < 0 || Index >= GetCount())
-        return nullptr;
-    return FItems[static_cast<std::size_t>(Index)];
-}
-
 int32_t TSolenFieldDefs::IndexOf(const std::string& Name) const {
     for (std::size_t I = 0; I < FItems.size(); ++I)
         if (vcl::AnsiSameText(FItems[I]->FName, Name))

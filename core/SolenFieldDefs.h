@@ -8,9 +8,19 @@
 
 #include "core/SlxMessages.h"
 
+namespace vcl {
+class Variant;
+}  // namespace vcl
+
 namespace slx {
 
 class TSolenFieldDefs;
+class TSolenSQL;
+
+// Reads the value slot Slot (Size bytes) of a record as a Variant. A driver
+// picks one per result column when it describes the cursor, so a field read
+// needs neither a virtual call nor a switch on the type.
+using TSolenSlotReader = vcl::Variant (*)(const TSolenSQL& SQL, const uint8_t* Slot, int32_t Size);
 
 // One result column or host variable: where its value lies in a row or variable
 // buffer and what it is.
@@ -36,6 +46,8 @@ public:
     int32_t Decimals() const { return FDecimals; }
     bool Nulls() const { return FNulls; }
     TSolenKeyIndicator KeyIndicator() const { return FKeyIndicator; }
+    // None: the value is read through the driver's GetFieldData.
+    TSolenSlotReader SlotReader() const { return FSlotReader; }
 
     void SetName(const std::string& Value) { FName = Value; }
     void SetFieldNo(int32_t Value) { FFieldNo = Value; }
@@ -48,6 +60,7 @@ public:
     void SetDecimals(int32_t Value) { FDecimals = Value; }
     void SetNulls(bool Value) { FNulls = Value; }
     void SetKeyIndicator(TSolenKeyIndicator Value) { FKeyIndicator = Value; }
+    void SetSlotReader(TSolenSlotReader Value) { FSlotReader = Value; }
 
 private:
     friend class TSolenFieldDefs;
@@ -64,6 +77,7 @@ private:
     int32_t FDecimals = 0;
     bool FNulls = false;
     TSolenKeyIndicator FKeyIndicator = kiRegularField;
+    TSolenSlotReader FSlotReader = nullptr;
 };
 
 // Ordered list of descriptors that owns them. Item i has FieldNo i and lies
@@ -84,7 +98,11 @@ public:
     int32_t Size() const;  // sum of the items' sizes: the row length
     int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
     int32_t Count() const { return GetCount(); }
-    TSolenFieldDef* GetItem(int32_t Index) const;  // none when out of range
+    // None when out of range. Inline: every field read by position looks here.
+    TSolenFieldDef* GetItem(int32_t Index) const {
+        return static_cast<uint32_t>(Index) < FItems.size() ? FItems[static_cast<uint32_t>(Index)]
+                                                            : nullptr;
+    }
     TSolenFieldDef* operator[](int32_t Index) const { return GetItem(Index); }
     int32_t IndexOf(const std::string& Name) const;  // first match ignoring case, else -1
     TSolenFieldDef* FieldByName(const std::string& Name) const;

@@ -387,6 +387,7 @@ int64_t ClearRows(int32_t FetchCount, int32_t RowCapacity) {
 bool TSolenSQL::MoveToFirst() {
     if (!FOpened)
         RaiseLastError(SlxExceptionClass<ESolenException>(), SLX_ERR_CURS_NOT_OPENED, 0);
+    TakeOldRecord();  // the row buffer is cleared below
     const int64_t Rows = ClearRows(FFetchCount, FRowCapacity);
     if (FRowBuffer && Rows * FRecordSize > 0)
         std::memset(FRowBuffer.get(), 0, static_cast<size_t>(Rows * FRecordSize));
@@ -398,6 +399,7 @@ bool TSolenSQL::MoveToFirst() {
 bool TSolenSQL::MoveToLast() {
     if (!FOpened)
         RaiseLastError(SlxExceptionClass<ESolenException>(), SLX_ERR_CURS_NOT_OPENED, 0);
+    TakeOldRecord();  // the row buffer is cleared below
     const int64_t Rows = ClearRows(FFetchCount, FRowCapacity);
     if (FRowBuffer && Rows * FRecordSize > 0)
         std::memset(FRowBuffer.get(), 0, static_cast<size_t>(Rows * FRecordSize));
@@ -409,6 +411,7 @@ bool TSolenSQL::MoveToLast() {
 bool TSolenSQL::MoveTo(int32_t Row) {
     if (!FOpened)
         RaiseLastError(SlxExceptionClass<ESolenException>(), SLX_ERR_CURS_NOT_OPENED, 0);
+    TakeOldRecord();  // the row buffer is cleared below
     const int64_t Rows = ClearRows(FFetchCount, FRowCapacity);
     if (FRowBuffer && Rows * FRecordSize > 0)
         std::memset(FRowBuffer.get(), 0, static_cast<size_t>(Rows * FRecordSize));
@@ -421,6 +424,7 @@ bool TSolenSQL::MoveTo(int32_t Row) {
 // Row buffers
 
 void TSolenSQL::InternalAllocOpenBuffer() {
+    FOldRecordRow = -1;
     FRowCapacity = FFetchCount;
     const int64_t Rows = std::max<int32_t>(0, FRowCapacity);
     FRowBuffer = ZeroBlock(Rows * FRecordSize);
@@ -432,6 +436,7 @@ void TSolenSQL::InternalAllocOpenBuffer() {
 }
 
 void TSolenSQL::InternalFreeOpenBuffer() {
+    FOldRecordRow = -1;
     FBlobManager->Clear();
     FRowBuffer.reset();
     FRecordBuffer.reset();

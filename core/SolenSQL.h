@@ -69,10 +69,18 @@ public:
     bool LibraryInvalid() const { return FLibraryInvalid; }
     uint8_t* RowBuffer() const { return FRowBuffer.get(); }
     uint8_t* RecordBuffer() const { return FRecordBuffer.get(); }
-    uint8_t* OldRecordBuffer() const { return FOldRecordBuffer.get(); }
+    // The old record and its indicators; taken out of the row buffer first
+    // when the driver left them there (DeferOldRecord).
+    uint8_t* OldRecordBuffer() const {
+        TakeOldRecord();
+        return FOldRecordBuffer.get();
+    }
     uint8_t* RowIndicators() const { return FRowIndicators.get(); }
     uint8_t* Indicators() const { return FIndicators.get(); }
-    uint8_t* OldIndicators() const { return FOldIndicators.get(); }
+    uint8_t* OldIndicators() const {
+        TakeOldRecord();
+        return FOldIndicators.get();
+    }
     bool ReadOnly() const { return FReadOnly; }
     bool CursorPrepared() const { return FCursorPrepared; }
     bool ExecPrepared() const { return FExecPrepared; }
@@ -261,6 +269,14 @@ protected:
     // The session for an operation that cannot go on without one: raises
     // SLX_ERR_SESS_NIL also where GetSession would hand back none (IDE).
     TSolenSession* NeedSession() const;
+    // The old record is row Row of the row buffer, as fetched: it is copied
+    // into OldRecordBuffer and OldIndicators only when someone asks for them,
+    // or before the row buffer is written again (TakeOldRecord).
+    void DeferOldRecord(int32_t Row) { FOldRecordRow = Row; }
+    void TakeOldRecord() const {
+        if (FOldRecordRow >= 0)
+            CopyOldRecord();
+    }
 
     // Fields the driver maintains directly.
     TSolenSession* FSession = nullptr;
@@ -315,6 +331,11 @@ private:
     TSolenFieldDef* NeedField(const vcl::Variant& Field);
     TSolenBlobStream* FieldBlob(TSolenFieldDef* Def);
     static std::string VarText(const vcl::Variant& V);
+    void CopyOldRecord() const;
+
+    // Row of the row buffer that still is to be copied into the old record;
+    // -1 when the old record buffers hold it already.
+    mutable int32_t FOldRecordRow = -1;
 };
 
 }  // namespace slx

@@ -233,11 +233,11 @@ bool TSolenSQL::IsFieldNull(const vcl::Variant& Field) {
 bool TSolenSQL::IsFieldDirty(const vcl::Variant& Field) {
     TSolenFieldDef* D = NeedField(Field);
     const bool A = GetNullIndicator(FIndicators.get(), D->FieldNo());
-    const bool B = GetNullIndicator(FOldIndicators.get(), D->FieldNo());
+    const bool B = GetNullIndicator(OldIndicators(), D->FieldNo());
     if (A != B)
         return true;
     const uint8_t* Cur = FRecordBuffer.get();
-    const uint8_t* Old = FOldRecordBuffer.get();
+    const uint8_t* Old = OldRecordBuffer();
     switch (D->FieldType()) {
         case stString: {
             if (!Cur || !Old)
@@ -280,16 +280,33 @@ vcl::Variant TSolenSQL::GetFieldValue(const vcl::Variant& Field) {
         Field.VarType() == vcl::varInteger ? FFieldDefs->GetItem(Field.AsInteger()) : nullptr;
     if (!D)
         D = NeedField(Field);
+    // The reader the driver chose for the column when it described it; the
+    // driver's GetFieldData for the rest (and for no record at all).
+    uint8_t* Record = FRecordBuffer.get();
+    if (const TSolenSlotReader Read = D->SlotReader(); Read && Record)
+        return Read(*this, Record + D->Offset(), D->Size());
     const TSolenFieldTypes T = D->FieldType();
-    return GetFieldData(FRecordBuffer.get(), D->Offset(), D->Size(), T,
+    return GetFieldData(Record, D->Offset(), D->Size(), T,
                         T == stMemo || T == stBlob ? FieldBlob(D) : nullptr);
 }
 
 vcl::Variant TSolenSQL::GetOldValue(const vcl::Variant& Field) {
     TSolenFieldDef* D = NeedField(Field);
     // A long column has one stream: its old value is its current one.
-    return GetFieldData(FOldRecordBuffer.get(), D->Offset(), D->Size(), D->FieldType(),
-                        FieldBlob(D));
+    return GetFieldData(OldRecordBuffer(), D->Offset(), D->Size(), D->FieldType(), FieldBlob(D));
+}
+
+void TSolenSQL::CopyOldRecord() const {
+    const int64_t Row = FOldRecordRow;
+    FOldRecordRow = -1;
+    if (Row >= FRowCapacity)
+        return;
+    if (FOldRecordBuffer && FRowBuffer && FRecordSize > 0)
+        std::memcpy(FOldRecordBuffer.get(), FRowBuffer.get() + Row * FRecordSize,
+                    static_cast<size_t>(FRecordSize));
+    if (FOldIndicators && FRowIndicators && FIndicatorSize > 0)
+        std::memcpy(FOldIndicators.get(), FRowIndicators.get() + Row * FIndicatorSize,
+                    static_cast<size_t>(FIndicatorSize));
 }
 
 void TSolenSQL::SetFieldValue(const vcl::Variant& Field, const vcl::Variant& Value) {

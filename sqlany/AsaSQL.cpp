@@ -264,8 +264,9 @@ void TAsaSQL::InternalInitFieldDef(TSolenFieldDefs* Defs, int32_t Index, void* D
 
     Var.sqltype = static_cast<int16_t>(Bound | (Nullable ? 1 : 0));
     Var.sqllen = static_cast<int16_t>(Size);
-    InternalAddFieldDef(Defs, Name, FieldType, Bound, Size, Length, Precision, Scale, Nullable,
-                        kiRegularField);
+    TSolenFieldDef* D = InternalAddFieldDef(Defs, Name, FieldType, Bound, Size, Length, Precision,
+                                            Scale, Nullable, kiRegularField);
+    D->SetSlotReader(SlotReaderFor(FieldType, Bound));
 }
 
 // ---------------------------------------------------------------------------

@@ -209,6 +209,9 @@ private:
     // Value for unsigned slot D of Bits bits; raises when it does not fit.
     uint64_t UnsignedToWrite(const vcl::Variant& Value, const TSolenFieldDef* D, int Bits);
     bool IsVariableBuffer(const uint8_t* Buffer) const;
+    // The reader of a result column's record slot; none where GetFieldData
+    // must look beyond the slot (unsigned columns, bytes, long values).
+    static TSolenSlotReader SlotReaderFor(TSolenFieldTypes FieldType, int32_t ExtType);
     // GetFieldData's cold half, for the types and cases its hot switch leaves:
     // unsigned columns, bytes and long values.
     vcl::Variant GetOtherFieldData(const uint8_t* Buffer, int32_t Offset, int32_t Size,

@@ -11,6 +11,7 @@ namespace slx {
 // Shared steps
 
 void TAsaSQL::ClearFetchBuffer() {
+    TakeOldRecord();
     const int64_t Rows = std::clamp(FFetchCount, 0, FRowCapacity);
     if (FRowBuffer && Rows * FRecordSize > 0)
         std::memset(FRowBuffer.get(), 0, static_cast<size_t>(Rows * FRecordSize));
@@ -19,6 +20,7 @@ void TAsaSQL::ClearFetchBuffer() {
 }
 
 void TAsaSQL::ArrayFetch(uint16_t Kind, int32_t Offset) {
+    TakeOldRecord();  // the fetch writes the row buffer
     Call(dbpp_fetch_array, FCursorName.c_str(), unsigned(Kind), Offset, FOutputSqlda.Get(), 0, 0u,
          static_cast<uint16_t>(std::clamp(FFetchCount, 0, FRowCapacity)));
     FCallErrd2 = SqlErrd2();
@@ -57,17 +59,22 @@ void TAsaSQL::Shrink() {
 
 void TAsaSQL::ConvertFetchedBuffers() {
     const int32_t Row = std::clamp(FBufferRow, 0, std::max(FRowCapacity - 1, 0));
-    // Both copies from the row itself: they need not wait for each other.
+    // A read-only cursor's old record is seldom looked at: it stays in the
+    // row buffer until it is (or until the row buffer changes).
+    const bool Defer = FReadOnly;
     if (FRecordBuffer && FRowBuffer && FRecordSize > 0) {
         const uint8_t* Src = FRowBuffer.get() + int64_t(Row) * FRecordSize;
         std::memcpy(FRecordBuffer.get(), Src, static_cast<size_t>(FRecordSize));
-        std::memcpy(FOldRecordBuffer.get(), Src, static_cast<size_t>(FRecordSize));
+        if (!Defer)
+            std::memcpy(FOldRecordBuffer.get(), Src, static_cast<size_t>(FRecordSize));
     }
     if (FIndicators && FRowIndicators && FIndicatorSize > 0) {
         const uint8_t* Src = FRowIndicators.get() + int64_t(Row) * FIndicatorSize;
         std::memcpy(FIndicators.get(), Src, static_cast<size_t>(FIndicatorSize));
-        std::memcpy(FOldIndicators.get(), Src, static_cast<size_t>(FIndicatorSize));
+        if (!Defer)
+            std::memcpy(FOldIndicators.get(), Src, static_cast<size_t>(FIndicatorSize));
     }
+    DeferOldRecord(Defer ? Row : -1);
     if (FBlobManager->Count() > 0)
         FBlobManager->ClearBlobs();
 }
@@ -75,6 +82,7 @@ void TAsaSQL::ConvertFetchedBuffers() {
 void TAsaSQL::TrimFetchBuffer() {
     if (!FRowBuffer)
         return;
+    TakeOldRecord();
     const int32_t Rows = std::clamp(FBufferRowCount, 0, FRowCapacity);
     for (int32_t c = 0; c < FFieldDefs->GetCount(); ++c) {
         const TSolenFieldDef* D = FFieldDefs->GetItem(c);

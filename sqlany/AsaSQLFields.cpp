@@ -74,6 +74,34 @@ vcl::Variant SlotText(const TSolenSession* Session, const uint8_t* P, int32_t Si
     return vcl::Variant(std::move(T));
 }
 
+// Per-column readers of a record slot, one for each type GetFieldData reads
+// without looking further than the slot; they give what it gives.
+vcl::Variant ReadTextSlot(const TSolenSQL& SQL, const uint8_t* P, int32_t Size) {
+    // GetSession only when there is none: it decides whether that raises.
+    const TSolenSession* S = SQL.GetSessionObject();
+    return SlotText(S ? S : SQL.GetSession(), P, Size);
+}
+
+vcl::Variant ReadIntegerSlot(const TSolenSQL&, const uint8_t* P, int32_t) {
+    return vcl::Variant(ReadSlot<int32_t>(P));
+}
+
+vcl::Variant ReadInt64Slot(const TSolenSQL&, const uint8_t* P, int32_t) {
+    return vcl::Variant(ReadSlot<int64_t>(P));
+}
+
+vcl::Variant ReadFloatSlot(const TSolenSQL&, const uint8_t* P, int32_t) {
+    return vcl::Variant(ReadSlot<double>(P));
+}
+
+vcl::Variant ReadDateTimeSlot(const TSolenSQL&, const uint8_t* P, int32_t) {
+    return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(ReadSlot<asa::Tsqldatetime>(P))));
+}
+
+vcl::Variant ReadBooleanSlot(const TSolenSQL&, const uint8_t* P, int32_t) {
+    return vcl::Variant(*P != 0);
+}
+
 bool IsByteArray(const vcl::Variant& V) {
     return vcl::VarType(V) == (vcl::varArray | vcl::varByte);
 }
@@ -94,6 +122,30 @@ std::vector<uint8_t> ArrayBytes(const vcl::Variant& V) {
 
 }  // namespace
 
+TSolenSlotReader TAsaSQL::SlotReaderFor(TSolenFieldTypes FieldType, int32_t ExtType) {
+    switch (FieldType) {
+        case stString:
+            return ReadTextSlot;
+        // Unsigned columns, bytes and long values need more than the slot:
+        // they stay with GetFieldData.
+        case stInteger:
+            return ExtType == asa::DT_UNSINT ? nullptr : ReadIntegerSlot;
+        case stInt64:
+            return ExtType == asa::DT_UNSBIGINT ? nullptr : ReadInt64Slot;
+        case stFloat:
+        case stCurrency:
+            return ReadFloatSlot;
+        case stDate:
+        case stTime:
+        case stDateTime:
+            return ReadDateTimeSlot;
+        case stBoolean:
+            return ReadBooleanSlot;
+        default:
+            return nullptr;
+    }
+}
+
 bool TAsaSQL::IsVariableBuffer(const uint8_t* Buffer) const {
     return (OpenVariables() && Buffer == OpenVariables()->Buffer()) ||
            (ExecVariables() && Buffer == ExecVariables()->Buffer());
@@ -101,7 +153,8 @@ bool TAsaSQL::IsVariableBuffer(const uint8_t* Buffer) const {
 
 const TSolenFieldDef* TAsaSQL::UnsignedDefAt(const uint8_t* Buffer, int32_t Offset) const {
     const TSolenFieldDefs* Defs = nullptr;
-    if (Buffer == RecordBuffer() || Buffer == OldRecordBuffer() || Buffer == RowBuffer())
+    // The raw old-record pointer: comparing must not take the old record out.
+    if (Buffer == RecordBuffer() || Buffer == FOldRecordBuffer.get() || Buffer == RowBuffer())
         Defs = FieldDefs();
     else if (OutVariables() && Buffer == OutVariables()->Buffer())
         Defs = OutVariables();
@@ -117,9 +170,9 @@ const TSolenFieldDef* TAsaSQL::UnsignedDefAt(const uint8_t* Buffer, int32_t Offs
 }
 
 bool TAsaSQL::IsNullSlot(const uint8_t* Buffer, int32_t Offset) {
-    const uint8_t* Ind = Buffer == RecordBuffer()      ? Indicators()
-                         : Buffer == OldRecordBuffer() ? OldIndicators()
-                                                       : nullptr;
+    const uint8_t* Ind = Buffer == RecordBuffer()           ? Indicators()
+                         : Buffer == FOldRecordBuffer.get() ? OldIndicators()
+                                                            : nullptr;
     if (!Ind)
         return false;
     for (int32_t i = 0; i < FieldDefs()->GetCount(); ++i)

@@ -1,6 +1,7 @@
 // The client's packed date-time record and the platform's date-time value.
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "platform/vcl/SysUtils.h"
 #include "sqlany/AsaTimeStamp.h"
@@ -61,6 +62,23 @@ TEST(AsaTimeStampReadTest, DateAndTimeAreJudgedSeparately) {
     };
     for (const ReadCase& C : Cases)
         EXPECT_NEAR(GetAsaTimeStamp(C.Record), C.Expected, 1e-9) << C.What;
+}
+
+TEST(AsaTimeStampReadTest, EveryRecordDateAgreesWithThePlatformCalendar) {
+    // Years, months and days a little beyond every edge, valid or not.
+    int Wrong = 0;
+    std::string First;
+    for (int Year = 0; Year <= 10001; ++Year)
+        for (int Month0 = 0; Month0 <= 12; ++Month0)
+            for (int Day = 0; Day <= 32; ++Day) {
+                vcl::TDateTime Want;
+                const double Expected =
+                    vcl::TryEncodeDate(Year, Month0 + 1, Day, Want) ? Want.Val : 0.0;
+                if (GetAsaTimeStamp(Rec(Year, Month0, Day)) != Expected && Wrong++ == 0)
+                    First = std::to_string(Year) + "-" + std::to_string(Month0 + 1) + "-" +
+                            std::to_string(Day);
+            }
+    EXPECT_EQ(Wrong, 0) << "first: " << First;
 }
 
 TEST(AsaTimeStampReadTest, IgnoresDayOfWeekAndDayOfYear) {
