@@ -330,6 +330,8 @@ private:
     bool ExecuteCommon(const TSolenValues& Values, bool NeedPrepare, const std::string& S);
     TSolenFieldDef* NeedField(const vcl::Variant& Field);
     TSolenBlobStream* FieldBlob(TSolenFieldDef* Def);
+    // GetFieldValue for what its fast path leaves: names, misses, long values.
+    vcl::Variant ReadFieldValue(const vcl::Variant& Field);
     static std::string VarText(const vcl::Variant& V);
     void CopyOldRecord() const;
 

@@ -274,19 +274,26 @@ bool TSolenSQL::IsDirty() {
 }
 
 vcl::Variant TSolenSQL::GetFieldValue(const vcl::Variant& Field) {
-    // By position straight to the descriptor; the general lookup (and its
-    // error) for names and for positions out of range.
-    TSolenFieldDef* D =
-        Field.VarType() == vcl::varInteger ? FFieldDefs->GetItem(Field.AsInteger()) : nullptr;
-    if (!D)
-        D = NeedField(Field);
-    // The reader the driver chose for the column when it described it; the
-    // driver's GetFieldData for the rest (and for no record at all).
-    uint8_t* Record = FRecordBuffer.get();
-    if (const TSolenSlotReader Read = D->SlotReader(); Read && Record)
-        return Read(*this, Record + D->Offset(), D->Size());
+    // By position straight to the descriptor and the reader the driver chose
+    // for the column when it described it: what every row of a scan does.
+    if (Field.VarType() == vcl::varInteger) {
+        const TSolenFieldDef* D = FFieldDefs->GetItem(Field.AsInteger());
+        uint8_t* Record = FRecordBuffer.get();
+        if (D && D->SlotReader() && Record)
+            return D->SlotReader()(*this, Record + D->Offset(), D->Size());
+    }
+    return ReadFieldValue(Field);
+}
+
+vcl::Variant TSolenSQL::ReadFieldValue(const vcl::Variant& Field) {
+    // The general lookup (and its error) for names and positions out of
+    // range; the driver's GetFieldData for columns without a reader and for
+    // no record at all.
+    TSolenFieldDef* D = NeedField(Field);
+    if (const TSolenSlotReader Read = D->SlotReader(); Read && FRecordBuffer)
+        return Read(*this, FRecordBuffer.get() + D->Offset(), D->Size());
     const TSolenFieldTypes T = D->FieldType();
-    return GetFieldData(Record, D->Offset(), D->Size(), T,
+    return GetFieldData(FRecordBuffer.get(), D->Offset(), D->Size(), T,
                         T == stMemo || T == stBlob ? FieldBlob(D) : nullptr);
 }
 
