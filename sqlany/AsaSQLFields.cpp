@@ -79,7 +79,13 @@ vcl::Variant SlotText(const TSolenSession* Session, const uint8_t* P, int32_t Si
 vcl::Variant ReadTextSlot(const TSolenSQL& SQL, const uint8_t* P, int32_t Size) {
     // GetSession only when there is none: it decides whether that raises.
     const TSolenSession* S = SQL.GetSessionObject();
-    return SlotText(S ? S : SQL.GetSession(), P, Size);
+    if (!S)
+        S = SQL.GetSession();
+    // The text as it lies unless it is to be converted.
+    if (!S || !S->OEMConvert())
+        return vcl::Variant(
+            std::string_view(reinterpret_cast<const char*>(P), SlotTextLength(P, Size)));
+    return SlotText(S, P, Size);
 }
 
 vcl::Variant ReadIntegerSlot(const TSolenSQL&, const uint8_t* P, int32_t) {

@@ -83,22 +83,27 @@ TEST_F(AsaSQLFieldReadersTest, ReadersChosenWhereTheSlotAloneGivesTheValue) {
 }
 
 TEST_F(AsaSQLFieldReadersTest, EveryColumnReadsAsTheGenericConversionReadsIt) {
-    for (const bool ReadOnly : {true, false}) {
-        SCOPED_TRACE(ReadOnly ? "read-only" : "writable");
-        auto S = NewSQL(true);
-        ASSERT_TRUE(ReadOnly ? S->OpenRead(kSelect) : S->OpenWrite(kSelect)) << S->GetLastError();
-        int Rows = 0;
-        for (bool Row = true; Row; Row = S->Next()) {
-            ++Rows;
-            for (int i = 0; i < S->GetFieldCount(); ++i) {
-                SCOPED_TRACE("row " + std::to_string(Rows) + ", " + S->GetFieldName(i));
-                const std::string Want = Describe(Generic(*S, i));
-                EXPECT_EQ(Describe(S->GetFieldValue(vcl::Variant(i))), Want);
-                EXPECT_EQ(Describe(S->GetFieldValue(vcl::Variant(S->GetFieldName(i)))), Want);
+    // Texts with a character the OEM conversion changes.
+    Exec("update fr set c_vchar = 'Gr\xC3\xBC\xC3\x9F' where id = 1");
+    for (const bool ReadOnly : {true, false})
+        for (const bool Oem : {false, true}) {
+            SCOPED_TRACE(std::string(ReadOnly ? "read-only" : "writable") + (Oem ? ", OEM" : ""));
+            Session().SetOEMConvert(Oem);
+            auto S = NewSQL(true);
+            ASSERT_TRUE(ReadOnly ? S->OpenRead(kSelect) : S->OpenWrite(kSelect))
+                << S->GetLastError();
+            int Rows = 0;
+            for (bool Row = true; Row; Row = S->Next()) {
+                ++Rows;
+                for (int i = 0; i < S->GetFieldCount(); ++i) {
+                    SCOPED_TRACE("row " + std::to_string(Rows) + ", " + S->GetFieldName(i));
+                    const std::string Want = Describe(Generic(*S, i));
+                    EXPECT_EQ(Describe(S->GetFieldValue(vcl::Variant(i))), Want);
+                    EXPECT_EQ(Describe(S->GetFieldValue(vcl::Variant(S->GetFieldName(i)))), Want);
+                }
             }
+            EXPECT_EQ(Rows, 4);
         }
-        EXPECT_EQ(Rows, 4);
-    }
 }
 
 TEST_F(AsaSQLFieldReadersTest, ReadersSeeTheEdgeValuesOfTheirTypes) {
