@@ -182,34 +182,26 @@ TEST_F(AsaSQLOldRecordOnDemandTest, OldRecordIsTheRowAfterEveryMove) {
     ASSERT_TRUE(S->OpenRead("select id, v from t order by id")) << S->GetLastError();
     const struct {
         const char* What;
-        bool (*Move)(TAsaSQL&);
+        int MoveTo;  // row to move to first, -1 none
+        bool (TAsaSQL::*Move)();
+        int Times;
         const char* Want;
     } Steps[] = {
-        {"open", [](TAsaSQL&) { return true; }, "1|row1"},
-        {"next past the first block",
-         [](TAsaSQL& Q) {
-             for (int i = 0; i < 29; ++i)
-                 if (!Q.Next())
-                     return false;
-             return true;
-         },
-         "30|row30"},
-        {"prev", [](TAsaSQL& Q) { return Q.Prev(); }, "29|row29"},
-        {"last", [](TAsaSQL& Q) { return Q.Last(); }, "60|row60"},
-        {"moveto, curr", [](TAsaSQL& Q) { return Q.MoveTo(9) && Q.Curr(); }, "10|row10"},
-        {"prev back over the block start",
-         [](TAsaSQL& Q) {
-             for (int i = 0; i < 5; ++i)
-                 if (!Q.Prev())
-                     return false;
-             return true;
-         },
-         "5|row5"},
-        {"first", [](TAsaSQL& Q) { return Q.First(); }, "1|row1"},
+        {"open", -1, nullptr, 0, "1|row1"},
+        {"next past the first block", -1, &TAsaSQL::Next, 29, "30|row30"},
+        {"prev", -1, &TAsaSQL::Prev, 1, "29|row29"},
+        {"last", -1, &TAsaSQL::Last, 1, "60|row60"},
+        {"moveto, curr", 9, &TAsaSQL::Curr, 1, "10|row10"},
+        {"prev back over the block start", -1, &TAsaSQL::Prev, 5, "5|row5"},
+        {"first", -1, &TAsaSQL::First, 1, "1|row1"},
     };
     for (const auto& Step : Steps) {
         SCOPED_TRACE(Step.What);
-        ASSERT_TRUE(Step.Move(*S)) << S->GetLastError();
+        if (Step.MoveTo >= 0) {
+            ASSERT_TRUE(S->MoveTo(Step.MoveTo)) << S->GetLastError();
+        }
+        for (int i = 0; i < Step.Times; ++i)
+            ASSERT_TRUE(((*S).*Step.Move)()) << S->GetLastError();
         EXPECT_EQ(slxtest::FieldText(*S, 0) + "|" + slxtest::FieldText(*S, 1), Step.Want);
         ExpectOldIsCurrent(*S);
     }
