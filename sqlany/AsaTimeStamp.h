@@ -15,8 +15,7 @@ namespace asa_detail {
 // Longest length of each month (February's leap day is judged apart) and the
 // days before each month in a common year.
 inline constexpr uint8_t kMonthLength[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-inline constexpr uint16_t kDaysBefore[12] = {0,   31,  59,  90,  120, 151,
-                                             181, 212, 243, 273, 304, 334};
+inline constexpr uint16_t kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 // Days from 0001-01-01 (day 1) to 1899-12-30, the platform's day 0.
 inline constexpr uint32_t kDayZero = 693594;
 
