@@ -225,7 +225,7 @@ bool TSolenSQL::PrepareExecute(const std::string& SQL) {
 bool TSolenSQL::OpenCommon(bool RO, bool FetchRow, const TSolenValues& Values, bool NeedPrepare,
                            const std::string& S) {
     // Values are typed and written before the text is prepared.
-    InternalSetVariables(InternalCheckVarValues(Values), FOpenVariables.get());
+    SetVariables(Values, FOpenVariables.get(), FOpenPlan);
     FBlobVariables->Clear();
     bool Ok = true;
     if (NeedPrepare)
@@ -313,12 +313,14 @@ void TSolenSQL::UnprepareOpen() {
     if (FCursorPrepared)
         InternalUnprepareOpen();
     FOpenVariables->Clear();
+    FOpenPlan.clear();
 }
 
 void TSolenSQL::UnprepareExecute() {
     if (FExecPrepared)
         InternalUnprepareExecute();
     FExecVariables->Clear();
+    FExecPlan.clear();
     FOutVariables->Clear();
 }
 
@@ -331,7 +333,7 @@ void TSolenSQL::Unprepare() {
 // Executing
 
 bool TSolenSQL::ExecuteCommon(const TSolenValues& Values, bool NeedPrepare, const std::string& S) {
-    InternalSetVariables(InternalCheckVarValues(Values), FExecVariables.get());
+    SetVariables(Values, FExecVariables.get(), FExecPlan);
     FOutVariables->ClearBuffer();
     FBlobVariables->Clear();
     bool Ok = true;

@@ -30,6 +30,14 @@ class TSolenBlobManager;
 // means no values.
 using TSolenValues = std::vector<vcl::Variant>;
 
+// What each host variable of a list was made as. Kept between runs, so that
+// values of the same kinds go into the variables without being typed anew.
+struct TSolenVariablePlanSlot {
+    TSolenFieldTypes FieldType;
+    int32_t Size;
+};
+using TSolenVariablePlan = std::vector<TSolenVariablePlanSlot>;
+
 class TSolenSQL : public vcl::TComponent {
 public:
     explicit TSolenSQL(vcl::TComponent* AOwner);
@@ -328,6 +336,10 @@ private:
     bool OpenCommon(bool ReadOnly, bool FetchRow, const TSolenValues& Values, bool NeedPrepare,
                     const std::string& S);
     bool ExecuteCommon(const TSolenValues& Values, bool NeedPrepare, const std::string& S);
+    // The value-array rule and InternalSetVariables, without building the
+    // array for a plain list of values.
+    void SetVariables(const TSolenValues& Values, TSolenVariableDefs* Defs,
+                      TSolenVariablePlan& Plan);
     TSolenFieldDef* NeedField(const vcl::Variant& Field);
     TSolenBlobStream* FieldBlob(TSolenFieldDef* Def);
     // GetFieldValue for what its fast path leaves: names, misses, long values.
@@ -338,6 +350,9 @@ private:
     // Row of the row buffer that still is to be copied into the old record;
     // -1 when the old record buffers hold it already.
     mutable int32_t FOldRecordRow = -1;
+
+    TSolenVariablePlan FOpenPlan;
+    TSolenVariablePlan FExecPlan;
 };
 
 }  // namespace slx

@@ -24,45 +24,112 @@ bool TSolenSQL::CheckVarType(const vcl::Variant& V, uint16_t VarType) {
     }
 }
 
-TSolenFieldTypes TSolenSQL::InternalGetVariableTypeAndLength(const vcl::Variant& V, int32_t& Len) {
-    TSolenFieldTypes T;
-    const vcl::TVarType VT = vcl::VarType(V);
+namespace {
+
+// The field type a Variant type asks for, before the rule for long values.
+TSolenFieldTypes BaseVariableType(vcl::TVarType VT) {
     switch (VT) {
         case vcl::varSmallint:
         case vcl::varInteger:
         case vcl::varShortInt:
         case vcl::varByte:
         case vcl::varWord:
-            T = stInteger;
-            break;
+            return stInteger;
         case vcl::varSingle:
         case vcl::varDouble:
         case vcl::varLongWord:  // does not fit a signed 32-bit variable
-            T = stFloat;
-            break;
+            return stFloat;
         case vcl::varCurrency:
-            T = stCurrency;
-            break;
+            return stCurrency;
         case vcl::varDate:
-            T = stDateTime;
-            break;
+            return stDateTime;
         case vcl::varOleStr:
         case vcl::varString:
-            T = stString;
-            break;
+            return stString;
         case vcl::varBoolean:
-            T = stBoolean;
-            break;
+            return stBoolean;
         case vcl::varInt64:
-            T = stInt64;
-            break;
+            return stInt64;
         case vcl::varArray | vcl::varByte:
-            T = stBinary;
-            break;
+            return stBinary;
         default:
-            T = stUnknown;
-            break;
+            return stUnknown;
     }
+}
+
+int64_t ByteCount(const vcl::Variant& V) {
+    return static_cast<int64_t>(vcl::VarArrayHighBound(V, 1)) + 1;
+}
+
+// The steps of InternalSetVariables over the values Element(0 .. Count-1),
+// whether they come from a Variant array or straight from a value list.
+template <class ElementAt>
+bool NeedNewVariables(TSolenSQL& Sql, int32_t Count, ElementAt&& Element,
+                      const TSolenVariableDefs* Defs) {
+    if (Defs->GetCount() != Count)
+        return true;
+    for (int32_t I = 0; I < Count; ++I) {
+        int32_t Len = 0;
+        const TSolenFieldTypes T = Sql.InternalGetVariableTypeAndLength(Element(I), Len);
+        const TSolenFieldDef* D = Defs->GetItem(I);
+        // Long values go through server variables made at bind time: always rebind.
+        if (!D || D->FieldType() != T || D->Size() != Len || T == stMemo || T == stBlob)
+            return true;
+    }
+    return false;
+}
+
+template <class ElementAt>
+void MakeVariables(TSolenSQL& Sql, int32_t Count, ElementAt&& Element, TSolenVariableDefs* Defs) {
+    Defs->Clear();
+    for (int32_t I = 0; I < Count; ++I) {
+        int32_t Len = 0;
+        const TSolenFieldTypes T = Sql.InternalGetVariableTypeAndLength(Element(I), Len);
+        Sql.InternalAddFieldDef(Defs, "?", T, Sql.InternalGetVariableExtType(T), Len, 0, 0, 0,
+                                false, kiRegularField);
+    }
+    Defs->SetBufSize(Defs->Size());
+}
+
+template <class ElementAt>
+void WriteVariables(TSolenSQL& Sql, int32_t Count, ElementAt&& Element, TSolenVariableDefs* Defs) {
+    for (int32_t I = 0; I < Defs->GetCount() && I < Count; ++I) {
+        const TSolenFieldDef* D = Defs->GetItem(I);
+        Sql.PutFieldData(Defs->Buffer(), D->Offset(), D->Size(), D->FieldType(), Element(I),
+                         nullptr);
+    }
+}
+
+// The values ask for the variables the plan made: the same kind each, and a
+// text or byte array that still fits its slot. A driver's variable length
+// for a type is fixed, so the sizes need not be asked for again.
+bool PlanFits(const TSolenVariablePlan& Plan, const vcl::Variant* Values, int32_t Count,
+              const TSolenVariableDefs* Defs) {
+    if (static_cast<size_t>(Count) != Plan.size() || Defs->GetCount() != Count)
+        return false;
+    for (int32_t I = 0; I < Count; ++I) {
+        const vcl::Variant& V = Values[I];
+        const TSolenVariablePlanSlot& S = Plan[static_cast<size_t>(I)];
+        const TSolenFieldDef* D = Defs->GetItem(I);
+        // Long slots never match: they are rebound on every run.
+        if (BaseVariableType(V.VarType()) != S.FieldType || D->FieldType() != S.FieldType ||
+            D->Size() != S.Size)
+            return false;
+        if (S.FieldType == stString) {
+            if (static_cast<int64_t>(V.AsString().size()) + 1 > S.Size)
+                return false;
+        } else if (S.FieldType == stBinary) {
+            if (ByteCount(V) + 2 > S.Size)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TSolenFieldTypes TSolenSQL::InternalGetVariableTypeAndLength(const vcl::Variant& V, int32_t& Len) {
+    TSolenFieldTypes T = BaseVariableType(vcl::VarType(V));
     Len = InternalGetVariableLength(T);
     if (T == stString) {
         // Texts are held in the ANSI code page already.
@@ -74,7 +141,7 @@ TSolenFieldTypes TSolenSQL::InternalGetVariableTypeAndLength(const vcl::Variant&
     } else if (T == stBinary) {
         // A binary slot holds a 16-bit length word before the bytes: an
         // array that does not fit beside it would be cut, so it goes long.
-        const int64_t Count = static_cast<int64_t>(vcl::VarArrayHighBound(V, 1)) + 1;
+        const int64_t Count = ByteCount(V);
         if (Count + 2 > Len) {
             T = stBlob;
             Len = static_cast<int32_t>(Count);
@@ -86,43 +153,52 @@ TSolenFieldTypes TSolenSQL::InternalGetVariableTypeAndLength(const vcl::Variant&
 bool TSolenSQL::InternalNeedNewVariables(const vcl::Variant& V, TSolenVariableDefs* Defs) {
     if (!vcl::VarIsArray(V))
         return true;
-    const int32_t High = vcl::VarArrayHighBound(V, 1);
-    if (Defs->GetCount() != High + 1)
-        return true;
-    for (int32_t I = 0; I <= High; ++I) {
-        int32_t Len = 0;
-        const TSolenFieldTypes T = InternalGetVariableTypeAndLength(V.GetElement(I), Len);
-        const TSolenFieldDef* D = Defs->GetItem(I);
-        // Long values go through server variables made at bind time: always rebind.
-        if (!D || D->FieldType() != T || D->Size() != Len || T == stMemo || T == stBlob)
-            return true;
-    }
-    return false;
+    return NeedNewVariables(
+        *this, vcl::VarArrayHighBound(V, 1) + 1, [&V](int32_t I) { return V.GetElement(I); }, Defs);
 }
 
 void TSolenSQL::InternalSetVariables(const vcl::Variant& V, TSolenVariableDefs* Defs) {
     const bool IsArray = vcl::VarIsArray(V);
+    const int32_t Count = IsArray ? vcl::VarArrayHighBound(V, 1) + 1 : 0;
+    auto Element = [&V](int32_t I) { return V.GetElement(I); };
     if (InternalNeedNewVariables(V, Defs)) {
-        Defs->Clear();
-        if (IsArray) {
-            const int32_t High = vcl::VarArrayHighBound(V, 1);
-            for (int32_t I = 0; I <= High; ++I) {
-                int32_t Len = 0;
-                const TSolenFieldTypes T = InternalGetVariableTypeAndLength(V.GetElement(I), Len);
-                InternalAddFieldDef(Defs, "?", T, InternalGetVariableExtType(T), Len, 0, 0, 0,
-                                    false, kiRegularField);
-            }
-            Defs->SetBufSize(Defs->Size());
+        // The list's plan no longer describes these variables.
+        if (Defs == FOpenVariables.get())
+            FOpenPlan.clear();
+        else if (Defs == FExecVariables.get())
+            FExecPlan.clear();
+        if (IsArray)
+            MakeVariables(*this, Count, Element, Defs);
+        else
+            Defs->Clear();
+    }
+    if (IsArray)
+        WriteVariables(*this, Count, Element, Defs);
+}
+
+void TSolenSQL::SetVariables(const TSolenValues& Values, TSolenVariableDefs* Defs,
+                             TSolenVariablePlan& Plan) {
+    const size_t N = Values.size();
+    // No values, or a prepared array standing for the list: the general rule.
+    if (N == 0 || (N == 1 && (vcl::VarType(Values[0]) == (vcl::varArray | vcl::varVariant) ||
+                              vcl::VarIsNull(Values[0]) || vcl::VarIsEmpty(Values[0])))) {
+        InternalSetVariables(InternalCheckVarValues(Values), Defs);
+        return;
+    }
+    // Every other list is what its Variant array would hold, element by element.
+    const vcl::Variant* Vals = Values.data();
+    const int32_t Count = static_cast<int32_t>(N);
+    auto Element = [Vals](int32_t I) -> const vcl::Variant& { return Vals[I]; };
+    if (!PlanFits(Plan, Vals, Count, Defs)) {
+        if (NeedNewVariables(*this, Count, Element, Defs))
+            MakeVariables(*this, Count, Element, Defs);
+        Plan.clear();
+        for (int32_t I = 0; I < Count; ++I) {
+            const TSolenFieldDef* D = Defs->GetItem(I);
+            Plan.push_back({D->FieldType(), D->Size()});
         }
     }
-    if (!IsArray)
-        return;
-    const int32_t High = vcl::VarArrayHighBound(V, 1);
-    for (int32_t I = 0; I < Defs->GetCount() && I <= High; ++I) {
-        TSolenFieldDef* D = Defs->GetItem(I);
-        PutFieldData(Defs->Buffer(), D->Offset(), D->Size(), D->FieldType(), V.GetElement(I),
-                     nullptr);
-    }
+    WriteVariables(*this, Count, Element, Defs);
 }
 
 TSolenFieldDef* TSolenSQL::InternalAddFieldDef(TSolenFieldDefs* Defs, const std::string& Name,
