@@ -49,14 +49,10 @@ bool Number(sqlite3_value* v, Value& num) {
     }
 }
 
-void StoreInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
-    Value num;
-    if (!Number(v, num))
-        return RefuseConversion(ctx, v, ti);
-    if (ti.described == asa::DT_BIT)
-        return sqlite3_result_int(ctx, num.AsFloat() != 0 ? 1 : 0);
-    int64_t lo = INT64_MIN, hi = INT64_MAX;
-    switch (ti.described) {
+// Range a stored integer type holds.
+void IntegerRange(int described, int64_t& lo, int64_t& hi) {
+    lo = INT64_MIN, hi = INT64_MAX;
+    switch (described) {
         case asa::DT_INT:
             lo = INT32_MIN, hi = INT32_MAX;
             break;
@@ -78,6 +74,22 @@ void StoreInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
         default:
             break;
     }
+}
+
+void StoreInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
+    int64_t lo, hi;
+    IntegerRange(ti.described, lo, hi);
+    // An integer in range, what a bound integer parameter mostly is.
+    if (ti.described != asa::DT_BIT && sqlite3_value_type(v) == SQLITE_INTEGER) {
+        const int64_t i = sqlite3_value_int64(v);
+        if (i >= lo && i <= hi)
+            return sqlite3_result_int64(ctx, i);
+    }
+    Value num;
+    if (!Number(v, num))
+        return RefuseConversion(ctx, v, ti);
+    if (ti.described == asa::DT_BIT)
+        return sqlite3_result_int(ctx, num.AsFloat() != 0 ? 1 : 0);
     if (num.type == SQLITE_FLOAT) {
         const double d = std::trunc(num.d);
         // Above the 64-bit signed range only an unsigned bigint still holds it.
@@ -103,34 +115,72 @@ void StoreNumber(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
         sqlite3_result_double(ctx, num.d);
 }
 
+// The text of a value of type TEXT, as SQLite holds it.
+std::string_view TextView(sqlite3_value* v) {
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));  // before the length
+    return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+// YYYY-MM-DD: a valid date of this form is its own stored form.
+bool StoredDateForm(std::string_view t) {
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
+        return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    return true;
+}
+
+// The result is text t of argument v: v itself when t is all of its text, so
+// that a bound value is not copied once more.
+void ResultText(sqlite3_context* ctx, sqlite3_value* v, bool isText, std::string_view t) {
+    if (isText && t.size() == size_t(sqlite3_value_bytes(v)))
+        return sqlite3_result_value(ctx, v);
+    sqlite3_result_text(ctx, t.data(), int(t.size()), SQLITE_TRANSIENT);
+}
+
 // Only the column's part of a date-time value is stored, in the form that
 // literals compare with.
 void StoreDateTime(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     const int vt = sqlite3_value_type(v);
-    asa::Tsqldatetime rec;
-    if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT || !ParseDateTime(TextOf(v), rec))
+    if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT)
         return RefuseConversion(ctx, v, ti);
+    std::string text;
+    std::string_view t;
+    if (vt == SQLITE_TEXT) {
+        t = TextView(v);
+    } else {
+        text = TextOf(v);
+        t = text;
+    }
+    asa::Tsqldatetime rec;
+    if (!ParseDateTime(t, rec))
+        return RefuseConversion(ctx, v, ti);
+    if (ti.described == asa::DT_DATE && StoredDateForm(t))
+        return ResultText(ctx, v, vt == SQLITE_TEXT, t);
     const bool hasDate = rec.Year || rec.Month || rec.Day;
     if (!hasDate && ti.described != asa::DT_TIME)
         return RefuseConversion(ctx, v, ti);
-    const std::string text = FormatDateTime(rec, ti.described);
-    sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    const std::string stored = FormatDateTime(rec, ti.described);
+    if (vt == SQLITE_TEXT && stored == t)
+        return sqlite3_result_value(ctx, v);
+    sqlite3_result_text(ctx, stored.data(), int(stored.size()), SQLITE_TRANSIENT);
 }
 
 // Text keeps what fits the declared length; the rest is not stored.
 void StoreText(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti, bool limited) {
+    const bool isText = sqlite3_value_type(v) == SQLITE_TEXT;
     std::string text;
     std::string_view t;
-    if (sqlite3_value_type(v) == SQLITE_TEXT) {
-        t = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                             size_t(sqlite3_value_bytes(v)));
+    if (isText) {
+        t = TextView(v);
     } else {
         text = TextOf(v);
         t = text;
     }
     if (limited)
         t = Utf8Head(t, size_t(ti.len));
-    sqlite3_result_text(ctx, t.data(), int(t.size()), SQLITE_TRANSIENT);
+    ResultText(ctx, v, isText, t);
 }
 
 void StoreBinary(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {

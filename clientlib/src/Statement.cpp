@@ -599,9 +599,32 @@ bool Connection::Execute(Prepared& p, SQLDA* in, SQLDA* out) {
     if (p.kind == Prepared::Dml && !EnsureTransaction())
         return false;
     sqlite3_reset(p.st);
-    sqlite3_clear_bindings(p.st);
-    if (!BindParams(p.st, p, in, nullptr))
-        return false;
+    // Every marker is bound anew; parameters beyond them (none in the texts
+    // we build) would keep what an earlier run bound.
+    const size_t n = p.MarkerCount();
+    if (size_t(sqlite3_bind_parameter_count(p.st)) != n)
+        sqlite3_clear_bindings(p.st);
+    bool borrowed = false;
+    // Text bound in place points into the caller's buffers: unbound before
+    // this call returns.
+    struct Unbind {
+        sqlite3_stmt* st;
+        const bool& borrowed;
+        ~Unbind() {
+            if (borrowed) {
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+            }
+        }
+    } unbind{p.st, borrowed};
+    for (size_t i = 0; i < n; ++i) {
+        if (int(i) < Entries(in)) {
+            if (!BindEntry(ca, this, in->sqlvar[i], p.st, int(i + 1), borrowed))
+                return false;
+        } else {
+            sqlite3_bind_null(p.st, int(i + 1));
+        }
+    }
     int rc = p.kind == Prepared::Query ? sqlite3_step(p.st) : StepWrite(p.st);
     bool ok = true;
     if (p.kind == Prepared::Query) {

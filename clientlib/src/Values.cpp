@@ -223,15 +223,18 @@ char* PutDigits(char* p, unsigned v, int width) {
 
 }  // namespace
 
+namespace {
+
+// FormatDateTime into out (room for 27 characters); returns the length.
 // Values are written on every inserted row: digits by hand, not snprintf.
-std::string FormatDateTime(const asa::Tsqldatetime& r, int described) {
+size_t FormatDateTimeTo(char* out, const asa::Tsqldatetime& r, int described) {
     char date[16], time[32];
     char* e = PutDigits(date, unsigned(r.Year) % 10000u, 4);
     *e++ = '-';
     e = PutDigits(e, unsigned(r.Month + 1) % 100u, 2);
     *e++ = '-';
     e = PutDigits(e, unsigned(r.Day) % 100u, 2);
-    *e = 0;
+    const size_t dateLen = size_t(e - date);
     int micro = r.Microsecond;
     if (micro < 0 || micro > 999999)
         micro = 0;
@@ -246,24 +249,45 @@ std::string FormatDateTime(const asa::Tsqldatetime& r, int described) {
         while (e - time > 12 && e[-1] == '0')
             --e;  // keep at least milliseconds
     }
-    *e = 0;
+    const size_t timeLen = size_t(e - time);
     bool noDate = r.Year == 0 && r.Month == 0 && r.Day == 0;
     bool midnight = r.Hour == 0 && r.Minute == 0 && r.Second == 0 && micro == 0;
+    bool withDate = true, withTime = true;
     switch (described) {
         case asa::DT_DATE:
-            return date;
+            withTime = false;
+            break;
         case asa::DT_TIME:
-            return time;
+            withDate = false;
+            break;
         case asa::DT_TIMESTAMP:
-            return std::string(date) + " " + time;
+            break;
         default:
+            if (noDate)
+                withDate = false;
+            else if (midnight)
+                withTime = false;
             break;
     }
-    if (noDate)
-        return time;
-    if (midnight)
-        return date;
-    return std::string(date) + " " + time;
+    size_t n = 0;
+    if (withDate) {
+        std::memcpy(out, date, dateLen);
+        n = dateLen;
+    }
+    if (withDate && withTime)
+        out[n++] = ' ';
+    if (withTime) {
+        std::memcpy(out + n, time, timeLen);
+        n += timeLen;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string FormatDateTime(const asa::Tsqldatetime& r, int described) {
+    char text[32];
+    return std::string(text, FormatDateTimeTo(text, r, described));
 }
 
 // ---------------------------------------------------------------------------
@@ -562,6 +586,58 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
             SetStatus(ca, asa::SQLE_INVALID_HOST_VAR, "type " + std::to_string(type));
             return false;
     }
+}
+
+bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, int index,
+               bool& borrowed) {
+    const int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
+    if ((v.sqlind && Load<int16_t>(v.sqlind) < 0) || !v.sqldata) {
+        sqlite3_bind_null(st, index);
+        return true;
+    }
+    const char* p = static_cast<const char*>(v.sqldata);
+    // The common types straight from the entry; the rest as ReadEntry reads them.
+    const size_t fixed = FixedSize(type);
+    if (!fixed || (v.sqllen >= 0 && size_t(v.sqllen) >= fixed)) {
+        switch (type) {
+            case asa::DT_INT:
+                sqlite3_bind_int64(st, index, Load<int32_t>(p));
+                return true;
+            case asa::DT_BIGINT:
+                sqlite3_bind_int64(st, index, Load<int64_t>(p));
+                return true;
+            case asa::DT_DOUBLE:
+                sqlite3_bind_double(st, index, Load<double>(p));
+                return true;
+            case asa::DT_STRING:
+                if (v.sqllen > 0) {
+                    const size_t n = TextLength(p, size_t(v.sqllen));
+                    if (IsAscii(p, n)) {
+                        sqlite3_bind_text(st, index, p, int(n), SQLITE_STATIC);
+                        borrowed = true;
+                        return true;
+                    }
+                }
+                break;
+            case asa::DT_TIMESTAMP_STRUCT: {
+                const auto rec = Load<asa::Tsqldatetime>(p);
+                if (ValidRecord(rec)) {
+                    char text[32];
+                    const size_t n = FormatDateTimeTo(text, rec, 0);
+                    sqlite3_bind_text(st, index, text, int(n), SQLITE_TRANSIENT);
+                    return true;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    Value value;
+    if (!ReadEntry(ca, conn, v, value))
+        return false;
+    value.Bind(st, index);
+    return true;
 }
 
 namespace {
