@@ -153,11 +153,19 @@ void StoreDateTime(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
         text = TextOf(v);
         t = text;
     }
+    // A valid date already in the stored form stays as it is.
+    auto digits = [&t](size_t at, size_t n) {
+        int x = 0;
+        for (size_t i = at; i < at + n; ++i)
+            x = x * 10 + (t[i] - '0');
+        return x;
+    };
+    if (ti.described == asa::DT_DATE && StoredDateForm(t) &&
+        ValidDate(digits(0, 4), digits(5, 2), digits(8, 2)))
+        return ResultText(ctx, v, vt == SQLITE_TEXT, t);
     asa::Tsqldatetime rec;
     if (!ParseDateTime(t, rec))
         return RefuseConversion(ctx, v, ti);
-    if (ti.described == asa::DT_DATE && StoredDateForm(t))
-        return ResultText(ctx, v, vt == SQLITE_TEXT, t);
     const bool hasDate = rec.Year || rec.Month || rec.Day;
     if (!hasDate && ti.described != asa::DT_TIME)
         return RefuseConversion(ctx, v, ti);
@@ -208,17 +216,26 @@ void StoreBinary(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
 class TypeCache {
 public:
     const TypeInfo& Get(std::string_view decl) {
-        for (const auto& [text, info] : entries_)
-            if (text == decl)
-                return info;
+        // The columns of an insert come in the same order on every row: the
+        // entry after the last one found is the likely next.
+        const size_t n = entries_.size();
+        for (size_t k = 0; k < n; ++k) {
+            const size_t at = (next_ + k) % n;
+            if (entries_[at].first == decl) {
+                next_ = at + 1;
+                return entries_[at].second;
+            }
+        }
         if (entries_.size() >= 64)
             entries_.clear();  // a bound for connections that run many shapes
         entries_.emplace_back(std::string(decl), MapDeclaredType(decl));
+        next_ = 0;
         return entries_.back().second;
     }
 
 private:
     std::vector<std::pair<std::string, TypeInfo>> entries_;
+    size_t next_ = 0;
 };
 
 void StoreFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {

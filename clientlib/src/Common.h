@@ -167,6 +167,8 @@ std::string LastRefused();
 // ---------------------------------------------------------------------------
 // Date-time text <-> record.
 bool ParseDateTime(std::string_view text, asa::Tsqldatetime& rec);
+// A day of the calendar: month 1 to 12, day within it (any year).
+bool ValidDate(int year, int month, int day);
 // Text for a record: a date alone when the time is midnight, a time alone
 // when the date fields are zero, else a full timestamp.
 std::string FormatDateTime(const asa::Tsqldatetime& rec, int described = 0);

@@ -210,6 +210,15 @@ bool ParseDateTime(std::string_view text, asa::Tsqldatetime& r) {
     return ParseTime(v, p, r) && p == v.size();
 }
 
+bool ValidDate(int y, int mo, int d) {
+    // What SetDate accepts, without working out the rest of the record.
+    static const uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mo < 1 || mo > 12 || d < 1)
+        return false;
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    return d <= days[mo - 1] + int(leap && mo == 2);
+}
+
 namespace {
 
 // Writes v as `width` digits (v below 10^width) and returns the end.
@@ -228,30 +237,9 @@ namespace {
 // FormatDateTime into out (room for 27 characters); returns the length.
 // Values are written on every inserted row: digits by hand, not snprintf.
 size_t FormatDateTimeTo(char* out, const asa::Tsqldatetime& r, int described) {
-    char date[16], time[32];
-    char* e = PutDigits(date, unsigned(r.Year) % 10000u, 4);
-    *e++ = '-';
-    e = PutDigits(e, unsigned(r.Month + 1) % 100u, 2);
-    *e++ = '-';
-    e = PutDigits(e, unsigned(r.Day) % 100u, 2);
-    const size_t dateLen = size_t(e - date);
     int micro = r.Microsecond;
     if (micro < 0 || micro > 999999)
         micro = 0;
-    e = PutDigits(time, unsigned(r.Hour) % 100u, 2);
-    *e++ = ':';
-    e = PutDigits(e, unsigned(r.Minute) % 100u, 2);
-    *e++ = ':';
-    e = PutDigits(e, unsigned(r.Second) % 100u, 2);
-    if (micro) {
-        *e++ = '.';
-        e = PutDigits(e, unsigned(micro), 6);
-        while (e - time > 12 && e[-1] == '0')
-            --e;  // keep at least milliseconds
-    }
-    const size_t timeLen = size_t(e - time);
-    bool noDate = r.Year == 0 && r.Month == 0 && r.Day == 0;
-    bool midnight = r.Hour == 0 && r.Minute == 0 && r.Second == 0 && micro == 0;
     bool withDate = true, withTime = true;
     switch (described) {
         case asa::DT_DATE:
@@ -263,24 +251,37 @@ size_t FormatDateTimeTo(char* out, const asa::Tsqldatetime& r, int described) {
         case asa::DT_TIMESTAMP:
             break;
         default:
-            if (noDate)
+            if (r.Year == 0 && r.Month == 0 && r.Day == 0)
                 withDate = false;
-            else if (midnight)
-                withTime = false;
+            else if (r.Hour == 0 && r.Minute == 0 && r.Second == 0 && micro == 0)
+                withTime = false;  // midnight
             break;
     }
-    size_t n = 0;
+    char* e = out;
     if (withDate) {
-        std::memcpy(out, date, dateLen);
-        n = dateLen;
+        e = PutDigits(e, unsigned(r.Year) % 10000u, 4);
+        *e++ = '-';
+        e = PutDigits(e, unsigned(r.Month + 1) % 100u, 2);
+        *e++ = '-';
+        e = PutDigits(e, unsigned(r.Day) % 100u, 2);
+        if (withTime)
+            *e++ = ' ';
     }
-    if (withDate && withTime)
-        out[n++] = ' ';
     if (withTime) {
-        std::memcpy(out + n, time, timeLen);
-        n += timeLen;
+        char* time = e;
+        e = PutDigits(e, unsigned(r.Hour) % 100u, 2);
+        *e++ = ':';
+        e = PutDigits(e, unsigned(r.Minute) % 100u, 2);
+        *e++ = ':';
+        e = PutDigits(e, unsigned(r.Second) % 100u, 2);
+        if (micro) {
+            *e++ = '.';
+            e = PutDigits(e, unsigned(micro), 6);
+            while (e - time > 12 && e[-1] == '0')
+                --e;  // keep at least milliseconds
+        }
     }
-    return n;
+    return size_t(e - out);
 }
 
 }  // namespace
@@ -471,8 +472,7 @@ bool ValidRecord(const asa::Tsqldatetime& r) {
         return false;
     if (r.Year == 0 && r.Month == 0 && r.Day == 0)
         return true;
-    asa::Tsqldatetime check;
-    return SetDate(check, r.Year, r.Month + 1, r.Day);
+    return ValidDate(r.Year, r.Month + 1, r.Day);
 }
 
 int16_t TruncIndicator(size_t full) {
@@ -612,8 +612,10 @@ bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, i
             case asa::DT_STRING:
                 if (v.sqllen > 0) {
                     const size_t n = TextLength(p, size_t(v.sqllen));
-                    if (IsAscii(p, n)) {
-                        sqlite3_bind_text(st, index, p, int(n), SQLITE_STATIC);
+                    if (n < size_t(v.sqllen) && IsAscii(p, n)) {
+                        // Length -1: SQLite then knows the text ends in a
+                        // zero and reads it where it is, without a copy.
+                        sqlite3_bind_text(st, index, p, -1, SQLITE_STATIC);
                         borrowed = true;
                         return true;
                     }
@@ -623,8 +625,8 @@ bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, i
                 const auto rec = Load<asa::Tsqldatetime>(p);
                 if (ValidRecord(rec)) {
                     char text[32];
-                    const size_t n = FormatDateTimeTo(text, rec, 0);
-                    sqlite3_bind_text(st, index, text, int(n), SQLITE_TRANSIENT);
+                    text[FormatDateTimeTo(text, rec, 0)] = 0;
+                    sqlite3_bind_text(st, index, text, -1, SQLITE_TRANSIENT);
                     return true;
                 }
                 break;
