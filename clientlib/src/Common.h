@@ -181,10 +181,12 @@ class Connection;
 // buffer, an impossible date-time record or an unknown connection variable.
 bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int described = 0);
 // Binds entry v as parameter index of st, as ReadEntry and Value::Bind
-// would. Text that needs no conversion is bound in place (borrowed set): the
-// binding must go before the entry's buffer does.
+// would. Text that needs no conversion is bound in place, a date-time record
+// as text in scratch (kEntryScratch bytes, or none): borrowed is then set, and
+// the binding must go before the entry's buffer or scratch does.
+constexpr size_t kEntryScratch = 32;
 bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, int index,
-               bool& borrowed);
+               bool& borrowed, char* scratch);
 // Writes value into entry v (bound type in v.sqltype), with truncation
 // marked in the indicator: 0, or the status that refuses it (a number out of
 // the bound type's range, text that is no number or date-time, a NULL without

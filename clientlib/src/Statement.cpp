@@ -601,12 +601,14 @@ bool Connection::Execute(Prepared& p, SQLDA* in, SQLDA* out) {
     sqlite3_reset(p.st);
     // Every marker is bound anew; parameters beyond them (none in the texts
     // we build) would keep what an earlier run bound.
-    const size_t n = p.MarkerCount();
-    if (size_t(sqlite3_bind_parameter_count(p.st)) != n)
+    const size_t markers = p.MarkerCount();
+    if (size_t(sqlite3_bind_parameter_count(p.st)) != markers)
         sqlite3_clear_bindings(p.st);
     bool borrowed = false;
-    // Text bound in place points into the caller's buffers: unbound before
-    // this call returns.
+    // Room for the text of the first date-time values, read in place.
+    char scratch[16][kEntryScratch];
+    // Text bound in place points into the caller's buffers or scratch:
+    // unbound before this call returns.
     struct Unbind {
         sqlite3_stmt* st;
         const bool& borrowed;
@@ -617,9 +619,10 @@ bool Connection::Execute(Prepared& p, SQLDA* in, SQLDA* out) {
             }
         }
     } unbind{p.st, borrowed};
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < markers; ++i) {
         if (int(i) < Entries(in)) {
-            if (!BindEntry(ca, this, in->sqlvar[i], p.st, int(i + 1), borrowed))
+            if (!BindEntry(ca, this, in->sqlvar[i], p.st, int(i + 1), borrowed,
+                           i < std::size(scratch) ? scratch[i] : nullptr))
                 return false;
         } else {
             sqlite3_bind_null(p.st, int(i + 1));

@@ -589,7 +589,7 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
 }
 
 bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, int index,
-               bool& borrowed) {
+               bool& borrowed, char* scratch) {
     const int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
     if ((v.sqlind && Load<int16_t>(v.sqlind) < 0) || !v.sqldata) {
         sqlite3_bind_null(st, index);
@@ -624,9 +624,11 @@ bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, i
             case asa::DT_TIMESTAMP_STRUCT: {
                 const auto rec = Load<asa::Tsqldatetime>(p);
                 if (ValidRecord(rec)) {
-                    char text[32];
-                    text[FormatDateTimeTo(text, rec, 0)] = 0;
-                    sqlite3_bind_text(st, index, text, -1, SQLITE_TRANSIENT);
+                    char text[kEntryScratch];
+                    char* t = scratch ? scratch : text;
+                    t[FormatDateTimeTo(t, rec, 0)] = 0;
+                    sqlite3_bind_text(st, index, t, -1, scratch ? SQLITE_STATIC : SQLITE_TRANSIENT);
+                    borrowed = borrowed || scratch;
                     return true;
                 }
                 break;
