@@ -39,7 +39,12 @@ void PutAsaTimeStamp(bool WithDate, double Value, Tsqldatetime& Rec) {
     Rec.Day = static_cast<uint8_t>(Day);
     // The record counts Sunday as 0 and 1 January as day 0.
     Rec.DayOfWeek = static_cast<uint8_t>(DayOfWeek - 1);
-    Rec.DayOfYear = static_cast<uint16_t>(vcl::DayOfYear(Date) - 1);
+    // Counted from the decoded date rather than decoding it again: every
+    // bound date-time value comes through here.
+    const int YearDay = Year == 0 || Month < 1 || Month > 12
+                            ? 0
+                            : Day + vcl::kDaysBeforeMonth[vcl::IsLeapYear(Year) ? 1 : 0][Month - 1];
+    Rec.DayOfYear = static_cast<uint16_t>(YearDay - 1);
 }
 
 }  // namespace slx
