@@ -100,11 +100,11 @@ void WriteVariables(TSolenSQL& Sql, int32_t Count, ElementAt&& Element, TSolenVa
     }
 }
 
-// The values ask for the variables the plan made: the same kind each, and a
-// text or byte array that still fits its slot. A driver's variable length
-// for a type is fixed, so the sizes need not be asked for again.
-bool PlanFits(const TSolenVariablePlan& Plan, const vcl::Variant* Values, int32_t Count,
-              const TSolenVariableDefs* Defs) {
+// The values ask for the variables the plan made: the same kind each, of
+// the length the driver gives that kind, and a text or byte array that still
+// fits its slot. Nothing is copied or typed anew for that.
+bool PlanFits(TSolenSQL& Sql, const TSolenVariablePlan& Plan, const vcl::Variant* Values,
+              int32_t Count, const TSolenVariableDefs* Defs) {
     if (static_cast<size_t>(Count) != Plan.size() || Defs->GetCount() != Count)
         return false;
     for (int32_t I = 0; I < Count; ++I) {
@@ -113,7 +113,7 @@ bool PlanFits(const TSolenVariablePlan& Plan, const vcl::Variant* Values, int32_
         const TSolenFieldDef* D = Defs->GetItem(I);
         // Long slots never match: they are rebound on every run.
         if (BaseVariableType(V.VarType()) != S.FieldType || D->FieldType() != S.FieldType ||
-            D->Size() != S.Size)
+            D->Size() != S.Size || Sql.InternalGetVariableLength(S.FieldType) != S.Size)
             return false;
         if (S.FieldType == stString) {
             if (static_cast<int64_t>(V.AsString().size()) + 1 > S.Size)
@@ -189,7 +189,7 @@ void TSolenSQL::SetVariables(const TSolenValues& Values, TSolenVariableDefs* Def
     const vcl::Variant* Vals = Values.data();
     const int32_t Count = static_cast<int32_t>(N);
     auto Element = [Vals](int32_t I) -> const vcl::Variant& { return Vals[I]; };
-    if (!PlanFits(Plan, Vals, Count, Defs)) {
+    if (!PlanFits(*this, Plan, Vals, Count, Defs)) {
         if (NeedNewVariables(*this, Count, Element, Defs))
             MakeVariables(*this, Count, Element, Defs);
         Plan.clear();
