@@ -103,6 +103,20 @@ TEST(AsaTimeStampWriteTest, FillsEveryField) {
     EXPECT_EQ(int32_t{R.Microsecond}, 678000);
 }
 
+TEST(AsaTimeStampWriteTest, DayOfTheYearCountsFromTheFirstOfJanuary) {
+    // Common, leap and century years, and the ends of the range.
+    for (int Year : {1, 1900, 2000, 2023, 2024, 9999}) {
+        const int Days = vcl::IsLeapYear(Year) ? 366 : 365;
+        for (int N = 0; N < Days; ++N) {
+            const double Value = Date(Year, 1, 1) + N;
+            Tsqldatetime R;
+            PutAsaTimeStamp(true, Value, R);
+            ASSERT_EQ(R.DayOfYear, N) << Year << " day " << N;
+            ASSERT_EQ(R.DayOfYear, vcl::DayOfYear(vcl::TDateTime(Value)) - 1) << Year;
+        }
+    }
+}
+
 TEST(AsaTimeStampWriteTest, PureTimeLeavesTheDateZero) {
     Tsqldatetime R;
     std::memset(&R, 0xAB, sizeof R);
