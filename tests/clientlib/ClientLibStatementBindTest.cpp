@@ -27,6 +27,10 @@ protected:
         DirectDb direct(db);
         return direct.Rows(sql);
     }
+    static void SetId(Descriptor& in, int32_t id) {
+        in.Bind(0, asa::DT_INT, 4);
+        std::memcpy(in[0].sqldata, &id, 4);
+    }
     static void BindRecord(Descriptor& in, int i, int y, int mo, int d) {
         asa::Tsqldatetime r{};
         r.Year = uint16_t(y);
@@ -49,16 +53,14 @@ TEST_F(ClientLibStatementBindTest, EachRunStoresItsOwnEntries) {
     const Run runs[] = {
         {"text and a date record",
          [](Descriptor& in) {
-             in.Bind(0, asa::DT_INT, 4);
-             *reinterpret_cast<int32_t*>(in[0].sqldata) = 1;
+             SetId(in, 1);
              in.SetText(1, "first");
              BindRecord(in, 2, 2024, 2, 29);
          },
          3, 0},
         {"text filling its buffer without an end",
          [](Descriptor& in) {
-             in.Bind(0, asa::DT_INT, 4);
-             *reinterpret_cast<int32_t*>(in[0].sqldata) = 2;
+             SetId(in, 2);
              in.Bind(1, asa::DT_STRING, 4);
              std::memcpy(in[1].sqldata, "abcdXY", 6);
              in.SetText(2, "2001-02-03");
@@ -66,32 +68,24 @@ TEST_F(ClientLibStatementBindTest, EachRunStoresItsOwnEntries) {
          3, 0},
         {"text in the client's code page",
          [](Descriptor& in) {
-             in.Bind(0, asa::DT_INT, 4);
-             *reinterpret_cast<int32_t*>(in[0].sqldata) = 3;
+             SetId(in, 3);
              in.SetText(1, "Gr\xfc\xdf");
              in[2].sqldata = nullptr;
          },
          3, 0},
         {"null indicators",
          [](Descriptor& in) {
-             in.Bind(0, asa::DT_INT, 4);
-             *reinterpret_cast<int32_t*>(in[0].sqldata) = 4;
+             SetId(in, 4);
              in.SetText(1, "hidden");
              *in[1].sqlind = -1;
              BindRecord(in, 2, 2024, 2, 29);
              *in[2].sqlind = -1;
          },
          3, 0},
-        {"entries missing",
-         [](Descriptor& in) {
-             in.Bind(0, asa::DT_INT, 4);
-             *reinterpret_cast<int32_t*>(in[0].sqldata) = 5;
-         },
-         1, 0},
+        {"entries missing", [](Descriptor& in) { SetId(in, 5); }, 1, 0},
         {"an impossible record",
          [](Descriptor& in) {
-             in.Bind(0, asa::DT_INT, 4);
-             *reinterpret_cast<int32_t*>(in[0].sqldata) = 6;
+             SetId(in, 6);
              in.SetText(1, "refused");
              BindRecord(in, 2, 2023, 2, 29);
          },
@@ -104,8 +98,7 @@ TEST_F(ClientLibStatementBindTest, EachRunStoresItsOwnEntries) {
          2, asa::SQLE_INVALID_HOST_VAR},
         {"the first form again",
          [](Descriptor& in) {
-             in.Bind(0, asa::DT_INT, 4);
-             *reinterpret_cast<int32_t*>(in[0].sqldata) = 8;
+             SetId(in, 8);
              in.SetText(1, "last");
              BindRecord(in, 2, 1850, 7, 14);
          },
