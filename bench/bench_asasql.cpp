@@ -527,8 +527,9 @@ void PrintSummary() {
 
 }  // namespace
 
-// Second argument: the session's WantRowCounts (1 is the default). The
-// 1M-row cases run several passes so that their medians mean something.
+// Second argument: the session's WantRowCounts (1 is the default). Every
+// case runs the same passes (5 interleaved repetitions of 3, no trial runs
+// of its own), so that fast and slow cases of one size are measured alike.
 // SLX_BENCH_PASSES=n runs every case exactly n passes (for instruction
 // counts under callgrind, where timing runs would add unknown passes).
 #define SLX_SIZES(b) b->ArgName("rows")->Arg(10000)->Arg(100000)->Arg(1000000)
@@ -540,7 +541,7 @@ void Repeat(benchmark::internal::Benchmark* B) {
     if (const char* Passes = std::getenv("SLX_BENCH_PASSES"))
         B->Iterations(std::max(1, std::atoi(Passes)))->Repetitions(1);
     else
-        B->MinTime(0.5)->Repetitions(5);
+        B->Iterations(3)->Repetitions(5);
 }
 
 }  // namespace
