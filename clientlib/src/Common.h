@@ -149,6 +149,51 @@ inline void Value::FromSqlite(sqlite3_value* v) {
     }
 }
 
+// A value read where it lies: in SQLite's memory for the row a statement
+// just stepped, in a cursor's copy of a row, or in a Value. Valid while
+// that memory stays.
+struct ValueView {
+    int type = SQLITE_NULL;
+    int64_t i = 0;
+    double d = 0;
+    const char* p = "";  // text or bytes
+    size_t n = 0;
+
+    std::string_view s() const { return {p, n}; }
+    static ValueView Of(const Value& v) { return {v.type, v.i, v.d, v.s.data(), v.s.size()}; }
+    static inline ValueView Of(sqlite3_value* v);
+    Value ToValue() const;
+};
+
+inline ValueView ValueView::Of(sqlite3_value* v) {
+    ValueView r;
+    r.type = sqlite3_value_type(v);
+    switch (r.type) {
+        case SQLITE_INTEGER:
+            r.i = sqlite3_value_int64(v);
+            break;
+        case SQLITE_FLOAT:
+            r.d = sqlite3_value_double(v);
+            break;
+        case SQLITE_TEXT:
+            if (const unsigned char* t = sqlite3_value_text(v)) {
+                r.p = reinterpret_cast<const char*>(t);
+                r.n = size_t(sqlite3_value_bytes(v));
+            }
+            break;
+        case SQLITE_BLOB:
+            if (const void* b = sqlite3_value_blob(v)) {
+                r.p = static_cast<const char*>(b);
+                r.n = size_t(sqlite3_value_bytes(v));
+            }
+            break;
+        default:
+            r.type = SQLITE_NULL;
+            break;
+    }
+    return r;
+}
+
 // ---------------------------------------------------------------------------
 // Status and message of a call, left in the SQLCA.
 void ResetSqlca(SQLCA* ca);
@@ -193,8 +238,10 @@ bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, i
 // an indicator, a buffer too small for the type). A refused slot is left as
 // it was.
 int32_t PutEntry(const Value& value, SQLVAR& v);
+int32_t PutEntry(const ValueView& value, SQLVAR& v);
 // Leaves the refusal PutEntry gave for value in the SQLCA.
 void SetPutStatus(SQLCA* ca, int32_t status, const Value& value, const SQLVAR& v);
+void SetPutStatus(SQLCA* ca, int32_t status, const ValueView& value, const SQLVAR& v);
 // Text that is a number, blanks around it allowed: an integer when it is one
 // that fits, else a double; false when it is no number.
 bool ParseNumber(std::string_view text, Value& out);

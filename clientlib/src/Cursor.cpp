@@ -16,6 +16,12 @@
 
 namespace slxlib {
 
+void Row::Read(sqlite3_stmt* st, int n) {
+    Clear(n);
+    for (int c = 0; c < n; ++c)
+        Put(c, ValueView::Of(sqlite3_column_value(st, c)));
+}
+
 // ---------------------------------------------------------------------------
 void Cursor::Close() {
     if (st)
@@ -113,7 +119,20 @@ int Cursor::StepRaw() {
     return rc;
 }
 
-bool Cursor::Step(bool& error) {
+// Keeps the row just stepped and writes its values into the slots while
+// they lie in the statement's memory: one read of each value for both.
+void Cursor::FillRow(Row& row, int n, Fill& fill) {
+    row.Clear(n);
+    for (int c = 0; c < n; ++c) {
+        const ValueView v = ValueView::Of(sqlite3_column_value(st, c));
+        row.Put(c, v);
+        if (c < ncols && fill.status == 0 && (fill.status = PutEntry(v, fill.vars[c])) != 0)
+            fill.failed = c;
+    }
+    fill.done = true;
+}
+
+bool Cursor::Step(bool& error, Fill* fill) {
     if (parked_ && !Resume(error))
         return false;
     int rc = StepRaw();
@@ -143,11 +162,11 @@ bool Cursor::Step(bool& error) {
         else
             ++ringStart_;
         Row& row = ring_[size_t(r) & (cap_ - 1)];
-        int n = ncols + (hasRowid ? 1 : 0);
-        if (row.v.size() != size_t(n))
-            row.v.resize(size_t(n));
-        for (int c = 0; c < n; ++c)
-            row.v[size_t(c)].FromColumn(st, c);
+        const int n = ncols + (hasRowid ? 1 : 0);
+        if (fill)
+            FillRow(row, n, *fill);
+        else
+            row.Read(st, n);
         return true;
     }
     if (rc == SQLITE_DONE) {
@@ -222,11 +241,7 @@ Row* Cursor::LoadByKey(int64_t r, bool& error) {
         sqlite3_bind_int64(byKey_, key, keys_[size_t(p)]);
         int rc = sqlite3_step(byKey_);
         if (rc == SQLITE_ROW) {
-            Row& row = ring_[size_t(p) & (cap_ - 1)];
-            if (row.v.size() != size_t(ncols) + 1)
-                row.v.resize(size_t(ncols) + 1);
-            for (int c = 0; c <= ncols; ++c)
-                row.v[size_t(c)].FromColumn(byKey_, c);
+            ring_[size_t(p) & (cap_ - 1)].Read(byKey_, ncols + 1);
         }
         sqlite3_reset(byKey_);
         if (rc == SQLITE_ROW) {
@@ -267,11 +282,7 @@ bool Cursor::LoadRange(int64_t lo, int64_t hi, bool& error) {
             continue;  // a row the query's condition leaves out
         if (id > keys_[size_t(p)])
             break;  // row p is gone
-        Row& row = ring_[size_t(p) & (cap_ - 1)];
-        if (row.v.size() != size_t(ncols) + 1)
-            row.v.resize(size_t(ncols) + 1);
-        for (int c = 0; c <= ncols; ++c)
-            row.v[size_t(c)].FromColumn(byRange_, c);
+        ring_[size_t(p) & (cap_ - 1)].Read(byRange_, ncols + 1);
         ++p;
     }
     if (p <= hi && rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -285,7 +296,7 @@ bool Cursor::LoadRange(int64_t lo, int64_t hi, bool& error) {
     return true;
 }
 
-Row* Cursor::GetRow(int64_t r, bool& error) {
+Row* Cursor::GetRow(int64_t r, bool& error, Fill* fill) {
     if (r < 0)
         return nullptr;
     if (r >= ringStart_ && r < ringStart_ + ringLen_)
@@ -304,7 +315,7 @@ Row* Cursor::GetRow(int64_t r, bool& error) {
     while (stRow_ < r) {
         if (stDone_)
             return nullptr;
-        if (!Step(error))
+        if (!Step(error, stRow_ + 1 == r ? fill : nullptr))
             return nullptr;
     }
     return &ring_[size_t(r) & (cap_ - 1)];
@@ -539,7 +550,12 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
     // current already, so a forward scan costs no extra query.
     bool reread = !positionOnly && out && c->updatable && !(c->options & asa::CUR_INSENSITIVE) &&
                   target >= c->ringStart_ && target < c->ringStart_ + c->ringLen_;
-    Row* row = target < 0 ? nullptr : c->GetRow(target, error);
+    const int n = c->ncols;
+    // A row stepped now goes straight into its slots, when it has them all.
+    Cursor::Fill first;
+    first.vars = out ? out->sqlvar : nullptr;
+    const bool direct = !positionOnly && out && n > 0 && n <= Entries(out);
+    Row* row = target < 0 ? nullptr : c->GetRow(target, error, direct ? &first : nullptr);
     if (error)
         return;
     if (!row) {
@@ -567,7 +583,7 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
         for (int64_t r = target; r < end; ++r) {
             Row& slot = c->ring_[size_t(r) & (c->cap_ - 1)];
             Row fresh;
-            if (ReadRowback(*c, slot.v[size_t(c->ncols)].AsInt(), fresh)) {
+            if (ReadRowback(*c, slot.Get(c->ncols).AsInt(), fresh)) {
                 slot = std::move(fresh);
                 continue;
             }
@@ -582,23 +598,29 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
             break;
         }
     }
-    int n = c->ncols;
     int32_t delivered = 0;
     for (unsigned k = 0; k < count; ++k) {
         if (n > 0 && (int(k) + 1) * n > Entries(out))
             break;
-        Row* r = k == 0 ? row : c->GetRow(target + k, error);
+        SQLVAR* vars = out->sqlvar + size_t(k) * size_t(n);
+        Cursor::Fill next;
+        next.vars = vars;
+        Cursor::Fill& fill = k == 0 ? first : next;
+        Row* r = k == 0 ? row : c->GetRow(target + k, error, n > 0 ? &next : nullptr);
         if (error)
             return;
         if (!r)
             break;
-        SQLVAR* vars = out->sqlvar + size_t(k) * size_t(n);
-        for (int col = 0; col < n; ++col)
-            if (int32_t s = PutEntry(r->v[size_t(col)], vars[col])) {
-                SetPutStatus(ca, s, r->v[size_t(col)], vars[col]);
-                ca->sqlerrd[2] = delivered;
-                return;
+        int32_t s = fill.status;
+        int col = fill.failed;
+        if (!fill.done)
+            for (col = 0; col < n && (s = PutEntry(r->At(col), vars[col])) == 0; ++col) {
             }
+        if (s) {
+            SetPutStatus(ca, s, r->At(col), vars[col]);
+            ca->sqlerrd[2] = delivered;
+            return;
+        }
         c->pos = target + k;
         ++delivered;
     }
@@ -623,7 +645,7 @@ void Connection::GetData(const char* cursor, unsigned column, int32_t offset, SQ
         SetStatus(ca, asa::SQLE_INVALID_HOST_VAR, "get_data");
         return;
     }
-    const Value& v = row->v[column - 1];
+    const Value v = row->Get(int(column) - 1);
     SQLVAR& e = out->sqlvar[0];
     int16_t type = int16_t(e.sqltype & asa::DT_TYPES);
     // Offsets count the value's bytes as the client sees them.
@@ -676,9 +698,7 @@ bool Connection::ReadRowback(Cursor& c, int64_t rowid, Row& row) {
     rc = sqlite3_step(st);
     bool ok = rc == SQLITE_ROW;
     if (ok) {
-        row.v.resize(size_t(c.ncols) + 1);
-        for (int i = 0; i <= c.ncols; ++i)
-            row.v[size_t(i)].FromColumn(st, i);
+        row.Read(st, c.ncols + 1);
     } else if (rc != SQLITE_DONE) {
         SetSqliteError(ca, on, rc);
     } else {
@@ -726,7 +746,7 @@ void Connection::Update(const char* cursor, SQLDA* changes) {
         SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
         return;
     }
-    int64_t rowid = row->v[size_t(c->ncols)].AsInt();
+    int64_t rowid = row->Get(c->ncols).AsInt();
     std::string set;
     std::vector<Value> values;
     int n = Entries(changes);
@@ -821,8 +841,8 @@ void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
         return;
     if (out) {
         for (int col = 0; col < c->ncols && col < Entries(out); ++col)
-            if (int32_t s = PutEntry(fresh.v[size_t(col)], out->sqlvar[col])) {
-                SetPutStatus(ca, s, fresh.v[size_t(col)], out->sqlvar[col]);
+            if (int32_t s = PutEntry(fresh.At(col), out->sqlvar[col])) {
+                SetPutStatus(ca, s, fresh.At(col), out->sqlvar[col]);
                 return;
             }
     }
@@ -850,7 +870,7 @@ void Connection::Delete(const char* cursor) {
     if (!EnsureTransaction())
         return;
     std::vector<Value> values(1);
-    values[0].SetInt(row->v[size_t(c->ncols)].AsInt());
+    values[0].SetInt(row->Get(c->ncols).AsInt());
     if (!RunChange(*this, "DELETE FROM " + QuoteIdent(c->table) + " WHERE rowid = ?1", values))
         return;
     const int changed = sqlite3_changes(h);

@@ -91,8 +91,56 @@ struct Prepared {
 
 class Connection;
 
+// A row as a cursor keeps it: each value's type and number in a cell, the
+// text and bytes of all in one buffer, reused as the window moves on.
 struct Row {
-    std::vector<Value> v;
+    struct Cell {
+        int type = SQLITE_NULL;
+        uint32_t n = 0;
+        union {
+            int64_t i = 0;
+            double d;
+            size_t off;  // into bytes
+        };
+    };
+    std::vector<Cell> cells;
+    std::string bytes;
+
+    void Clear(int n) {
+        if (cells.size() != size_t(n))
+            cells.resize(size_t(n));
+        bytes.clear();
+    }
+    void Put(int c, const ValueView& v) {
+        Cell& k = cells[size_t(c)];
+        k.type = v.type;
+        if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
+            k.n = uint32_t(v.n);
+            k.off = bytes.size();
+            bytes.append(v.p, v.n);
+        } else if (v.type == SQLITE_FLOAT) {
+            k.d = v.d;
+        } else {
+            k.i = v.i;
+        }
+    }
+    // Columns 0..n-1 of a stepped statement.
+    void Read(sqlite3_stmt* st, int n);
+    ValueView At(int c) const {
+        const Cell& k = cells[size_t(c)];
+        ValueView v;
+        v.type = k.type;
+        if (k.type == SQLITE_TEXT || k.type == SQLITE_BLOB) {
+            v.p = bytes.data() + k.off;
+            v.n = k.n;
+        } else if (k.type == SQLITE_FLOAT) {
+            v.d = k.d;
+        } else {
+            v.i = k.i;
+        }
+        return v;
+    }
+    Value Get(int c) const { return At(c).ToValue(); }
 };
 
 class Cursor {
@@ -120,9 +168,18 @@ public:
 
     ~Cursor() { Close(); }
     void Close();
+    // Slots of the caller that a row stepped now is written into straight
+    // from the statement: done tells it was, status (of column failed)
+    // the refusal of a slot, whose row is kept all the same.
+    struct Fill {
+        SQLVAR* vars = nullptr;
+        bool done = false;
+        int32_t status = 0;
+        int failed = 0;
+    };
     // Row r (0-based) of the result; nullptr past the end or on error
     // (error set to true, status in the SQLCA).
-    Row* GetRow(int64_t r, bool& error);
+    Row* GetRow(int64_t r, bool& error, Fill* fill = nullptr);
     bool EnsureTotal(bool& error);
     void ReserveRing(size_t rows);
     void Restart();
@@ -133,7 +190,8 @@ public:
     int64_t want_ = 1;  // rows the fetch at hand delivers from the row it asks for
 
 private:
-    bool Step(bool& error);
+    bool Step(bool& error, Fill* fill = nullptr);
+    void FillRow(Row& row, int n, Fill& fill);
     int StepRaw();
     bool BeginKeys();
     Row* LoadByKey(int64_t r, bool& error);

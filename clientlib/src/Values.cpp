@@ -156,29 +156,136 @@ bool SetDate(asa::Tsqldatetime& r, int y, int mo, int d) {
 inline int D(char c) {
     return c - '0';
 }
-inline bool IsD(char c) {
-    return c >= '0' && c <= '9';
+
+// Eight bytes of text from p, first byte lowest.
+inline uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
 }
 
-// The form dates are stored in, YYYY-MM-DD (digits tested together), for
-// the fetch to parse in line: 1 a valid date, 0 that form but no valid date
-// (r zero), -1 another form (r untouched).
-inline int ParseStoredDate(std::string_view text, asa::Tsqldatetime& r) {
-    if (!(text.size() == 10 && text[4] == '-' && text[7] == '-' &&
-          (IsD(text[0]) & IsD(text[1]) & IsD(text[2]) & IsD(text[3]) & IsD(text[5]) & IsD(text[6]) &
-           IsD(text[8]) & IsD(text[9]))))
+// True when the bytes of w under mask are digits and the rest under seps
+// equal want (all tested together).
+inline bool DigitsAt(uint64_t w, uint64_t mask, uint64_t seps, uint64_t want) {
+    constexpr uint64_t hi = 0xF0F0F0F0F0F0F0F0ull, zeros = 0x3030303030303030ull;
+    // 0x30..0x3F in the digit bytes, then nothing past '9'; the separators
+    // are below 0x3F, so adding 6 carries into no other byte.
+    return ((w & mask & hi) == (mask & zeros)) & ((w & seps) == want) &
+           (((w + 0x0606060606060606ull) & mask & hi) == (mask & zeros));
+}
+
+inline int Two(const char* t) {
+    return D(t[0]) * 10 + D(t[1]);
+}
+
+// Leap year and the day of the week of 1 January (Sunday 0) of the years
+// dates mostly fall in, so the fetch of a date column divides nothing.
+constexpr int kFirstYear = 1900, kYears = 256;
+struct YearTable {
+    uint8_t b[kYears] = {};
+    constexpr YearTable() {
+        for (int k = 0; k < kYears; ++k) {
+            const int y = kFirstYear + k, yy = y - 1;
+            const int leap = (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 8 : 0;
+            b[k] = uint8_t(leap | ((yy + yy / 4 - yy / 100 + yy / 400 + 1) % 7));
+        }
+    }
+};
+constexpr YearTable kYearTable;
+
+// SetDate for a year of the table.
+inline bool SetTableDate(asa::Tsqldatetime& r, int y, int mo, int d) {
+    static const uint8_t days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const uint16_t before[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const unsigned b = kYearTable.b[y - kFirstYear], leap = b >> 3;
+    if (unsigned(mo - 1) > 11u || d < 1 || unsigned(d) > days[mo] + (leap & unsigned(mo == 2)))
+        return false;
+    const unsigned doy = before[mo] + unsigned(d) - 1 + (leap & unsigned(mo > 2));
+    r.Year = uint16_t(y);
+    r.Month = uint8_t(mo - 1);
+    r.Day = uint8_t(d);
+    r.DayOfYear = uint16_t(doy);
+    r.DayOfWeek = uint8_t(((b & 7) + doy) % 7);
+    return true;
+}
+
+inline bool SetStoredDate(asa::Tsqldatetime& r, const char* t) {
+    const int y = D(t[0]) * 1000 + D(t[1]) * 100 + D(t[2]) * 10 + D(t[3]);
+    const int mo = Two(t + 5), d = Two(t + 8);
+    if (unsigned(y - kFirstYear) < unsigned(kYears))
+        return SetTableDate(r, y, mo, d);
+    return SetDate(r, y, mo, d);
+}
+
+// HH:MM:SS[.f] at t (n bytes, 8 to 15), fraction of 1 to 6 digits: -1
+// another form, else whether it is a time of day.
+inline int SetStoredTime(asa::Tsqldatetime& r, const char* t, size_t n) {
+    if (n < 8 || n == 9 || n > 15)
         return -1;
-    std::memset(&r, 0, sizeof r);
-    return SetDate(r, D(text[0]) * 1000 + D(text[1]) * 100 + D(text[2]) * 10 + D(text[3]),
-                   D(text[5]) * 10 + D(text[6]), D(text[8]) * 10 + D(text[9]))
-               ? 1
-               : 0;
+    uint64_t w = Word(t);
+    if (!DigitsAt(w, 0xFFFF00FFFF00FFFFull, 0x0000FF0000FF0000ull, 0x00003A00003A0000ull))
+        return -1;
+    int micro = 0;
+    if (n > 8) {
+        if (t[8] != '.')
+            return -1;
+        for (size_t k = 9; k < 15; ++k) {
+            const int c = k < n ? D(t[k]) : 0;
+            if (unsigned(c) > 9u)
+                return -1;
+            micro = micro * 10 + c;
+        }
+    }
+    const int h = Two(t), m = Two(t + 3), s = Two(t + 6);
+    r.Hour = uint8_t(h);
+    r.Minute = uint8_t(m);
+    r.Second = uint8_t(s);
+    r.Microsecond = micro;
+    return (h < 24) & (m < 60) & (s < 60);
+}
+
+// The forms the database stores date-times in, read at fixed places:
+// YYYY-MM-DD, HH:MM:SS[.f], YYYY-MM-DD HH:MM:SS[.f] with 1 to 6 fraction
+// digits. 1 a valid value (r set as ParseDateTime sets it), 0 that form but
+// no valid value, -1 another form (the general parse reads it).
+inline int ParseStored(std::string_view text, asa::Tsqldatetime& r) {
+    const char* t = text.data();
+    const size_t n = text.size();
+    if (n >= 10 &&
+        DigitsAt(Word(t), 0x00FFFF00FFFFFFFFull, 0xFF0000FF00000000ull, 0x2D00002D00000000ull)) {
+        if (unsigned(D(t[8])) > 9u || unsigned(D(t[9])) > 9u)
+            return -1;
+        if (n == 10) {
+            std::memset(&r, 0, sizeof r);
+            return SetStoredDate(r, t) ? 1 : 0;
+        }
+        if (t[10] != ' ')
+            return -1;
+        asa::Tsqldatetime k;
+        std::memset(&k, 0, sizeof k);
+        const int time = SetStoredTime(k, t + 11, n - 11);
+        if (time < 0)
+            return -1;
+        if (!SetStoredDate(k, t) || !time)
+            return 0;
+        r = k;
+        return 1;
+    }
+    if (n >= 8 && t[2] == ':') {
+        asa::Tsqldatetime k;
+        std::memset(&k, 0, sizeof k);
+        const int time = SetStoredTime(k, t, n);
+        if (time > 0)
+            r = k;
+        return time;
+    }
+    return -1;
 }
 
 }  // namespace
 
 bool ParseDateTime(std::string_view text, asa::Tsqldatetime& r) {
-    const int stored = ParseStoredDate(text, r);
+    const int stored = ParseStored(text, r);
     if (stored >= 0)
         return stored == 1;
     std::memset(&r, 0, sizeof r);
@@ -645,10 +752,24 @@ bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, i
 }
 
 namespace {
-int32_t PutEntryGeneral(const Value& value, SQLVAR& v);
+int32_t PutEntryGeneral(const ValueView& value, SQLVAR& v);
+}
+
+Value ValueView::ToValue() const {
+    Value r;
+    r.type = type;
+    r.i = i;
+    r.d = d;
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+        r.s.assign(p, n);
+    return r;
 }
 
 int32_t PutEntry(const Value& value, SQLVAR& v) {
+    return PutEntry(ValueView::Of(value), v);
+}
+
+int32_t PutEntry(const ValueView& value, SQLVAR& v) {
     int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
     char* p = static_cast<char*>(v.sqldata);
     // The common pairs of stored and bound type first: one array fetch
@@ -679,26 +800,25 @@ int32_t PutEntry(const Value& value, SQLVAR& v) {
                 break;
             case asa::DT_STRING:
                 // Text that fits and needs no conversion; the rest below.
-                if (value.type == SQLITE_TEXT && v.sqllen > 0 &&
-                    value.s.size() < size_t(v.sqllen) && IsAscii(value.s)) {
-                    std::memcpy(p, value.s.data(), value.s.size());
-                    p[value.s.size()] = 0;
+                if (value.type == SQLITE_TEXT && v.sqllen > 0 && value.n < size_t(v.sqllen) &&
+                    IsAscii(value.p, value.n)) {
+                    std::memcpy(p, value.p, value.n);
+                    p[value.n] = 0;
                     SetIndicator(v, 0);
                     return 0;
                 }
                 break;
             case asa::DT_TIMESTAMP_STRUCT:
                 if (value.type == SQLITE_TEXT && v.sqllen >= int16_t(sizeof(asa::Tsqldatetime))) {
-                    // Parsed in place: the record is packed (alignment 1).
-                    auto& rec = *reinterpret_cast<asa::Tsqldatetime*>(p);
-                    if (ParseStoredDate(value.s, rec) < 0) {
-                        asa::Tsqldatetime parsed;
-                        if (!ParseDateTime(value.s, parsed))
-                            return asa::SQLE_CONVERSION_ERROR;
-                        rec = parsed;
+                    asa::Tsqldatetime rec;
+                    const int stored = ParseStored(value.s(), rec);
+                    if (stored == 0)
+                        return asa::SQLE_CONVERSION_ERROR;
+                    if (stored > 0) {
+                        Store(p, rec);
+                        SetIndicator(v, 0);
+                        return 0;
                     }
-                    SetIndicator(v, 0);
-                    return 0;
                 }
                 break;
             default:
@@ -706,6 +826,10 @@ int32_t PutEntry(const Value& value, SQLVAR& v) {
         }
     }
     return PutEntryGeneral(value, v);
+}
+
+void SetPutStatus(SQLCA* ca, int32_t status, const ValueView& value, const SQLVAR& v) {
+    SetPutStatus(ca, status, value.ToValue(), v);
 }
 
 void SetPutStatus(SQLCA* ca, int32_t status, const Value& value, const SQLVAR& v) {
@@ -728,17 +852,17 @@ void SetPutStatus(SQLCA* ca, int32_t status, const Value& value, const SQLVAR& v
 namespace {
 
 // Value as a number for a numeric slot; false when text is no number.
-bool AsNumber(const Value& value, Value& number) {
+bool AsNumber(const ValueView& value, Value& number) {
     if (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT) {
-        number = value;
+        number = value.ToValue();
         return true;
     }
-    return ParseNumber(value.s, number);
+    return ParseNumber(value.s(), number);
 }
 
 // Integer into a slot of type T: 0, or the status that refuses it.
 template <class T>
-int32_t StoreInt(void* p, const Value& value) {
+int32_t StoreInt(void* p, const ValueView& value) {
     Value num;
     if (!AsNumber(value, num))
         return asa::SQLE_CONVERSION_ERROR;
@@ -758,7 +882,7 @@ int32_t StoreInt(void* p, const Value& value) {
     return 0;
 }
 
-int32_t StoreUnsigned64(void* p, const Value& value) {
+int32_t StoreUnsigned64(void* p, const ValueView& value) {
     Value num;
     if (!AsNumber(value, num))
         return asa::SQLE_CONVERSION_ERROR;
@@ -777,16 +901,16 @@ int32_t StoreUnsigned64(void* p, const Value& value) {
 
 // At most cap of the value's bytes as the client sees them; full gets the
 // length of the whole. Only the part that fits is converted.
-std::string_view ClientBytes(const Value& value, size_t cap, std::string& work, size_t& full) {
-    if (value.type == SQLITE_TEXT && !IsAscii(value.s)) {
-        std::string_view head = Utf8Head(value.s, cap);
+std::string_view ClientBytes(const ValueView& value, size_t cap, std::string& work, size_t& full) {
+    if (value.type == SQLITE_TEXT && !IsAscii(value.p, value.n)) {
+        std::string_view head = Utf8Head(value.s(), cap);
         work = Utf8ToClient(head);
-        full = head.size() == value.s.size() ? work.size() : ClientLength(value.s);
+        full = head.size() == value.n ? work.size() : ClientLength(value.s());
         return work;
     }
-    std::string_view t = value.s;
+    std::string_view t = value.s();
     if (value.type != SQLITE_TEXT && value.type != SQLITE_BLOB)
-        t = work = value.AsText();
+        t = work = value.ToValue().AsText();
     full = t.size();
     return t.substr(0, cap);
 }
@@ -819,10 +943,10 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
 
 // Every other pair; kept apart so the fast pairs above run without its
 // stack frame.
-[[gnu::noinline]] int32_t PutEntryGeneral(const Value& value, SQLVAR& v) {
+[[gnu::noinline]] int32_t PutEntryGeneral(const ValueView& value, SQLVAR& v) {
     int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
     char* p = static_cast<char*>(v.sqldata);
-    if (value.IsNull())
+    if (value.type == SQLITE_NULL)
         return PutNull(v, type, p);
     if (!p) {
         SetIndicator(v, 0);
@@ -865,7 +989,7 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
         case asa::DT_TIMESTAMP_STRUCT: {
             asa::Tsqldatetime rec;
             if (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT ||
-                !ParseDateTime(value.s, rec))
+                !ParseDateTime(value.s(), rec))
                 return asa::SQLE_CONVERSION_ERROR;
             Store(p, rec);
             break;
