@@ -216,8 +216,21 @@ void BM_RawSqliteStep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7);
-BENCHMARK(BM_ClientLibFetchArray)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7);
+namespace {
+
+// SLX_BENCH_PASSES=n runs each exactly n passes (instruction counts under callgrind).
+void Repeat(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond);
+    if (const char* passes = std::getenv("SLX_BENCH_PASSES"))
+        b->Iterations(std::max(1, std::atoi(passes)))->Repetitions(1);
+    else
+        b->Iterations(3)->Repetitions(7);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawSqliteStep)->Apply(Repeat);
+BENCHMARK(BM_ClientLibFetchArray)->Apply(Repeat);
 
 int main(int argc, char** argv) {
     // Interleaved repetitions unless the caller says otherwise.

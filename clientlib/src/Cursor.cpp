@@ -16,6 +16,15 @@
 
 namespace slxlib {
 
+void Row::Grow(size_t n) {
+    size_t want = std::max<size_t>(64, (used + n) * 2);
+    auto fresh = std::make_unique<char[]>(want);
+    if (used)
+        std::memcpy(fresh.get(), bytes.get(), used);
+    bytes = std::move(fresh);
+    room = want;
+}
+
 void Row::Read(sqlite3_stmt* st, int n) {
     Clear(n);
     for (int c = 0; c < n; ++c)
@@ -38,6 +47,7 @@ void Cursor::Close() {
     open = false;
     noResult = false;
     ring_.clear();
+    colv_.clear();
     cap_ = 0;
     ringStart_ = ringLen_ = 0;
     stRow_ = -1;
@@ -119,17 +129,31 @@ int Cursor::StepRaw() {
     return rc;
 }
 
-// Keeps the row just stepped and writes its values into the slots while
-// they lie in the statement's memory: one read of each value for both.
-void Cursor::FillRow(Row& row, int n, Fill& fill) {
+// Keeps the row just stepped and, with slots, writes its values into them
+// while they lie in the statement's memory: one read of each for both.
+// SQLite hands out the values of a result row at fixed places (the row's
+// registers), so the places of the last row serve while column 0 of the new
+// one lies where it did; else they are asked for again.
+void Cursor::FillRow(Row& row, int n, Fill* fill) {
     row.Clear(n);
-    for (int c = 0; c < n; ++c) {
-        const ValueView v = ValueView::Of(sqlite3_column_value(st, c));
-        row.Put(c, v);
-        if (c < ncols && fill.status == 0 && (fill.status = PutEntry(v, fill.vars[c])) != 0)
-            fill.failed = c;
+    if (n == 0)
+        return;
+    sqlite3_value* const first = sqlite3_column_value(st, 0);
+    if (colv_.size() != size_t(n) || colv_[0] != first) {
+        colv_.resize(size_t(n));
+        colv_[0] = first;
+        for (int c = 1; c < n; ++c)
+            colv_[size_t(c)] = sqlite3_column_value(st, c);
     }
-    fill.done = true;
+    for (int c = 0; c < n; ++c) {
+        const ValueView v = ValueView::Of(colv_[size_t(c)]);
+        row.Put(c, v);
+        if (fill && c < ncols && fill->status == 0 &&
+            (fill->status = PutSlot(v, fill->vars[c])) != 0)
+            fill->failed = c;
+    }
+    if (fill)
+        fill->done = true;
 }
 
 bool Cursor::Step(bool& error, Fill* fill) {
@@ -163,10 +187,7 @@ bool Cursor::Step(bool& error, Fill* fill) {
             ++ringStart_;
         Row& row = ring_[size_t(r) & (cap_ - 1)];
         const int n = ncols + (hasRowid ? 1 : 0);
-        if (fill)
-            FillRow(row, n, *fill);
-        else
-            row.Read(st, n);
+        FillRow(row, n, fill);
         return true;
     }
     if (rc == SQLITE_DONE) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "Common.h"
+#include "Slots.h"
 #include "SqlText.h"
 
 namespace slxlib {
@@ -104,26 +105,31 @@ struct Row {
         };
     };
     std::vector<Cell> cells;
-    std::string bytes;
+    std::unique_ptr<char[]> bytes;
+    size_t used = 0, room = 0;
 
     void Clear(int n) {
         if (cells.size() != size_t(n))
             cells.resize(size_t(n));
-        bytes.clear();
+        used = 0;
     }
     void Put(int c, const ValueView& v) {
         Cell& k = cells[size_t(c)];
         k.type = v.type;
         if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
             k.n = uint32_t(v.n);
-            k.off = bytes.size();
-            bytes.append(v.p, v.n);
+            k.off = used;
+            if (v.n > room - used)
+                Grow(v.n);
+            CopyBytes(bytes.get() + used, v.p, v.n);
+            used += v.n;
         } else if (v.type == SQLITE_FLOAT) {
             k.d = v.d;
         } else {
             k.i = v.i;
         }
     }
+    void Grow(size_t n);  // room for n more bytes
     // Columns 0..n-1 of a stepped statement.
     void Read(sqlite3_stmt* st, int n);
     ValueView At(int c) const {
@@ -131,7 +137,7 @@ struct Row {
         ValueView v;
         v.type = k.type;
         if (k.type == SQLITE_TEXT || k.type == SQLITE_BLOB) {
-            v.p = bytes.data() + k.off;
+            v.p = k.n ? bytes.get() + k.off : "";
             v.n = k.n;
         } else if (k.type == SQLITE_FLOAT) {
             v.d = k.d;
@@ -191,7 +197,8 @@ public:
 
 private:
     bool Step(bool& error, Fill* fill = nullptr);
-    void FillRow(Row& row, int n, Fill& fill);
+    void FillRow(Row& row, int n, Fill* fill);
+    std::vector<sqlite3_value*> colv_;  // the values of st's result row
     int StepRaw();
     bool BeginKeys();
     Row* LoadByKey(int64_t r, bool& error);

@@ -7,6 +7,7 @@
 
 #include "CodePage.h"
 #include "Common.h"
+#include "Slots.h"
 
 namespace slxlib {
 
@@ -209,9 +210,14 @@ inline bool SetTableDate(asa::Tsqldatetime& r, int y, int mo, int d) {
     return true;
 }
 
+// YYYY-MM-DD at t, its digits checked.
 inline bool SetStoredDate(asa::Tsqldatetime& r, const char* t) {
-    const int y = D(t[0]) * 1000 + D(t[1]) * 100 + D(t[2]) * 10 + D(t[3]);
-    const int mo = Two(t + 5), d = Two(t + 8);
+    // Digit values in the low nibbles; then each byte gets ten times its
+    // digit plus the next one (no byte carries): the pairs YY, YY and MM.
+    const uint64_t w = Word(t) & 0x0F0F0F0F0F0F0F0Full;
+    const uint64_t pairs = w * 10 + (w >> 8);
+    const int y = int(pairs & 0xFF) * 100 + int((pairs >> 16) & 0xFF);
+    const int mo = int((pairs >> 40) & 0xFF), d = Two(t + 8);
     if (unsigned(y - kFirstYear) < unsigned(kYears))
         return SetTableDate(r, y, mo, d);
     return SetDate(r, y, mo, d);
@@ -283,6 +289,10 @@ inline int ParseStored(std::string_view text, asa::Tsqldatetime& r) {
 }
 
 }  // namespace
+
+int ParseStoredDateTime(std::string_view text, asa::Tsqldatetime& r) {
+    return ParseStored(text, r);
+}
 
 bool ParseDateTime(std::string_view text, asa::Tsqldatetime& r) {
     const int stored = ParseStored(text, r);
@@ -509,26 +519,10 @@ void SetEntryName(SQLVAR& v, std::string_view name) {
 
 namespace {
 
-template <class T>
-T Load(const void* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class T>
-void Store(void* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
 // Zero-terminated text within cap bytes.
 size_t TextLength(const char* p, size_t cap) {
     const void* z = std::memchr(p, 0, cap);
     return z ? size_t(static_cast<const char*>(z) - p) : cap;
-}
-
-void SetIndicator(SQLVAR& v, int16_t value) {
-    if (v.sqlind)
-        Store<int16_t>(v.sqlind, value);
 }
 
 // Bytes a slot of a fixed-size type takes; 0 for the types of varying length.
@@ -751,10 +745,6 @@ bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, i
     return true;
 }
 
-namespace {
-int32_t PutEntryGeneral(const ValueView& value, SQLVAR& v);
-}
-
 Value ValueView::ToValue() const {
     Value r;
     r.type = type;
@@ -770,62 +760,7 @@ int32_t PutEntry(const Value& value, SQLVAR& v) {
 }
 
 int32_t PutEntry(const ValueView& value, SQLVAR& v) {
-    int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
-    char* p = static_cast<char*>(v.sqldata);
-    // The common pairs of stored and bound type first: one array fetch
-    // writes thousands of these.
-    if (p && value.type != SQLITE_NULL) {
-        switch (type) {
-            case asa::DT_INT:
-                if (value.type == SQLITE_INTEGER && value.i >= INT32_MIN && value.i <= INT32_MAX &&
-                    v.sqllen >= 4) {
-                    Store<int32_t>(p, int32_t(value.i));
-                    SetIndicator(v, 0);
-                    return 0;
-                }
-                break;
-            case asa::DT_BIGINT:
-                if (value.type == SQLITE_INTEGER && v.sqllen >= 8) {
-                    Store<int64_t>(p, value.i);
-                    SetIndicator(v, 0);
-                    return 0;
-                }
-                break;
-            case asa::DT_DOUBLE:
-                if ((value.type == SQLITE_FLOAT || value.type == SQLITE_INTEGER) && v.sqllen >= 8) {
-                    Store<double>(p, value.type == SQLITE_FLOAT ? value.d : double(value.i));
-                    SetIndicator(v, 0);
-                    return 0;
-                }
-                break;
-            case asa::DT_STRING:
-                // Text that fits and needs no conversion; the rest below.
-                if (value.type == SQLITE_TEXT && v.sqllen > 0 && value.n < size_t(v.sqllen) &&
-                    IsAscii(value.p, value.n)) {
-                    std::memcpy(p, value.p, value.n);
-                    p[value.n] = 0;
-                    SetIndicator(v, 0);
-                    return 0;
-                }
-                break;
-            case asa::DT_TIMESTAMP_STRUCT:
-                if (value.type == SQLITE_TEXT && v.sqllen >= int16_t(sizeof(asa::Tsqldatetime))) {
-                    asa::Tsqldatetime rec;
-                    const int stored = ParseStored(value.s(), rec);
-                    if (stored == 0)
-                        return asa::SQLE_CONVERSION_ERROR;
-                    if (stored > 0) {
-                        Store(p, rec);
-                        SetIndicator(v, 0);
-                        return 0;
-                    }
-                }
-                break;
-            default:
-                break;
-        }
-    }
-    return PutEntryGeneral(value, v);
+    return PutSlot(value, v);
 }
 
 void SetPutStatus(SQLCA* ca, int32_t status, const ValueView& value, const SQLVAR& v) {
@@ -941,8 +876,9 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
     return 0;
 }
 
-// Every other pair; kept apart so the fast pairs above run without its
-// stack frame.
+}  // namespace
+
+// Every other pair; kept apart so the fast pairs run without its stack frame.
 [[gnu::noinline]] int32_t PutEntryGeneral(const ValueView& value, SQLVAR& v) {
     int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
     char* p = static_cast<char*>(v.sqldata);
@@ -1043,7 +979,5 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
         SetIndicator(v, 0);
     return status;
 }
-
-}  // namespace
 
 }  // namespace slxlib
