@@ -145,15 +145,21 @@ void Cursor::FillRow(Row& row, int n, Fill* fill) {
         for (int c = 1; c < n; ++c)
             colv_[size_t(c)] = sqlite3_column_value(st, c);
     }
-    for (int c = 0; c < n; ++c) {
-        const ValueView v = ValueView::Of(colv_[size_t(c)]);
-        row.Put(c, v);
-        if (fill && c < ncols && fill->status == 0 &&
-            (fill->status = PutSlot(v, fill->vars[c])) != 0)
-            fill->failed = c;
-    }
-    if (fill)
+    int c = 0;
+    if (fill) {
+        // Up to a refused slot; the rest of the row is kept all the same.
+        for (SQLVAR* vars = fill->vars; c < ncols; ++c) {
+            const ValueView v = ValueView::Of(colv_[size_t(c)]);
+            row.Put(c, v);
+            if ((fill->status = PutSlot(v, vars[c])) != 0) {
+                fill->failed = c++;
+                break;
+            }
+        }
         fill->done = true;
+    }
+    for (; c < n; ++c)
+        row.Put(c, ValueView::Of(colv_[size_t(c)]));
 }
 
 bool Cursor::Step(bool& error, Fill* fill) {

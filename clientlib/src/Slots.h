@@ -50,7 +50,7 @@ int ParseStoredDateTime(std::string_view text, asa::Tsqldatetime& r);
 int32_t PutEntryGeneral(const ValueView& value, SQLVAR& v);
 
 // PutEntry, with the common pairs in line.
-inline int32_t PutSlot(const ValueView& value, SQLVAR& v) {
+[[gnu::always_inline]] inline int32_t PutSlot(const ValueView& value, SQLVAR& v) {
     const int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
     char* p = static_cast<char*>(v.sqldata);
     if (p) {

@@ -132,7 +132,8 @@ bool ParseTime(std::string_view t, size_t& p, asa::Tsqldatetime& r) {
 
 namespace {
 
-bool SetDate(asa::Tsqldatetime& r, int y, int mo, int d) {
+// Out of line: the stored dates of most years take SetTableDate below.
+[[gnu::noinline]] bool SetDate(asa::Tsqldatetime& r, int y, int mo, int d) {
     if (mo < 1 || mo > 12 || d < 1)
         return false;
     // Every row of a date column comes through here: leap year and the
@@ -250,35 +251,45 @@ inline int SetStoredTime(asa::Tsqldatetime& r, const char* t, size_t n) {
     return (h < 24) & (m < 60) & (s < 60);
 }
 
+// Two digits in the two bytes of x.
+inline bool TwoDigits(uint16_t x) {
+    return ((x & 0xF0F0) == 0x3030) & (((x + 0x0606) & 0xF0F0) == 0x3030);
+}
+
+// A date YYYY-MM-DD at t (10 bytes): 1, 0 or -1 as for ParseStored.
+inline int StoredDate(const char* t, asa::Tsqldatetime& r) {
+    uint16_t dd;
+    std::memcpy(&dd, t + 8, 2);
+    if (!(DigitsAt(Word(t), 0x00FFFF00FFFFFFFFull, 0xFF0000FF00000000ull, 0x2D00002D00000000ull) &
+          TwoDigits(dd)))
+        return -1;
+    std::memset(&r, 0, sizeof r);
+    return SetStoredDate(r, t) ? 1 : 0;
+}
+
 // The forms the database stores date-times in, read at fixed places:
 // YYYY-MM-DD, HH:MM:SS[.f], YYYY-MM-DD HH:MM:SS[.f] with 1 to 6 fraction
 // digits. 1 a valid value (r set as ParseDateTime sets it), 0 that form but
 // no valid value, -1 another form (the general parse reads it).
-inline int ParseStored(std::string_view text, asa::Tsqldatetime& r) {
+[[gnu::noinline]] int ParseStored(std::string_view text, asa::Tsqldatetime& r) {
     const char* t = text.data();
     const size_t n = text.size();
-    if (n >= 10 &&
-        DigitsAt(Word(t), 0x00FFFF00FFFFFFFFull, 0xFF0000FF00000000ull, 0x2D00002D00000000ull)) {
-        if (unsigned(D(t[8])) > 9u || unsigned(D(t[9])) > 9u)
-            return -1;
-        if (n == 10) {
-            std::memset(&r, 0, sizeof r);
-            return SetStoredDate(r, t) ? 1 : 0;
-        }
+    if (n == 10 && t[4] == '-')
+        return StoredDate(t, r);
+    asa::Tsqldatetime k;
+    const int date = n > 10 ? StoredDate(t, k) : -1;
+    if (date >= 0) {
         if (t[10] != ' ')
             return -1;
-        asa::Tsqldatetime k;
-        std::memset(&k, 0, sizeof k);
         const int time = SetStoredTime(k, t + 11, n - 11);
         if (time < 0)
             return -1;
-        if (!SetStoredDate(k, t) || !time)
+        if (!date || !time)
             return 0;
         r = k;
         return 1;
     }
     if (n >= 8 && t[2] == ':') {
-        asa::Tsqldatetime k;
         std::memset(&k, 0, sizeof k);
         const int time = SetStoredTime(k, t, n);
         if (time > 0)
@@ -291,6 +302,9 @@ inline int ParseStored(std::string_view text, asa::Tsqldatetime& r) {
 }  // namespace
 
 int ParseStoredDateTime(std::string_view text, asa::Tsqldatetime& r) {
+    // Date columns first: their values come here on every row.
+    if (text.size() == 10 && text[4] == '-')
+        return StoredDate(text.data(), r);
     return ParseStored(text, r);
 }
 
