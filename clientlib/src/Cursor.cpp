@@ -323,7 +323,7 @@ bool Cursor::LoadRange(int64_t lo, int64_t hi, bool& error) {
     return true;
 }
 
-Row* Cursor::GetRow(int64_t r, bool& error, Fill* fill) {
+Row* Cursor::FindRow(int64_t r, bool& error, Fill* fill) {
     if (r < 0)
         return nullptr;
     if (r >= ringStart_ && r < ringStart_ + ringLen_)

@@ -185,7 +185,12 @@ public:
     };
     // Row r (0-based) of the result; nullptr past the end or on error
     // (error set to true, status in the SQLCA).
-    Row* GetRow(int64_t r, bool& error, Fill* fill = nullptr);
+    Row* GetRow(int64_t r, bool& error, Fill* fill = nullptr) {
+        // The next row of a forward read: one step, nothing else to test.
+        if (r == stRow_ + 1 && !stDone_)
+            return Step(error, fill) ? &ring_[size_t(r) & (cap_ - 1)] : nullptr;
+        return FindRow(r, error, fill);
+    }
     bool EnsureTotal(bool& error);
     void ReserveRing(size_t rows);
     void Restart();
@@ -196,6 +201,7 @@ public:
     int64_t want_ = 1;  // rows the fetch at hand delivers from the row it asks for
 
 private:
+    Row* FindRow(int64_t r, bool& error, Fill* fill);
     bool Step(bool& error, Fill* fill = nullptr);
     void FillRow(Row& row, int n, Fill* fill);
     std::vector<sqlite3_value*> colv_;  // the values of st's result row
