@@ -180,34 +180,44 @@ inline int Two(const char* t) {
     return D(t[0]) * 10 + D(t[1]);
 }
 
-// Leap year and the day of the week of 1 January (Sunday 0) of the years
-// dates mostly fall in, so the fetch of a date column divides nothing.
+// For each month of the years dates mostly fall in: its days, the day of
+// the year and the day of the week (Sunday 0) of its first day, so that the
+// fetch of a date column divides nothing.
 constexpr int kFirstYear = 1900, kYears = 256;
-struct YearTable {
-    uint8_t b[kYears] = {};
-    constexpr YearTable() {
+struct MonthTable {
+    uint32_t m[kYears][12] = {};
+    uint8_t week[48] = {};  // i % 7
+    constexpr MonthTable() {
+        constexpr uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         for (int k = 0; k < kYears; ++k) {
             const int y = kFirstYear + k, yy = y - 1;
-            const int leap = (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 8 : 0;
-            b[k] = uint8_t(leap | ((yy + yy / 4 - yy / 100 + yy / 400 + 1) % 7));
+            const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+            const int jan1 = (yy + yy / 4 - yy / 100 + yy / 400 + 1) % 7;
+            int before = 0;
+            for (int mo = 0; mo < 12; ++mo) {
+                const int n = days[mo] + (leap && mo == 1 ? 1 : 0);
+                m[k][mo] = uint32_t(n | (before << 5) | (((jan1 + before) % 7) << 14));
+                before += n;
+            }
         }
+        for (int i = 0; i < 48; ++i)
+            week[i] = uint8_t(i % 7);
     }
 };
-constexpr YearTable kYearTable;
+constexpr MonthTable kMonths;
 
 // SetDate for a year of the table.
 inline bool SetTableDate(asa::Tsqldatetime& r, int y, int mo, int d) {
-    static const uint8_t days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    static const uint16_t before[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    const unsigned b = kYearTable.b[y - kFirstYear], leap = b >> 3;
-    if (unsigned(mo - 1) > 11u || d < 1 || unsigned(d) > days[mo] + (leap & unsigned(mo == 2)))
+    if (unsigned(mo - 1) > 11u)
         return false;
-    const unsigned doy = before[mo] + unsigned(d) - 1 + (leap & unsigned(mo > 2));
+    const uint32_t e = kMonths.m[y - kFirstYear][mo - 1];
+    if (unsigned(d - 1) >= (e & 31))
+        return false;
     r.Year = uint16_t(y);
     r.Month = uint8_t(mo - 1);
     r.Day = uint8_t(d);
-    r.DayOfYear = uint16_t(doy);
-    r.DayOfWeek = uint8_t(((b & 7) + doy) % 7);
+    r.DayOfYear = uint16_t(((e >> 5) & 511) + unsigned(d) - 1);
+    r.DayOfWeek = kMonths.week[(e >> 14) + unsigned(d) - 1];
     return true;
 }
 

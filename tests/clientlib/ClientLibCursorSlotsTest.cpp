@@ -315,4 +315,43 @@ TEST_F(ClientLibCursorSlotsTest, StoredDateTimesBecomeRecords) {
     }
 }
 
+// The first and last day of every month from 1899 to 2158, in array fetches.
+TEST_F(ClientLibCursorSlotsTest, FirstAndLastDaysOfEveryMonthBecomeRecords) {
+    ASSERT_EQ(conn->Exec("insert into v(id, t) with recursive k(i) as (select 0 union all select"
+                         " i + 1 from k where i < 6239) select i, case i % 2 when 0 then"
+                         " date('1899-01-01', '+' || (i / 2) || ' months') else"
+                         " date('1899-01-01', '+' || (i / 2 + 1) || ' months', '-1 days') end"
+                         " from k"),
+              0)
+        << conn->Message();
+    const std::vector<Slot> set = {{"t", asa::DT_TIMESTAMP_STRUCT, 14}, {"t", asa::DT_STRING, 11}};
+    ASSERT_NE(conn->OpenCursor("cur", SelectOf(set), asa::CUR_READONLY), 0) << conn->Message();
+    auto block = Bound(*lib, set, 100, true);
+    int seen = 0;
+    while (true) {
+        const Seen s = FetchInto(*block, "cur", asa::CUR_RELATIVE, 1, 100);
+        if (s.status != 0)
+            break;
+        for (int k = 0; k < s.rows; ++k, ++seen) {
+            using namespace std::chrono;
+            const std::string text(s.bytes[size_t(k) * 2 + 1].c_str());
+            SCOPED_TRACE(text);
+            const year_month_day ymd{year(std::stoi(text.substr(0, 4))),
+                                     month(unsigned(std::stoi(text.substr(5, 2)))),
+                                     day(unsigned(std::stoi(text.substr(8, 2))))};
+            ASSERT_TRUE(ymd.ok());
+            asa::Tsqldatetime r;
+            std::memcpy(&r, s.bytes[size_t(k) * 2].data(), sizeof r);
+            const sys_days at{ymd};
+            EXPECT_EQ(int(r.Year), int(ymd.year()));
+            EXPECT_EQ(int(r.Month), int(unsigned(ymd.month())) - 1);
+            EXPECT_EQ(int(r.Day), int(unsigned(ymd.day())));
+            EXPECT_EQ(int(r.DayOfWeek), int(weekday(at).c_encoding()));
+            EXPECT_EQ(int(r.DayOfYear), int((at - sys_days{ymd.year() / January / 1}).count()));
+            EXPECT_EQ(r.Hour | r.Minute | r.Second | r.Microsecond, 0);
+        }
+    }
+    EXPECT_EQ(seen, 6240);
+}
+
 }  // namespace
