@@ -227,6 +227,27 @@ TEST_F(ClientLibCursorSlotsTest, RowsReadByKeyFillTheSlotsAsTheForwardScan) {
     }
 }
 
+// Checks record r against the date y-mo-d (none for y 0) and the time.
+void ExpectRecord(const asa::Tsqldatetime& r, int y, int mo, int d, int h, int mi, int s,
+                  int micro) {
+    using namespace std::chrono;
+    EXPECT_EQ(int(r.Year), y);
+    EXPECT_EQ(int(r.Month), y ? mo - 1 : 0);
+    EXPECT_EQ(int(r.Day), d);
+    EXPECT_EQ(int(r.Hour), h);
+    EXPECT_EQ(int(r.Minute), mi);
+    EXPECT_EQ(int(r.Second), s);
+    EXPECT_EQ(r.Microsecond, micro);
+    int week = 0, yday = 0;
+    if (y) {
+        const sys_days at{year_month_day{year(y), month(unsigned(mo)), day(unsigned(d))}};
+        week = int(weekday(at).c_encoding());
+        yday = int((at - sys_days{year(y) / January / 1}).count());
+    }
+    EXPECT_EQ(int(r.DayOfWeek), week);
+    EXPECT_EQ(int(r.DayOfYear), yday);
+}
+
 // The record a date-time text gives; Year 0 and ok false for a refusal.
 struct Expect {
     const char* text;
@@ -295,23 +316,7 @@ TEST_F(ClientLibCursorSlotsTest, StoredDateTimesBecomeRecords) {
         asa::Tsqldatetime r;
         std::memcpy(&r, s.bytes[0].data(), sizeof r);
         EXPECT_EQ(s.inds[0], 0);
-        EXPECT_EQ(r.Year, e.y);
-        EXPECT_EQ(r.Month, e.y ? e.mo - 1 : 0);
-        EXPECT_EQ(r.Day, e.d);
-        EXPECT_EQ(r.Hour, e.h);
-        EXPECT_EQ(r.Minute, e.mi);
-        EXPECT_EQ(r.Second, e.s);
-        EXPECT_EQ(r.Microsecond, e.micro);
-        if (e.y) {
-            using namespace std::chrono;
-            const year_month_day ymd{year(e.y), month(unsigned(e.mo)), day(unsigned(e.d))};
-            const sys_days at{ymd};
-            EXPECT_EQ(int(r.DayOfWeek), int(weekday(at).c_encoding()));
-            EXPECT_EQ(int(r.DayOfYear), int((at - sys_days{year(e.y) / January / 1}).count()));
-        } else {
-            EXPECT_EQ(r.DayOfWeek, 0);
-            EXPECT_EQ(r.DayOfYear, 0);
-        }
+        ExpectRecord(r, e.y, e.mo, e.d, e.h, e.mi, e.s, e.micro);
     }
 }
 
@@ -333,22 +338,12 @@ TEST_F(ClientLibCursorSlotsTest, FirstAndLastDaysOfEveryMonthBecomeRecords) {
         if (s.status != 0)
             break;
         for (int k = 0; k < s.rows; ++k, ++seen) {
-            using namespace std::chrono;
             const std::string text(s.bytes[size_t(k) * 2 + 1].c_str());
             SCOPED_TRACE(text);
-            const year_month_day ymd{year(std::stoi(text.substr(0, 4))),
-                                     month(unsigned(std::stoi(text.substr(5, 2)))),
-                                     day(unsigned(std::stoi(text.substr(8, 2))))};
-            ASSERT_TRUE(ymd.ok());
             asa::Tsqldatetime r;
             std::memcpy(&r, s.bytes[size_t(k) * 2].data(), sizeof r);
-            const sys_days at{ymd};
-            EXPECT_EQ(int(r.Year), int(ymd.year()));
-            EXPECT_EQ(int(r.Month), int(unsigned(ymd.month())) - 1);
-            EXPECT_EQ(int(r.Day), int(unsigned(ymd.day())));
-            EXPECT_EQ(int(r.DayOfWeek), int(weekday(at).c_encoding()));
-            EXPECT_EQ(int(r.DayOfYear), int((at - sys_days{ymd.year() / January / 1}).count()));
-            EXPECT_EQ(r.Hour | r.Minute | r.Second | r.Microsecond, 0);
+            ExpectRecord(r, std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)),
+                         std::stoi(text.substr(8, 2)), 0, 0, 0, 0);
         }
     }
     EXPECT_EQ(seen, 6240);
