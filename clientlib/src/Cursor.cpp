@@ -148,7 +148,8 @@ void Cursor::FillRow(Row& row, int n, Fill* fill) {
     int c = 0;
     if (fill) {
         // Up to a refused slot; the rest of the row is kept all the same.
-        for (SQLVAR* vars = fill->vars; c < ncols; ++c) {
+        SQLVAR* const vars = fill->vars;
+        for (const int slots = ncols; c < slots; ++c) {
             const ValueView v = ValueView::Of(colv_[size_t(c)]);
             row.Put(c, v);
             if ((fill->status = PutSlot(v, vars[c])) != 0) {

@@ -46,8 +46,9 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
 // YYYY-MM-DD HH:MM:SS[.f]): 1 read into r, 0 that form but no valid value,
 // -1 another form (ParseDateTime reads it).
 int ParseStoredDateTime(std::string_view text, asa::Tsqldatetime& r);
-// PutEntry for the pairs PutSlot does not write itself.
-int32_t PutEntryGeneral(const ValueView& value, SQLVAR& v);
+// PutEntry for the pairs PutSlot does not write itself (the value by copy,
+// so that the fast pairs keep theirs in registers).
+int32_t PutEntryGeneral(ValueView value, SQLVAR& v);
 
 // PutEntry, with the common pairs in line.
 [[gnu::always_inline]] inline int32_t PutSlot(const ValueView& value, SQLVAR& v) {

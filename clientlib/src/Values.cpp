@@ -903,7 +903,7 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
 }  // namespace
 
 // Every other pair; kept apart so the fast pairs run without its stack frame.
-[[gnu::noinline]] int32_t PutEntryGeneral(const ValueView& value, SQLVAR& v) {
+[[gnu::noinline]] int32_t PutEntryGeneral(ValueView value, SQLVAR& v) {
     int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
     char* p = static_cast<char*>(v.sqldata);
     if (value.type == SQLITE_NULL)

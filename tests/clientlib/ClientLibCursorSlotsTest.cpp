@@ -237,7 +237,7 @@ void ExpectRecord(const asa::Tsqldatetime& r, int y, int mo, int d, int h, int m
     EXPECT_EQ(int(r.Hour), h);
     EXPECT_EQ(int(r.Minute), mi);
     EXPECT_EQ(int(r.Second), s);
-    EXPECT_EQ(r.Microsecond, micro);
+    EXPECT_EQ(int(r.Microsecond), micro);
     int week = 0, yday = 0;
     if (y) {
         const sys_days at{year_month_day{year(y), month(unsigned(mo)), day(unsigned(d))}};
