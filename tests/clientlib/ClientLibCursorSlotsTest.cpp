@@ -94,7 +94,8 @@ protected:
         Insert(
             "1, 'plain', 42, 1.5, '2004-02-29', '2004-02-29 13:45:07.123456', '23:59:59',"
             " x'00ff10'");
-        Insert("2, 'caf\xc3\xa9 \xe2\x82\xacuro \xc5\xbc', null, null, null, null, null, null");
+        // Client text (Windows-1252) and a character that code page lacks.
+        Insert("2, 'caf\xe9 \x80uro ' || char(380), null, null, null, null, null, null");
         Insert(
             "3, 'a long piece of text beyond every slot', -7, 1e300, '1899-12-31',"
             " '2155-12-31 00:00:00', '00:00:00.5', x''");
@@ -246,6 +247,19 @@ void ExpectRecord(const asa::Tsqldatetime& r, int y, int mo, int d, int h, int m
     }
     EXPECT_EQ(int(r.DayOfWeek), week);
     EXPECT_EQ(int(r.DayOfYear), yday);
+}
+
+// Each arm of a compound query hands out its rows from values of its own.
+TEST_F(ClientLibCursorSlotsTest, RowsOfEveryArmOfACompoundQuery) {
+    FillMixed();
+    const auto rows = conn->Rows(
+        "select id, t from v where id < 3 union all select id * 10, 'arm ' || id from v where"
+        " id >= 5 union all select n, x from v where id = 4 order by 1");
+    const std::vector<std::vector<std::string>> want = {
+        {"1", "plain"},  {"2", "caf\xe9 \x80uro ?"}, {"50", "arm 5"},
+        {"60", "arm 6"}, {"2147483647", "-0.25"},
+    };
+    EXPECT_EQ(rows, want);
 }
 
 // The record a date-time text gives; Year 0 and ok false for a refusal.
