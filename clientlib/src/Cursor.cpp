@@ -47,7 +47,6 @@ void Cursor::Close() {
     open = false;
     noResult = false;
     ring_.clear();
-    colv_.clear();
     cap_ = 0;
     ringStart_ = ringLen_ = 0;
     stRow_ = -1;
@@ -131,26 +130,14 @@ int Cursor::StepRaw() {
 
 // Keeps the row just stepped and, with slots, writes its values into them
 // while they lie in the statement's memory: one read of each for both.
-// SQLite hands out the values of a result row at fixed places (the row's
-// registers), so the places of the last row serve while column 0 of the new
-// one lies where it did; else they are asked for again.
 void Cursor::FillRow(Row& row, int n, Fill* fill) {
     row.Clear(n);
-    if (n == 0)
-        return;
-    sqlite3_value* const first = sqlite3_column_value(st, 0);
-    if (colv_.size() != size_t(n) || colv_[0] != first) {
-        colv_.resize(size_t(n));
-        colv_[0] = first;
-        for (int c = 1; c < n; ++c)
-            colv_[size_t(c)] = sqlite3_column_value(st, c);
-    }
     int c = 0;
     if (fill) {
         // Up to a refused slot; the rest of the row is kept all the same.
         SQLVAR* const vars = fill->vars;
         for (const int slots = ncols; c < slots; ++c) {
-            const ValueView v = ValueView::Of(colv_[size_t(c)]);
+            const ValueView v = ValueView::Of(sqlite3_column_value(st, c));
             row.Put(c, v);
             if ((fill->status = PutSlot(v, vars[c])) != 0) {
                 fill->failed = c++;
@@ -160,7 +147,7 @@ void Cursor::FillRow(Row& row, int n, Fill* fill) {
         fill->done = true;
     }
     for (; c < n; ++c)
-        row.Put(c, ValueView::Of(colv_[size_t(c)]));
+        row.Put(c, ValueView::Of(sqlite3_column_value(st, c)));
 }
 
 bool Cursor::Step(bool& error, Fill* fill) {

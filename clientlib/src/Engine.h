@@ -204,7 +204,6 @@ private:
     Row* FindRow(int64_t r, bool& error, Fill* fill);
     bool Step(bool& error, Fill* fill = nullptr);
     void FillRow(Row& row, int n, Fill* fill);
-    std::vector<sqlite3_value*> colv_;  // the values of st's result row
     int StepRaw();
     bool BeginKeys();
     Row* LoadByKey(int64_t r, bool& error);
