@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 
 namespace vcl {
 
@@ -18,6 +21,13 @@ struct VarArrayData {
     int Locks = 0;
 
     int Count() const { return Elem == varByte ? int(Bytes.size()) : int(Items.size()); }
+};
+
+// A text too long to be held in place: its length, then its bytes.
+struct VarText {
+    size_t Len;
+    const char* Data() const { return reinterpret_cast<const char*>(this + 1); }
+    char* Data() { return reinterpret_cast<char*>(this + 1); }
 };
 
 }  // namespace detail
@@ -109,44 +119,47 @@ std::string SingleToStr(double V) {
 
 // ---------------------------------------------------------------- life cycle
 
-Variant::Variant(const Variant& Other)
-    : FType(Other.FType), FInt(Other.FInt), FDbl(Other.FDbl), FStr(Other.FStr) {
-    if (Other.FArr) {
-        FArr = std::make_shared<detail::VarArrayData>(*Other.FArr);
-        FArr->Locks = 0;
+void Variant::SetLongText(TVarType Type, std::string_view V) {
+    auto* T = new (::operator new(sizeof(detail::VarText) + V.size())) detail::VarText{V.size()};
+    std::memcpy(T->Data(), V.data(), V.size());
+    F.Heap = {TVarType(Type | kOwnsHeap), T};
+}
+
+std::string_view Variant::LongText() const {
+    const auto* T = static_cast<const detail::VarText*>(F.Heap.Ptr);
+    return std::string_view(T->Data(), T->Len);
+}
+
+void Variant::CopyHeap(const Variant& Other) {
+    if (Other.IsArray()) {
+        auto* D = new detail::VarArrayData(Other.Arr());
+        D->Locks = 0;
+        F.Heap = {Other.F.Tag.Type, D};
+    } else {
+        SetLongText(Other.VarType(), Other.LongText());
     }
 }
 
-Variant& Variant::operator=(const Variant& Other) {
+Variant& Variant::AssignHeap(const Variant& Other) {
     if (this != &Other) {
-        Variant Tmp(Other);
+        Variant Tmp(Other);  // a failed copy leaves this value as it was
         *this = std::move(Tmp);
     }
     return *this;
 }
 
-Variant& Variant::operator=(Variant&& Other) noexcept {
-    if (this != &Other) {
-        FType = Other.FType;
-        FInt = Other.FInt;
-        FDbl = Other.FDbl;
-        FStr = std::move(Other.FStr);
-        FArr = std::move(Other.FArr);
-        Other.FType = varEmpty;
-        Other.FInt = 0;
-        Other.FDbl = 0;
-        Other.FStr.clear();
-    }
-    return *this;
+void Variant::Release() noexcept {
+    if (IsArray())
+        delete static_cast<detail::VarArrayData*>(F.Heap.Ptr);
+    else
+        ::operator delete(F.Heap.Ptr);
 }
 
 Variant::Variant(unsigned long V) {
     if (V <= UINT32_MAX) {
-        FType = varLongWord;
-        FInt = int64_t(V);
+        F.Num = {varLongWord, int64_t(V)};
     } else if (V <= uint64_t(INT64_MAX)) {
-        FType = varInt64;
-        FInt = int64_t(V);
+        F.Num = {varInt64, int64_t(V)};
     } else {
         throw EVariantOverflowError(
             "Overflow while converting an unsigned 64-bit value into type (Int64)");
@@ -157,15 +170,9 @@ Variant::Variant(unsigned long long V) : Variant(static_cast<unsigned long>(V)) 
     static_assert(sizeof(unsigned long) == sizeof(unsigned long long), "LP64 expected");
 }
 
-Variant Variant::Null() {
-    Variant V;
-    V.FType = varNull;
-    return V;
-}
-
 Variant Variant::OleStr(std::string S) {
-    Variant V(std::move(S));
-    V.FType = varOleStr;
+    Variant V;
+    V.SetText(varOleStr, S);
     return V;
 }
 
@@ -185,202 +192,201 @@ Variant Variant::FromType(TVarType Type) {
         case varInt64:
         case varBoolean:
         case varCurrency:
+            V.F.Num = {Type, 0};
+            return V;
         case varSingle:
         case varDouble:
         case varDate:
+            V.F.Real = {Type, 0.0};
+            return V;
         case varString:
         case varOleStr:
-            V.FType = Type;
+            V.SetText(Type, std::string_view());
             return V;
         default:
             throw EVariantInvalidArgError("Invalid variant type (" + std::to_string(Type) + ")");
     }
 }
 
-void Variant::Clear() {
-    FType = varEmpty;
-    FInt = 0;
-    FDbl = 0;
-    FStr.clear();
-    FArr.reset();
-}
-
 detail::VarArrayData& Variant::Arr() const {
-    if (!IsArray() || !FArr)
+    if (!IsArray())
         NotArray();
-    return *FArr;
+    return *static_cast<detail::VarArrayData*>(F.Heap.Ptr);
 }
 
 // ---------------------------------------------------------------- conversions
 
-namespace {
+int64_t Variant::ToInt64() const {
+    return ToInt64As(varInt64);
+}
 
-int64_t ToInt64(const Variant& V, TVarType To, int64_t IntV, double DblV, const std::string& StrV) {
-    TVarType T = V.VarType();
+int64_t Variant::ToInt64As(TVarType To) const {
+    const TVarType T = VarType();
     if (T == varEmpty)
         return 0;
     if (IsIntType(T))
-        return IntV;
+        return F.Num.Int;
     if (T == varBoolean)
-        return IntV ? -1 : 0;
+        return F.Num.Int ? -1 : 0;
     if (T == varCurrency)
-        return CurrencyToInt64(IntV);
+        return CurrencyToInt64(F.Num.Int);
     if (IsFloatType(T)) {
         int64_t R;
-        if (!DoubleToInt64(DblV, R))
+        if (!DoubleToInt64(F.Real.Dbl, R))
             OverflowError(T, To);
         return R;
     }
     if (IsStrType(T)) {
+        const std::string S(Text());
         int64_t R;
-        if (TryStrToInt64(StrV, R))
+        if (TryStrToInt64(S, R))
             return R;
         double D;
-        if (TryStrToFloat(StrV, D)) {
+        if (TryStrToFloat(S, D)) {
             if (!DoubleToInt64(D, R))
                 OverflowError(T, To);
             return R;
         }
         bool B;
-        if (TextToBool(StrV, B))
+        if (TextToBool(S, B))
             return B ? -1 : 0;
         CastError(T, To);
     }
     CastError(T, To);
 }
 
-}  // namespace
-
-int64_t Variant::AsInt64() const {
-    return ToInt64(*this, varInt64, FInt, FDbl, FStr);
-}
-
 int32_t Variant::ToInteger() const {
-    int64_t R = ToInt64(*this, varInteger, FInt, FDbl, FStr);
+    int64_t R = ToInt64As(varInteger);
     if (R < INT32_MIN || R > INT32_MAX)
-        OverflowError(FType, varInteger);
+        OverflowError(VarType(), varInteger);
     return int32_t(R);
 }
 
 double Variant::ToDouble() const {
-    switch (FType) {
+    const TVarType T = VarType();
+    switch (T) {
         case varEmpty:
             return 0;
         case varBoolean:
-            return FInt ? -1.0 : 0.0;
+            return F.Num.Int ? -1.0 : 0.0;
         case varCurrency:
-            return double(FInt) / 10000.0;
+            return double(F.Num.Int) / 10000.0;
         default:
             break;
     }
-    if (IsIntType(FType))
-        return double(FInt);
-    if (IsFloatType(FType))
-        return FDbl;
-    if (IsStrType(FType)) {
+    if (IsIntType(T))
+        return double(F.Num.Int);
+    if (IsFloatType(T))
+        return F.Real.Dbl;
+    if (IsStrType(T)) {
+        const std::string S(Text());
         double D;
-        if (TryStrToFloat(FStr, D))
+        if (TryStrToFloat(S, D))
             return D;
         bool B;
-        if (TextToBool(FStr, B))
+        if (TextToBool(S, B))
             return B ? -1.0 : 0.0;
     }
-    CastError(FType, varDouble);
+    CastError(T, varDouble);
 }
 
 Currency Variant::AsCurrency() const {
-    if (FType == varCurrency)
-        return Currency::FromScaled(FInt);
-    if (FType == varEmpty)
+    const TVarType T = VarType();
+    if (T == varCurrency)
+        return Currency::FromScaled(F.Num.Int);
+    if (T == varEmpty)
         return Currency();
-    if (IsIntType(FType) || FType == varBoolean) {
-        int64_t I = FType == varBoolean ? (FInt ? -1 : 0) : FInt;
+    if (IsIntType(T) || T == varBoolean) {
+        int64_t I = T == varBoolean ? (F.Num.Int ? -1 : 0) : F.Num.Int;
         if (I > INT64_MAX / 10000 || I < INT64_MIN / 10000)
-            OverflowError(FType, varCurrency);
+            OverflowError(T, varCurrency);
         return Currency::FromScaled(I * 10000);
     }
     double D;
-    if (IsFloatType(FType)) {
-        D = FDbl;
-    } else if (IsStrType(FType)) {
-        if (!TryStrToFloat(FStr, D))
-            CastError(FType, varCurrency);
+    if (IsFloatType(T)) {
+        D = F.Real.Dbl;
+    } else if (IsStrType(T)) {
+        if (!TryStrToFloat(std::string(Text()), D))
+            CastError(T, varCurrency);
     } else {
-        CastError(FType, varCurrency);
+        CastError(T, varCurrency);
     }
     double Scaled = std::nearbyint(D * 10000.0);
     if (!(Scaled >= -9223372036854775808.0 && Scaled < 9223372036854775808.0))
-        OverflowError(FType, varCurrency);
+        OverflowError(T, varCurrency);
     return Currency::FromScaled(int64_t(Scaled));
 }
 
 TDateTime Variant::AsDate() const {
-    if (FType == varDate)
-        return TDateTime(FDbl);
-    if (IsStrType(FType)) {
+    const TVarType T = VarType();
+    if (T == varDate)
+        return TDateTime(F.Real.Dbl);
+    if (IsStrType(T)) {
+        const std::string S(Text());
         TDateTime D;
-        if (TryStrToDateTime(FStr, D))
+        if (TryStrToDateTime(S, D))
             return D;
-        double F;
-        if (TryStrToFloat(FStr, F))
-            return TDateTime(F);
-        CastError(FType, varDate);
+        double Fl;
+        if (TryStrToFloat(S, Fl))
+            return TDateTime(Fl);
+        CastError(T, varDate);
     }
-    if (FType == varEmpty || FType == varBoolean || IsIntType(FType) || IsFloatType(FType) ||
-        FType == varCurrency)
+    if (T == varEmpty || T == varBoolean || IsIntType(T) || IsFloatType(T) || T == varCurrency)
         return TDateTime(AsDouble());
-    CastError(FType, varDate);
+    CastError(T, varDate);
 }
 
-std::string Variant::AsString() const {
-    switch (FType) {
+std::string Variant::ToString() const {
+    const TVarType T = VarType();
+    switch (T) {
         case varEmpty:
             return std::string();
         case varBoolean:
-            return FInt ? "True" : "False";
+            return F.Num.Int ? "True" : "False";
         case varSingle:
-            return SingleToStr(FDbl);
+            return SingleToStr(F.Real.Dbl);
         case varDouble:
-            return FloatToStr(FDbl);
+            return FloatToStr(F.Real.Dbl);
         case varCurrency:
-            return CurrToStr(Currency::FromScaled(FInt));
+            return CurrToStr(Currency::FromScaled(F.Num.Int));
         case varDate:
-            return DateTimeToStr(TDateTime(FDbl));
+            return DateTimeToStr(TDateTime(F.Real.Dbl));
         case varString:
         case varOleStr:
-            return FStr;
+            return std::string(Text());
         default:
             break;
     }
-    if (IsIntType(FType))
-        return std::to_string(FInt);
-    CastError(FType, varString);
+    if (IsIntType(T))
+        return std::to_string(F.Num.Int);
+    CastError(T, varString);
 }
 
 bool Variant::AsBoolean() const {
-    switch (FType) {
+    const TVarType T = VarType();
+    switch (T) {
         case varEmpty:
             return false;
         case varBoolean:
-            return FInt != 0;
         case varCurrency:
-            return FInt != 0;
+            return F.Num.Int != 0;
         default:
             break;
     }
-    if (IsIntType(FType))
-        return FInt != 0;
-    if (IsFloatType(FType))
-        return FDbl != 0;
-    if (IsStrType(FType)) {
+    if (IsIntType(T))
+        return F.Num.Int != 0;
+    if (IsFloatType(T))
+        return F.Real.Dbl != 0;
+    if (IsStrType(T)) {
+        const std::string S(Text());
         bool B;
-        if (TextToBool(FStr, B))
+        if (TextToBool(S, B))
             return B;
         double D;
-        if (TryStrToFloat(FStr, D))
+        if (TryStrToFloat(S, D))
             return D != 0;
     }
-    CastError(FType, varBoolean);
+    CastError(T, varBoolean);
 }
 
 // ---------------------------------------------------------------- equality
@@ -403,12 +409,12 @@ bool operator==(const Variant& A, const Variant& B) {
     if (TA == varNull || TB == varNull)
         return TA == TB;
     if (IsStrType(TA) && IsStrType(TB))
-        return A.FStr == B.FStr;
+        return A.Text() == B.Text();
     auto Ordinal = [](TVarType T) { return IsIntType(T) || T == varBoolean; };
     if (Ordinal(TA) && Ordinal(TB))
         return A.AsInt64() == B.AsInt64();
     if (TA == varCurrency && TB == varCurrency)
-        return A.FInt == B.FInt;
+        return A.F.Num.Int == B.F.Num.Int;
     double DA, DB;
     try {
         DA = A.AsDouble();
@@ -437,7 +443,7 @@ void Variant::PutElement(int Index, const Variant& Value) {
     if (I < 0 || I >= D.Count())
         BadIndex();
     if (D.Elem == varByte) {
-        D.Bytes[size_t(I)] = static_cast<uint8_t>(VarAsType(Value, varByte).FInt);
+        D.Bytes[size_t(I)] = static_cast<uint8_t>(VarAsType(Value, varByte).F.Num.Int);
     } else if (D.Elem == varVariant) {
         D.Items[size_t(I)] = Value;
     } else {
@@ -455,17 +461,17 @@ Variant VarArrayCreate(int LowBound, int HighBound, TVarType ElemType) {
     int64_t Count = int64_t(HighBound) - int64_t(LowBound) + 1;
     if (Count < 0 || Count > 0x10000000)
         throw EVariantInvalidArgError("Invalid argument");
-    Variant V;
-    V.FType = TVarType(varArray | ElemType);
-    V.FArr = std::make_shared<detail::VarArrayData>();
-    V.FArr->Elem = ElemType;
-    V.FArr->Low = LowBound;
+    auto D = std::make_unique<detail::VarArrayData>();
+    D->Elem = ElemType;
+    D->Low = LowBound;
     if (ElemType == varByte)
-        V.FArr->Bytes.assign(size_t(Count), 0);
+        D->Bytes.assign(size_t(Count), 0);
     else if (ElemType == varVariant)
-        V.FArr->Items.assign(size_t(Count), Variant());
+        D->Items.assign(size_t(Count), Variant());
     else
-        V.FArr->Items.assign(size_t(Count), Variant::FromType(ElemType));
+        D->Items.assign(size_t(Count), Variant::FromType(ElemType));
+    Variant V;
+    V.F.Heap = {TVarType(varArray | ElemType | Variant::kOwnsHeap), D.release()};
     return V;
 }
 
@@ -481,7 +487,7 @@ Variant VarArrayOf(std::initializer_list<Variant> Values) {
 }
 
 int VarArrayDimCount(const Variant& V) {
-    return V.IsArray() && V.FArr ? 1 : 0;
+    return V.IsArray() ? 1 : 0;
 }
 
 int VarArrayLowBound(const Variant& V, int Dim) {
@@ -579,7 +585,7 @@ Variant VarAsType(const Variant& V, TVarType Type) {
     if (V.IsArray())
         CastError(From, Type);
     auto Ranged = [&](int64_t Lo, int64_t Hi) {
-        int64_t I = ToInt64(V, Type, V.FInt, V.FDbl, V.FStr);
+        int64_t I = V.ToInt64As(Type);
         if (I < Lo || I > Hi)
             OverflowError(From, Type);
         return I;

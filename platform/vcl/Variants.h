@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,66 +73,95 @@ struct VarArrayData;
 
 // Value type with copy semantics (arrays are copied too, as the platform does).
 // Text is a byte string in Windows-1252; varOleStr holds the same bytes.
+//
+// Sixteen bytes: the type code, then the value. Scalars and texts of up to
+// kShortText bytes live in place; longer texts and arrays on the heap, which
+// the type word marks with kOwnsHeap. Scalars set up and tear down nothing,
+// and a move copies sixteen bytes: row readers make and drop several
+// Variants per row.
 class Variant {
 public:
-    Variant() = default;  // Empty
-    Variant(const Variant& Other);
-    // Inline: row readers make and drop several Variants per row.
-    Variant(Variant&& Other) noexcept
-        : FType(Other.FType),
-          FInt(Other.FInt),
-          FDbl(Other.FDbl),
-          FStr(std::move(Other.FStr)),
-          FArr(std::move(Other.FArr)) {
-        Other.FType = varEmpty;
-        Other.FInt = 0;
-        Other.FDbl = 0;
-        Other.FStr.clear();
+    Variant() noexcept { F.Num = {varEmpty, 0}; }  // Empty
+    Variant(const Variant& Other) {
+        if (Other.OwnsHeap())
+            CopyHeap(Other);
+        else
+            F = Other.F;
     }
-    Variant& operator=(const Variant& Other);
-    Variant& operator=(Variant&& Other) noexcept;
-    ~Variant() = default;
+    Variant(Variant&& Other) noexcept : F(Other.F) { Other.F.Tag = {varEmpty}; }
+    Variant& operator=(const Variant& Other) {
+        if (OwnsHeap() || Other.OwnsHeap())
+            return AssignHeap(Other);
+        F = Other.F;
+        return *this;
+    }
+    Variant& operator=(Variant&& Other) noexcept {
+        if (this != &Other) {
+            if (OwnsHeap())
+                Release();
+            F = Other.F;
+            Other.F.Tag = {varEmpty};
+        }
+        return *this;
+    }
+    ~Variant() {
+        if (OwnsHeap())
+            Release();
+    }
 
-    Variant(bool V) : FType(varBoolean) { FInt = V ? 1 : 0; }
-    Variant(signed char V) : FType(varShortInt) { FInt = V; }
-    Variant(unsigned char V) : FType(varByte) { FInt = V; }
-    Variant(short V) : FType(varSmallint) { FInt = V; }
-    Variant(unsigned short V) : FType(varWord) { FInt = V; }
-    Variant(int V) : FType(varInteger) { FInt = V; }
-    Variant(unsigned V) : FType(varLongWord) { FInt = V; }
-    Variant(long V) : FType(varInt64) { FInt = V; }
-    Variant(long long V) : FType(varInt64) { FInt = V; }
+    Variant(bool V) noexcept { F.Num = {varBoolean, V ? 1 : 0}; }
+    Variant(signed char V) noexcept { F.Num = {varShortInt, V}; }
+    Variant(unsigned char V) noexcept { F.Num = {varByte, V}; }
+    Variant(short V) noexcept { F.Num = {varSmallint, V}; }
+    Variant(unsigned short V) noexcept { F.Num = {varWord, V}; }
+    Variant(int V) noexcept { F.Num = {varInteger, V}; }
+    Variant(unsigned V) noexcept { F.Num = {varLongWord, V}; }
+    Variant(long V) noexcept { F.Num = {varInt64, V}; }
+    Variant(long long V) noexcept { F.Num = {varInt64, V}; }
     Variant(unsigned long V);  // varLongWord when it fits, else varInt64 (overflow raises)
     Variant(unsigned long long V);
-    Variant(float V) : FType(varSingle) { FDbl = V; }
-    Variant(double V) : FType(varDouble) { FDbl = V; }
-    Variant(Currency V) : FType(varCurrency) { FInt = V.Value; }
-    Variant(TDateTime V) : FType(varDate) { FDbl = V.Val; }
-    Variant(char V) : FType(varString), FStr(1, V) {}
-    Variant(const char* V) : FType(varString), FStr(V ? V : "") {}
-    Variant(std::string V) : FType(varString), FStr(std::move(V)) {}
-    Variant(std::string_view V) : FType(varString), FStr(V) {}
+    Variant(float V) noexcept { F.Real = {varSingle, V}; }
+    Variant(double V) noexcept { F.Real = {varDouble, V}; }
+    Variant(Currency V) noexcept { F.Num = {varCurrency, V.Value}; }
+    Variant(TDateTime V) noexcept { F.Real = {varDate, V.Val}; }
+    Variant(char V) noexcept { SetText(varString, std::string_view(&V, 1)); }
+    Variant(const char* V) { SetText(varString, V ? std::string_view(V) : std::string_view()); }
+    Variant(const std::string& V) { SetText(varString, V); }
+    Variant(std::string_view V) { SetText(varString, V); }
     template <class T>
     Variant(T*) = delete;  // no pointer silently turning into a Boolean
 
-    static Variant Null();
+    static Variant Null() {
+        Variant V;
+        V.F.Tag = {varNull};
+        return V;
+    }
     static Variant Empty() { return Variant(); }
     static Variant OleStr(std::string V);
     static Variant FromType(TVarType Type);  // zero value of a simple type
 
-    TVarType VarType() const { return FType; }
-    bool IsEmpty() const { return FType == varEmpty; }
-    bool IsNull() const { return FType == varNull; }
-    bool IsArray() const { return (FType & varArray) != 0; }
-    void Clear();  // back to Empty
+    TVarType VarType() const { return TVarType(F.Tag.Type & ~kOwnsHeap); }
+    bool IsEmpty() const { return F.Tag.Type == varEmpty; }
+    bool IsNull() const { return F.Tag.Type == varNull; }
+    bool IsArray() const { return (F.Tag.Type & varArray) != 0; }
+    void Clear() {  // back to Empty
+        if (OwnsHeap())
+            Release();
+        F.Num = {varEmpty, 0};
+    }
 
     // Conversions; each raises EVariantError when impossible.
-    int32_t AsInteger() const { return FType == varInteger ? int32_t(FInt) : ToInteger(); }
-    int64_t AsInt64() const;
-    double AsDouble() const { return FType == varDouble ? FDbl : ToDouble(); }
+    int32_t AsInteger() const {
+        return F.Tag.Type == varInteger ? int32_t(F.Num.Int) : ToInteger();
+    }
+    int64_t AsInt64() const {
+        const TVarType T = F.Tag.Type;
+        return T == varInt64 || T == varInteger ? F.Num.Int : ToInt64();
+    }
+    double AsDouble() const { return F.Tag.Type == varDouble ? F.Real.Dbl : ToDouble(); }
     Currency AsCurrency() const;
     TDateTime AsDate() const;
-    std::string AsString() const;
+    std::string AsString() const { return IsText() ? std::string(Text()) : ToString(); }
     bool AsBoolean() const;
 
     explicit operator int32_t() const { return AsInteger(); }
@@ -151,6 +180,9 @@ public:
     Variant GetElement(int Index) const;
     void PutElement(int Index, const Variant& Value);
 
+    // Longest text held in place, without a heap block.
+    static constexpr size_t kShortText = 13;
+
 private:
     friend struct detail::VarArrayData;
     friend Variant VarArrayCreate(int LowBound, int HighBound, TVarType ElemType);
@@ -161,16 +193,74 @@ private:
     friend void VarArrayUnlock(Variant& V);
     friend void VarArrayRedim(Variant& V, int HighBound);
     friend Variant VarAsType(const Variant& V, TVarType Type);
+
+    // Set in the stored type word of long texts and arrays; VarType hides it.
+    static constexpr TVarType kOwnsHeap = 0x8000;
+
+    // Every layout starts with the type word, so it can be read whichever
+    // one was stored last.
+    struct TTag {
+        TVarType Type;
+    };
+    struct TNum {  // ordinals, Boolean, Currency (scaled)
+        TVarType Type;
+        int64_t Int;
+    };
+    struct TReal {  // Single, Double, Date
+        TVarType Type;
+        double Dbl;
+    };
+    struct TShortText {
+        TVarType Type;
+        uint8_t Len;
+        char Chars[kShortText];
+    };
+    struct THeap {  // long text (detail::VarText) or array (detail::VarArrayData)
+        TVarType Type;
+        void* Ptr;
+    };
+    union TData {
+        TTag Tag;
+        TNum Num;
+        TReal Real;
+        TShortText Short;
+        THeap Heap;
+    };
+
+    bool OwnsHeap() const { return (F.Tag.Type & kOwnsHeap) != 0; }
+    bool IsText() const {
+        const TVarType T = VarType();
+        return T == varString || T == varOleStr;
+    }
+    // The bytes of a text Variant.
+    std::string_view Text() const {
+        if (OwnsHeap())
+            return LongText();
+        return std::string_view(F.Short.Chars, F.Short.Len);
+    }
+    void SetText(TVarType Type, std::string_view V) {
+        if (V.size() > kShortText)
+            return SetLongText(Type, V);
+        F.Short.Type = Type;
+        F.Short.Len = uint8_t(V.size());
+        if (!V.empty())
+            std::memcpy(F.Short.Chars, V.data(), V.size());
+    }
+    void SetLongText(TVarType Type, std::string_view V);
+    std::string_view LongText() const;
+    void CopyHeap(const Variant& Other);
+    Variant& AssignHeap(const Variant& Other);
+    void Release() noexcept;  // frees the heap block; leaves the value undefined
     detail::VarArrayData& Arr() const;
     int32_t ToInteger() const;  // AsInteger for all but varInteger
+    int64_t ToInt64() const;    // AsInt64 for all but varInt64 and varInteger
+    int64_t ToInt64As(TVarType To) const;  // To names the target in errors
     double ToDouble() const;    // AsDouble for all but varDouble
+    std::string ToString() const;  // AsString for all but texts
 
-    TVarType FType = varEmpty;
-    int64_t FInt = 0;
-    double FDbl = 0;
-    std::string FStr;
-    std::shared_ptr<detail::VarArrayData> FArr;  // never shared: copies clone it
+    TData F;
 };
+static_assert(sizeof(Variant) == 16, "Variant is two words");
 
 inline Variant Null() {
     return Variant::Null();
