@@ -148,11 +148,11 @@ Variant& Variant::AssignHeap(const Variant& Other) {
     return *this;
 }
 
-void Variant::Release() noexcept {
-    if (IsArray())
-        delete static_cast<detail::VarArrayData*>(F.Heap.Ptr);
+void Variant::Release(const TData& Data) noexcept {
+    if (Data.Tag.Type & varArray)
+        delete static_cast<detail::VarArrayData*>(Data.Heap.Ptr);
     else
-        ::operator delete(F.Heap.Ptr);
+        ::operator delete(Data.Heap.Ptr);
 }
 
 Variant::Variant(unsigned long V) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,16 +97,17 @@ public:
     }
     Variant& operator=(Variant&& Other) noexcept {
         if (this != &Other) {
-            if (OwnsHeap())
-                Release();
+            const TData Old = F;  // freed last: Other may live inside it
             F = Other.F;
             Other.F.Tag = {varEmpty};
+            if (Old.Tag.Type & kOwnsHeap)
+                Release(Old);
         }
         return *this;
     }
     ~Variant() {
         if (OwnsHeap())
-            Release();
+            Release(F);
     }
 
     Variant(bool V) noexcept { F.Num = {varBoolean, V ? 1 : 0}; }
@@ -145,9 +146,10 @@ public:
     bool IsNull() const { return F.Tag.Type == varNull; }
     bool IsArray() const { return (F.Tag.Type & varArray) != 0; }
     void Clear() {  // back to Empty
-        if (OwnsHeap())
-            Release();
+        const TData Old = F;
         F.Num = {varEmpty, 0};
+        if (Old.Tag.Type & kOwnsHeap)
+            Release(Old);
     }
 
     // Conversions; each raises EVariantError when impossible.
@@ -250,13 +252,13 @@ private:
     std::string_view LongText() const;
     void CopyHeap(const Variant& Other);
     Variant& AssignHeap(const Variant& Other);
-    void Release() noexcept;  // frees the heap block; leaves the value undefined
+    static void Release(const TData& Data) noexcept;  // frees a long text or an array
     detail::VarArrayData& Arr() const;
-    int32_t ToInteger() const;  // AsInteger for all but varInteger
-    int64_t ToInt64() const;    // AsInt64 for all but varInt64 and varInteger
+    int32_t ToInteger() const;             // AsInteger for all but varInteger
+    int64_t ToInt64() const;               // AsInt64 for all but varInt64 and varInteger
     int64_t ToInt64As(TVarType To) const;  // To names the target in errors
-    double ToDouble() const;    // AsDouble for all but varDouble
-    std::string ToString() const;  // AsString for all but texts
+    double ToDouble() const;               // AsDouble for all but varDouble
+    std::string ToString() const;          // AsString for all but texts
 
     TData F;
 };

@@ -56,7 +56,9 @@ const std::vector<Kind>& Kinds() {
              return V;
          }},
         {"variant array",
-         [] { return VarArrayOf({1, kLong, "short", VarArrayOf({Variant::Null(), 2.5})}); }},
+         [] {
+             return VarArrayOf({1, kLong, "short", VarArrayOf({Variant::Null(), 2.5})});
+         }},
     };
     return List;
 }
@@ -258,12 +260,12 @@ TEST(VariantsLifeCycleTest, FailuresLeaveTheValueIntact) {
         Variant V = K.Make();
         const std::string Want = Describe(V);
         const std::vector<std::function<void()>> Attempts = {
-            [&] { (void)V.AsInteger(); },   [&] { (void)V.AsInt64(); },
-            [&] { (void)V.AsDouble(); },    [&] { (void)V.AsDate(); },
-            [&] { (void)V.AsCurrency(); },  [&] { (void)V.AsBoolean(); },
-            [&] { (void)V.AsString(); },    [&] { (void)VarAsType(V, varSmallint); },
-            [&] { V.PutElement(99, 1); },   [&] { (void)V.GetElement(99); },
-            [&] { VarArrayRedim(V, -5); },  [&] { (void)VarArrayLock(V); },
+            [&] { (void)V.AsInteger(); },  [&] { (void)V.AsInt64(); },
+            [&] { (void)V.AsDouble(); },   [&] { (void)V.AsDate(); },
+            [&] { (void)V.AsCurrency(); }, [&] { (void)V.AsBoolean(); },
+            [&] { (void)V.AsString(); },   [&] { (void)VarAsType(V, varSmallint); },
+            [&] { V.PutElement(99, 1); },  [&] { (void)V.GetElement(99); },
+            [&] { VarArrayRedim(V, -5); }, [&] { (void)VarArrayLock(V); },
         };
         for (const auto& Attempt : Attempts) {
             try {
@@ -296,7 +298,8 @@ TEST(VariantsLifeCycleTest, FailedElementWritesKeepTheOldElement) {
         Variant Huge(~0UL);
         ADD_FAILURE() << "no overflow for " << Describe(Huge);
     } catch (const EVariantOverflowError& E) {
-        EXPECT_EQ(E.Message(), "Overflow while converting an unsigned 64-bit value into type (Int64)");
+        EXPECT_EQ(E.Message(),
+                  "Overflow while converting an unsigned 64-bit value into type (Int64)");
     }
     try {
         Variant Target(kLong);
