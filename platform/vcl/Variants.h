@@ -245,8 +245,28 @@ private:
             return SetLongText(Type, V);
         F.Short.Type = Type;
         F.Short.Len = uint8_t(V.size());
-        if (!V.empty())
-            std::memcpy(F.Short.Chars, V.data(), V.size());
+        CopyShort(F.Short.Chars, V.data(), V.size());
+    }
+    // N <= kShortText bytes with fixed-size, overlapping moves instead of a
+    // call to memcpy: texts of a row are mostly a few bytes.
+    static void CopyShort(char* To, const char* From, size_t N) {
+        if (N >= 8) {
+            uint64_t Head, Tail;
+            std::memcpy(&Head, From, 8);
+            std::memcpy(&Tail, From + N - 8, 8);
+            std::memcpy(To, &Head, 8);
+            std::memcpy(To + N - 8, &Tail, 8);
+        } else if (N >= 4) {
+            uint32_t Head, Tail;
+            std::memcpy(&Head, From, 4);
+            std::memcpy(&Tail, From + N - 4, 4);
+            std::memcpy(To, &Head, 4);
+            std::memcpy(To + N - 4, &Tail, 4);
+        } else if (N > 0) {
+            To[0] = From[0];
+            To[N / 2] = From[N / 2];
+            To[N - 1] = From[N - 1];
+        }
     }
     void SetLongText(TVarType Type, std::string_view V);
     std::string_view LongText() const;

@@ -152,9 +152,11 @@ TEST(VariantsLifeCycleTest, VectorsOfMixedKindsSurviveGrowth) {
 // ---------------------------------------------------------------- texts
 
 TEST(VariantsLifeCycleTest, TextsOfEveryLengthAroundTheInPlaceLimit) {
-    const size_t Limit = Variant::kShortText;
-    for (size_t Len : {size_t(0), size_t(1), Limit - 1, Limit, Limit + 1, Limit + 2, size_t(15),
-                       size_t(16), size_t(300)}) {
+    std::vector<size_t> Lengths;
+    for (size_t Len = 0; Len <= Variant::kShortText + 4; ++Len)
+        Lengths.push_back(Len);
+    Lengths.push_back(300);
+    for (size_t Len : Lengths) {
         for (TVarType Type : {varString, varOleStr}) {
             SCOPED_TRACE("length " + std::to_string(Len) + " type " + VarTypeAsText(Type));
             std::string Text;
