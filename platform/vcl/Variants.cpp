@@ -66,10 +66,6 @@ bool IsStrType(TVarType T) {
                                 VarTypeAsText(From) + ") into type (" + VarTypeAsText(To) + ")");
 }
 
-[[noreturn]] void NotArray() {
-    throw EVariantInvalidArgError("Variant is not an array");
-}
-
 [[noreturn]] void BadIndex() {
     throw EVariantBadIndexError("Variant or safe array index out of bounds");
 }
@@ -208,10 +204,14 @@ Variant Variant::FromType(TVarType Type) {
     }
 }
 
-detail::VarArrayData& Variant::Arr() const {
-    if (!IsArray())
-        NotArray();
-    return *static_cast<detail::VarArrayData*>(F.Heap.Ptr);
+void Variant::NotArray() {
+    throw EVariantInvalidArgError("Variant is not an array");
+}
+
+Variant Variant::AdoptArray(detail::VarArrayData* D) noexcept {
+    Variant V;
+    V.F.Heap = {TVarType(varArray | D->Elem | kOwnsHeap), D};
+    return V;
 }
 
 // ---------------------------------------------------------------- conversions
@@ -470,20 +470,29 @@ Variant VarArrayCreate(int LowBound, int HighBound, TVarType ElemType) {
         D->Items.assign(size_t(Count), Variant());
     else
         D->Items.assign(size_t(Count), Variant::FromType(ElemType));
-    Variant V;
-    V.F.Heap = {TVarType(varArray | ElemType | Variant::kOwnsHeap), D.release()};
-    return V;
+    return Variant::AdoptArray(D.release());
 }
 
+namespace {
+
+// The elements of an array of Variants with bounds 0..Last-First-1.
+template <class It>
+std::unique_ptr<detail::VarArrayData> VariantItems(It First, It Last) {
+    if (Last - First > 0x10000000)
+        throw EVariantInvalidArgError("Invalid argument");
+    auto D = std::make_unique<detail::VarArrayData>();
+    D->Items.assign(First, Last);
+    return D;
+}
+
+}  // namespace
+
 Variant VarArrayOf(const std::vector<Variant>& Values) {
-    Variant V = VarArrayCreate(0, int(Values.size()) - 1, varVariant);
-    for (size_t I = 0; I < Values.size(); ++I)
-        V.PutElement(int(I), Values[I]);
-    return V;
+    return Variant::AdoptArray(VariantItems(Values.begin(), Values.end()).release());
 }
 
 Variant VarArrayOf(std::initializer_list<Variant> Values) {
-    return VarArrayOf(std::vector<Variant>(Values));
+    return Variant::AdoptArray(VariantItems(Values.begin(), Values.end()).release());
 }
 
 int VarArrayDimCount(const Variant& V) {

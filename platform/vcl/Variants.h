@@ -188,6 +188,8 @@ public:
 private:
     friend struct detail::VarArrayData;
     friend Variant VarArrayCreate(int LowBound, int HighBound, TVarType ElemType);
+    friend Variant VarArrayOf(std::initializer_list<Variant> Values);
+    friend Variant VarArrayOf(const std::vector<Variant>& Values);
     friend int VarArrayLowBound(const Variant& V, int Dim);
     friend int VarArrayHighBound(const Variant& V, int Dim);
     friend int VarArrayDimCount(const Variant& V);
@@ -273,7 +275,13 @@ private:
     void CopyHeap(const Variant& Other);
     Variant& AssignHeap(const Variant& Other);
     static void Release(const TData& Data) noexcept;  // frees a long text or an array
-    detail::VarArrayData& Arr() const;
+    detail::VarArrayData& Arr() const {
+        if (!IsArray())
+            NotArray();
+        return *static_cast<detail::VarArrayData*>(F.Heap.Ptr);
+    }
+    [[noreturn]] static void NotArray();
+    static Variant AdoptArray(detail::VarArrayData* D) noexcept;  // D filled in, owned from now
     int32_t ToInteger() const;             // AsInteger for all but varInteger
     int64_t ToInt64() const;               // AsInt64 for all but varInt64 and varInteger
     int64_t ToInt64As(TVarType To) const;  // To names the target in errors

@@ -232,6 +232,27 @@ TEST(VariantsLifeCycleTest, ArrayCopiesAreDeep) {
     EXPECT_EQ(Inner.GetElement(0).AsString(), kLong);
 }
 
+TEST(VariantsLifeCycleTest, VarArrayOfCopiesItsValues) {
+    std::vector<Variant> Values = {Variant(1), Variant(kLong), Variant::Null(), VarArrayOf({"in"})};
+    for (const Variant& A :
+         {VarArrayOf(Values), VarArrayOf({Values[0], Values[1], Values[2], Values[3]})}) {
+        EXPECT_EQ(VarType(A), varArray | varVariant);
+        EXPECT_EQ(VarArrayLowBound(A, 1), 0);
+        EXPECT_EQ(Describe(A), "Array Variant:[Integer:1,String:" + kLong +
+                                   ",Null:,Array Variant:[String:in,],]");
+    }
+    Variant A = VarArrayOf(Values);
+    Values[1] = Variant("changed");
+    EXPECT_EQ(A.GetElement(1).AsString(), kLong);
+    A.PutElement(3, Variant(2));
+    EXPECT_TRUE(VarIsArray(Values[3]));
+    for (const Variant& Empty : {VarArrayOf({}), VarArrayOf(std::vector<Variant>())}) {
+        EXPECT_EQ(VarType(Empty), varArray | varVariant);
+        EXPECT_EQ(VarArrayLowBound(Empty, 1), 0);
+        EXPECT_EQ(VarArrayHighBound(Empty, 1), -1);
+    }
+}
+
 TEST(VariantsLifeCycleTest, ArraysGrowAndShrinkWithTheirElements) {
     Variant V = VarArrayCreate(2, 3, varVariant);
     V.PutElement(2, Variant(kLong));
