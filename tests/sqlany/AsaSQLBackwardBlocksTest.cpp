@@ -86,8 +86,9 @@ TEST_F(AsaSQLBackwardBlocksTest, EveryRowBackToTheStart) {
                                 ASSERT_EQ(S->GetFieldValue(vcl::Variant(0)).AsInteger(), P + 1);
                                 ASSERT_EQ(S->GetFieldValue(vcl::Variant(1)).AsString(),
                                           "row" + std::to_string(P + 1));
-                                if (Numbered)
+                                if (Numbered) {
                                     EXPECT_EQ(S->RowNo(), P);
+                                }
                             }
                         });
                         EXPECT_TRUE(S->Bof());
