@@ -121,16 +121,6 @@ std::string_view TextView(sqlite3_value* v) {
     return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
 }
 
-// YYYY-MM-DD: a valid date of this form is its own stored form.
-bool StoredDateForm(std::string_view t) {
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
-        return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (t[i] < '0' || t[i] > '9')
-            return false;
-    return true;
-}
-
 // The result is text t of argument v: v itself when t is all of its text, so
 // that a bound value is not copied once more.
 void ResultText(sqlite3_context* ctx, sqlite3_value* v, bool isText, std::string_view t) {
@@ -153,17 +143,11 @@ void StoreDateTime(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
         text = TextOf(v);
         t = text;
     }
-    // A valid date already in the stored form stays as it is.
-    auto digits = [&t](size_t at, size_t n) {
-        int x = 0;
-        for (size_t i = at; i < at + n; ++i)
-            x = x * 10 + (t[i] - '0');
-        return x;
-    };
-    if (ti.described == asa::DT_DATE && StoredDateForm(t) &&
-        ValidDate(digits(0, 4), digits(5, 2), digits(8, 2)))
-        return ResultText(ctx, v, vt == SQLITE_TEXT, t);
     asa::Tsqldatetime rec;
+    // A valid date already in the stored form (YYYY-MM-DD) stays as it is.
+    if (ti.described == asa::DT_DATE && t.size() == 10 && t[4] == '-' &&
+        ParseStoredDateTime(t, rec) == 1)
+        return ResultText(ctx, v, vt == SQLITE_TEXT, t);
     if (!ParseDateTime(t, rec))
         return RefuseConversion(ctx, v, ti);
     const bool hasDate = rec.Year || rec.Month || rec.Day;

@@ -212,8 +212,10 @@ std::string LastRefused();
 // ---------------------------------------------------------------------------
 // Date-time text <-> record.
 bool ParseDateTime(std::string_view text, asa::Tsqldatetime& rec);
-// A day of the calendar: month 1 to 12, day within it (any year).
-bool ValidDate(int year, int month, int day);
+// A date-time in the form the database stores it (YYYY-MM-DD, HH:MM:SS[.f],
+// YYYY-MM-DD HH:MM:SS[.f]): 1 read into rec, 0 that form but no valid value,
+// -1 another form (ParseDateTime reads it).
+int ParseStoredDateTime(std::string_view text, asa::Tsqldatetime& rec);
 // Text for a record: a date alone when the time is midnight, a time alone
 // when the date fields are zero, else a full timestamp.
 std::string FormatDateTime(const asa::Tsqldatetime& rec, int described = 0);

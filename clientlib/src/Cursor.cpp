@@ -660,13 +660,15 @@ void Connection::GetData(const char* cursor, unsigned column, int32_t offset, SQ
         SetStatus(ca, asa::SQLE_INVALID_HOST_VAR, "get_data");
         return;
     }
-    const Value v = row->Get(int(column) - 1);
+    const ValueView v = row->At(int(column) - 1);
+    const bool isNull = v.type == SQLITE_NULL;
     SQLVAR& e = out->sqlvar[0];
     int16_t type = int16_t(e.sqltype & asa::DT_TYPES);
     // Offsets count the value's bytes as the client sees them.
-    std::string text = v.IsNull()              ? std::string()
-                       : v.type == SQLITE_TEXT ? Utf8ToClient(v.s)
-                                               : v.AsText();
+    std::string text = isNull                  ? std::string()
+                       : v.type == SQLITE_TEXT ? Utf8ToClient(v.s())
+                       : v.type == SQLITE_BLOB ? std::string(v.s())
+                                               : v.ToValue().AsText();
     size_t cap;
     if (type == asa::DT_BINARY || type == asa::DT_VARCHAR)
         cap = e.sqllen > 2 ? size_t(e.sqllen) - 2 : 0;
@@ -675,13 +677,13 @@ void Connection::GetData(const char* cursor, unsigned column, int32_t offset, SQ
     size_t start = size_t(offset) < text.size() ? size_t(offset) : text.size();
     size_t n = text.size() - start < cap ? text.size() - start : cap;
     Value chunk;
-    if (v.IsNull())
+    if (isNull)
         chunk.SetNull();
     else
         chunk.SetBlob(std::string_view(text).substr(start, n));
     if (int32_t s = PutEntry(chunk, e))
         return SetPutStatus(ca, s, chunk, e);
-    if (!v.IsNull() && e.sqlind)
+    if (!isNull && e.sqlind)
         *e.sqlind = 0;
     SetStatus(ca, start + n < text.size() ? asa::SQLE_TRUNCATED : 0);
     ca->sqlerrd[2] = int32_t(n);

@@ -42,10 +42,6 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
     }
 }
 
-// A date-time in the form the database stores it (YYYY-MM-DD, HH:MM:SS[.f],
-// YYYY-MM-DD HH:MM:SS[.f]): 1 read into r, 0 that form but no valid value,
-// -1 another form (ParseDateTime reads it).
-int ParseStoredDateTime(std::string_view text, asa::Tsqldatetime& r);
 // PutEntry for the pairs PutSlot does not write itself (the value by copy,
 // so that the fast pairs keep theirs in registers).
 int32_t PutEntryGeneral(ValueView value, SQLVAR& v);

@@ -132,18 +132,20 @@ bool ParseTime(std::string_view t, size_t& p, asa::Tsqldatetime& r) {
 
 namespace {
 
+// Days of each month in a common year.
+constexpr uint8_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 // Out of line: the stored dates of most years take SetTableDate below.
 [[gnu::noinline]] bool SetDate(asa::Tsqldatetime& r, int y, int mo, int d) {
     if (mo < 1 || mo > 12 || d < 1)
         return false;
-    // Every row of a date column comes through here: leap year and the
-    // tables without branches the varying dates would mispredict.
-    static const uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // Leap year and the tables without branches the varying dates would
+    // mispredict.
     static const uint16_t before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     static const uint8_t tt[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
     const int leap = int((y % 4 == 0) & ((y % 100 != 0) | (y % 400 == 0)));
     const int m0 = mo - 1;
-    if (d > days[m0] + (leap & int(m0 == 1)))
+    if (d > kMonthDays[m0] + (leap & int(m0 == 1)))
         return false;
     r.Year = uint16_t(y);
     r.Month = uint8_t(m0);
@@ -188,14 +190,13 @@ struct MonthTable {
     uint32_t m[kYears][12] = {};
     uint8_t week[48] = {};  // i % 7
     constexpr MonthTable() {
-        constexpr uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         for (int k = 0; k < kYears; ++k) {
             const int y = kFirstYear + k, yy = y - 1;
             const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
             const int jan1 = (yy + yy / 4 - yy / 100 + yy / 400 + 1) % 7;
             int before = 0;
             for (int mo = 0; mo < 12; ++mo) {
-                const int n = days[mo] + (leap && mo == 1 ? 1 : 0);
+                const int n = kMonthDays[mo] + (leap && mo == 1 ? 1 : 0);
                 m[k][mo] = uint32_t(n | (before << 5) | (((jan1 + before) % 7) << 14));
                 before += n;
             }
@@ -351,16 +352,16 @@ bool ParseDateTime(std::string_view text, asa::Tsqldatetime& r) {
     return ParseTime(v, p, r) && p == v.size();
 }
 
+namespace {
+
+// A day of the calendar: month 1 to 12, day within it (any year).
 bool ValidDate(int y, int mo, int d) {
     // What SetDate accepts, without working out the rest of the record.
-    static const uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (mo < 1 || mo > 12 || d < 1)
         return false;
     const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-    return d <= days[mo - 1] + int(leap && mo == 2);
+    return d <= kMonthDays[mo - 1] + int(leap && mo == 2);
 }
-
-namespace {
 
 // Writes v as `width` digits (v below 10^width) and returns the end.
 char* PutDigits(char* p, unsigned v, int width) {

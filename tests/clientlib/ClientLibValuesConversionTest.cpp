@@ -64,9 +64,17 @@ TEST_F(ClientLibValuesConversionTest, TextThatDoesNotConvertToTheColumnTypeIsRef
         const char* column;
         const char* text;
     } cases[] = {
-        {"n", "abc"},       {"n", "12abc"},      {"n", ""},           {"x", "twelve"},
-        {"x", "1.2.3"},     {"d", "not a date"}, {"d", "2004-02-30"}, {"ts", "2004-13-40 25:61:61"},
+        {"n", "abc"},
+        {"n", "12abc"},
+        {"n", ""},
+        {"x", "twelve"},
+        {"x", "1.2.3"},
+        {"d", "not a date"},
+        {"d", "2004-02-30"},
+        {"ts", "2004-13-40 25:61:61"},
         {"tt", "25:61:61"},
+        // A time of the stored date form's length is no date.
+        {"d", "12:30:45.1"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.column) + " = '" + k.text + "'");
