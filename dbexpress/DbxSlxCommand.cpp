@@ -174,12 +174,14 @@ bool TSQLCommandSLX::HasOutputItems() const {
     return false;
 }
 
+bool TSQLCommandSLX::HasResultSet() const {
+    return FStatement->FieldDefs()->Count() > 0 || FStatement->GetResumable();
+}
+
 // A call with output parameters describes those outputs as its columns; it
 // is executed, so that they arrive in the output variables.
 bool TSQLCommandSLX::OpensCursor() const {
-    if (HasOutputItems())
-        return false;
-    return FStatement->FieldDefs()->Count() > 0 || FStatement->GetResumable();
+    return !HasOutputItems() && HasResultSet();
 }
 
 SQLResult TSQLCommandSLX::HandOutCursor(dbx::ISQLCursor** Cursor) {
@@ -211,7 +213,9 @@ SQLResult TSQLCommandSLX::executeImmediate(const char* SQL, dbx::ISQLCursor** Cu
         const std::string Text = SQL ? SQL : "";
         Trace(Text);
         CheckResult(FStatement->Prepare(TrimStatement(Text)));
-        if (OpensCursor()) {
+        // The text takes no parameters: items an earlier prepare left are not
+        // its own.
+        if (HasResultSet()) {
             Trace(SLX_TRACE_OPEN);
             CheckResult(FStatement->OpenPrepared({SlxEmptyParam}, kCursorReadOnly));
             return HandOutCursor(Cursor);

@@ -63,6 +63,9 @@ private:
     SQLResult BuildProcedureCall(const std::string& ProcName, std::string& Text);
     bool HasOutputItems() const;
     int32_t OutVariableIndex(int32_t Item) const;
+    // The prepared statement has result columns, or result sets that its
+    // cursor describes when it opens.
+    bool HasResultSet() const;
     bool OpensCursor() const;
     SQLResult HandOutCursor(dbx::ISQLCursor** Cursor);
 

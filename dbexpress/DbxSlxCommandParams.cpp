@@ -1,5 +1,6 @@
 // Parameter passing of the dbExpress command: values from the host's
 // buffers, output values back to it, and the value list the statement takes.
+#include <algorithm>
 #include <cmath>
 
 #include "dbexpress/DbxSlxCommand.h"
@@ -75,6 +76,8 @@ SQLResult TSQLCommandSLX::ReadParameter(TSQLParamSLX& P, uint16_t Number, uint16
             Preset = stDateTime;
             break;
         case dbx::fldInt16:
+            if (!Buffer)
+                break;
             P.SetAsInteger(SlxRead<int16_t>(Buffer));
             return dbx::DBX_OK;
         case dbx::fldBytes:
@@ -92,6 +95,8 @@ SQLResult TSQLCommandSLX::ReadParameter(TSQLParamSLX& P, uint16_t Number, uint16
             }
             return dbx::DBX_INVALIDFIELDTYPE;
         case dbx::fldTimeStamp: {
+            if (!Buffer)
+                break;
             const double Ms = std::round(SlxRead<double>(Buffer));
             if (!(Ms >= SLX_MS_PER_DAY && Ms < kMaxTimeStampMs))
                 break;
@@ -152,6 +157,12 @@ SQLResult TSQLCommandSLX::getParameter(uint16_t ParameterNumber, uint16_t, void*
         if (P->IsNull()) {
             if (IsBlank)
                 *IsBlank = 1;
+        } else if (Value && P->FixedSize() > uint32_t(std::max(Length, 0))) {
+            // Part of a number or a date is no value: nothing is written, the
+            // size it needs is told.
+            if (ValueLength)
+                *ValueLength = P->FixedSize();
+            return dbx::DBX_INVALIDTRANSLATION;
         } else {
             if (IsBlank)
                 *IsBlank = 0;

@@ -76,6 +76,7 @@ SQLResult TSQLCommandSLX::DescribeColumns() {
         else if (D.FieldType() == stBinary)
             C->FPrecision = static_cast<int16_t>(std::max(1, D.Size() - 2));
         C->FScale = static_cast<int16_t>(D.Decimals());
+        C->FUnsigned = D.ExtType() == asa::DT_UNSINT || D.ExtType() == asa::DT_UNSBIGINT;
         C->FData = S.RecordBuffer() ? S.RecordBuffer() + D.Offset() : nullptr;
         C->FIndicator = S.Indicators() ? S.Indicators() + 2 * I : nullptr;
         if (D.FieldType() == stMemo || D.FieldType() == stBlob)
@@ -261,11 +262,17 @@ SQLResult TSQLCursorSLX::getLong(uint16_t Column, void* Value, int32_t* IsBlank)
             Flag(IsBlank, true);
             return dbx::DBX_OK;
         }
-        int64_t V = SlxRead<int32_t>(C.FData);
-        // A 64-bit column travels as 32-bit; a value that does not fit is
-        // refused rather than cut.
-        if (C.FieldType() == stInt64) {
-            V = SlxRead<int64_t>(C.FData);
+        // 64-bit and unsigned columns travel as 32-bit; a value that does not
+        // fit is refused rather than cut.
+        const bool Wide = C.FieldType() == stInt64;
+        int64_t V = 0;
+        if (C.FUnsigned) {
+            const uint64_t U = Wide ? SlxRead<uint64_t>(C.FData) : SlxRead<uint32_t>(C.FData);
+            if (U > uint64_t(INT32_MAX))
+                return dbx::DBX_INVALIDTRANSLATION;
+            V = int64_t(U);
+        } else {
+            V = Wide ? SlxRead<int64_t>(C.FData) : SlxRead<int32_t>(C.FData);
             if (V < INT32_MIN || V > INT32_MAX)
                 return dbx::DBX_INVALIDTRANSLATION;
         }

@@ -231,8 +231,29 @@ vcl::Variant TSQLParamSLX::GetAsVariant() const {
     return A;
 }
 
+uint32_t TSQLParamSLX::FixedSize() const {
+    switch (FFieldType) {
+        case stInteger:
+        case stDate:
+        case stTime:
+            return 4;
+        case stInt64:
+        case stFloat:
+        case stCurrency:
+            return 8;
+        case stDateTime:
+            return sizeof(dbx::TDbxTimeStamp);
+        case stBoolean:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
 uint32_t TSQLParamSLX::WriteToBuffer(void* Value, int32_t Length) const {
     const size_t Room = Value && Length > 0 ? size_t(Length) : 0;
+    if (const uint32_t Size = FixedSize(); Size > Room)
+        return Size;
     switch (FFieldType) {
         case stString:
         case stMemo: {
@@ -252,37 +273,31 @@ uint32_t TSQLParamSLX::WriteToBuffer(void* Value, int32_t Length) const {
             return uint32_t(S.size());
         }
         case stInteger:
-            if (Value)
-                SlxWrite<int32_t>(Value, FValue.AsInteger());
-            return 4;
+            SlxWrite<int32_t>(Value, FValue.AsInteger());
+            break;
         case stInt64:
-            if (Value)
-                SlxWrite<int64_t>(Value, FValue.AsInt64());
-            return 8;
+            SlxWrite<int64_t>(Value, FValue.AsInt64());
+            break;
         case stFloat:
         case stCurrency:
-            if (Value)
-                SlxWrite<double>(Value, FValue.AsDouble());
-            return 8;
+            SlxWrite<double>(Value, FValue.AsDouble());
+            break;
         case stDate:
-            if (Value)
-                SlxWrite<int32_t>(Value, SlxDateTimeToDayNumber(FValue.AsDate()));
-            return 4;
+            SlxWrite<int32_t>(Value, SlxDateTimeToDayNumber(FValue.AsDate()));
+            break;
         case stTime:
-            if (Value)
-                SlxWrite<int32_t>(Value, SlxDateTimeToTimeCount(FValue.AsDate()));
-            return 4;
+            SlxWrite<int32_t>(Value, SlxDateTimeToTimeCount(FValue.AsDate()));
+            break;
         case stDateTime:
-            if (Value)
-                SlxWrite<dbx::TDbxTimeStamp>(Value, SlxDateTimeToDbxTimeStamp(FValue.AsDate()));
-            return sizeof(dbx::TDbxTimeStamp);
+            SlxWrite<dbx::TDbxTimeStamp>(Value, SlxDateTimeToDbxTimeStamp(FValue.AsDate()));
+            break;
         case stBoolean:
-            if (Value)
-                SlxWrite<uint8_t>(Value, FValue.AsBoolean() ? 1 : 0);
-            return 1;
+            SlxWrite<uint8_t>(Value, FValue.AsBoolean() ? 1 : 0);
+            break;
         default:
-            return 0;
+            break;
     }
+    return FixedSize();
 }
 
 }  // namespace slx

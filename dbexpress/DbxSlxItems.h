@@ -84,6 +84,8 @@ public:
     const uint8_t* FData = nullptr;
     const uint8_t* FIndicator = nullptr;  // a 16-bit value, -1 for null
     TSolenBlobStream* FBlobStream = nullptr;
+    // An unsigned integer column: its slot holds no sign.
+    bool FUnsigned = false;
 };
 
 class TSQLParamSLX : public TSQLDataItemSLX {
@@ -115,10 +117,13 @@ public:
     bool ReadFromBuffer(const void* Buffer);
     void SetFromVariant(const vcl::Variant& V);
     vcl::Variant GetAsVariant() const;
-    // Writes the value into at most Length bytes where the type's size is
-    // not fixed (texts keep room for their zero); returns the value's full
-    // length in bytes (a text without its zero).
+    // Writes the value into at most Length bytes: texts keep room for their
+    // zero, bytes are cut, a value of fixed size is written whole or not at
+    // all. Returns the value's full length in bytes (a text without its zero).
     uint32_t WriteToBuffer(void* Value, int32_t Length) const;
+    // Bytes of a value of fixed size as WriteToBuffer writes it; 0 for texts,
+    // bytes and no value.
+    uint32_t FixedSize() const;
 
 private:
     int32_t FKind = dbx::paramUnknown;

@@ -194,3 +194,76 @@ TEST_F(DbxSlxCommandParamsTest, LongParameterNamesFromTheCatalogComeThroughWhole
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of a value as the driver writes it.
+template <class T>
+std::string BytesOf(const T& V) {
+    return std::string(reinterpret_cast<const char*>(&V), sizeof V);
+}
+
+TEST_F(DbxSlxCommandParamsTest, FixedSizeOutputsNeverPassTheCallersLength) {
+    Exec(
+        "create procedure fixed(out d date, out t time, out ts timestamp, out f double, "
+        "out i integer, out bi bigint, out b bit) begin set d = '2020-01-02'; "
+        "set t = '12:34:56'; set ts = '2021-02-03 04:05:06.789'; set f = 2.5; set i = -7; "
+        "set bi = 5000000000; set b = 1; end");
+    struct Case {
+        uint16_t Number;
+        std::string Want;  // the whole value as written when it fits
+        int32_t Short;     // a length too small for it
+    };
+    const Case Cases[] = {
+        {1, BytesOf(dbx::TDbxTimeStamp{2020, 1, 2, 0, 0, 0, 0}), 4},
+        {2, BytesOf(dbx::TDbxTimeStamp{1899, 12, 30, 12, 34, 56, 0}), 4},
+        {3, BytesOf(dbx::TDbxTimeStamp{2021, 2, 3, 4, 5, 6, 789}), 15},
+        {4, BytesOf(2.5), 4},
+        {5, BytesOf(int32_t(-7)), 2},
+        {6, BytesOf(int64_t(5000000000)), 7},
+        {7, BytesOf(uint8_t(1)), 0},
+    };
+    DbxRef<dbx::ISQLCommand> C = NewCommand(Conn());
+    ASSERT_EQ(C->SetOption(dbx::eCommStoredProc, 1), 0);
+    ASSERT_EQ(C->prepare("fixed", 7), 0) << DbxErrorText(C.get());
+    for (uint16_t N = 1; N <= 7; ++N)
+        ASSERT_EQ(C->setParameter(N, 0, dbx::paramOut, dbx::fldInt32, 0, 0, 0, 4, nullptr, 1), 0);
+    ASSERT_EQ(C->execute(nullptr), 0) << DbxErrorText(C.get());
+    for (const Case& K : Cases) {
+        const size_t Size = K.Want.size();
+        // Too small: nothing written, the size needed told.
+        std::string Buf(32, '#');
+        int32_t Blank = 77;
+        uint32_t Full = 0;
+        EXPECT_EQ(C->getParameter(K.Number, 0, Buf.data(), K.Short, &Blank, &Full), 6) << K.Number;
+        EXPECT_EQ(Buf, std::string(32, '#')) << K.Number;
+        EXPECT_EQ(Full, Size) << K.Number;
+        // Exactly its size: the value, and nothing after it.
+        Buf.assign(32, '#');
+        ASSERT_EQ(C->getParameter(K.Number, 0, Buf.data(), int32_t(Size), &Blank, &Full), 0)
+            << K.Number;
+        EXPECT_EQ(Blank, 0);
+        EXPECT_EQ(Buf, K.Want + std::string(32 - Size, '#')) << K.Number;
+    }
+}
+
+TEST_F(DbxSlxCommandParamsTest, AMissingBufferIsRefusedForEveryTypeThatReadsOne) {
+    struct Case {
+        const char* Column;
+        uint16_t Type, SubType;
+    };
+    const Case Cases[] = {
+        {"v", dbx::fldZString, 0},  {"d", dbx::fldDate, 0},       {"m", dbx::fldBlob, dbx::fldstMemo},
+        {"b", dbx::fldBool, 0},     {"i", dbx::fldInt16, 0},      {"i", dbx::fldInt32, 0},
+        {"f", dbx::fldFloat, 0},    {"t", dbx::fldTime, 0},       {"ts", dbx::fldTimeStamp, 0},
+        {"bi", dbx::fldInt64, 0},   {"ts", dbx::fldDateTime, 0},
+    };
+    int32_t Id = 0;
+    for (const Case& K : Cases) {
+        EXPECT_EQ(Insert(++Id, K.Column, K.Type, K.SubType, nullptr, 8), 6) << K.Type;
+        EXPECT_EQ(LastError, "Value of parameter 2 is out of range for its type") << K.Type;
+    }
+    EXPECT_EQ(SqliteRows("select count(*) from p"), std::vector<std::string>{"0"});
+}
+
+}  // namespace

@@ -186,3 +186,38 @@ TEST_F(DbxSlxCommandTest, TwoResultSetsThroughGetNextCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DbxSlxCommandTest, ImmediateQueryAfterACallWithOutputsStillHandsOutItsRows) {
+    Exec("create procedure po(out a integer) begin set a = 5; end");
+    Exec("create procedure pio(inout a integer) begin set a = a + 1; end");
+    Exec("create function f1(in a integer) returns integer begin return a * 2; end");
+    struct Case {
+        const char* Text;
+        bool StoredProc;
+        std::vector<int32_t> Kinds;  // of the items the host sets
+    };
+    const Case Cases[] = {{"call po(?)", false, {dbx::paramOut}},
+                          {"po", true, {dbx::paramOut}},
+                          {"call pio(?)", false, {dbx::paramInOut}},
+                          {"? = call f1(?)", false, {dbx::paramResult, dbx::paramIn}}};
+    for (const Case& K : Cases) {
+        DbxRef<dbx::ISQLCommand> C = NewCommand(Conn());
+        ASSERT_EQ(C->SetOption(dbx::eCommStoredProc, K.StoredProc), 0);
+        ASSERT_EQ(C->prepare(K.Text, uint16_t(K.Kinds.size())), 0) << DbxErrorText(C.get());
+        const int32_t One = 1;
+        for (size_t N = 0; N < K.Kinds.size(); ++N)
+            ASSERT_EQ(C->setParameter(uint16_t(N + 1), 0, K.Kinds[N], dbx::fldInt32, 0, 0, 0, 4,
+                                      &One, K.Kinds[N] == dbx::paramOut),
+                      0);
+        ASSERT_EQ(C->execute(nullptr), 0) << K.Text << ": " << DbxErrorText(C.get());
+        DbxRef<dbx::ISQLCursor> Cur;
+        ASSERT_EQ(C->executeImmediate("select id from t order by id", Cur.Out()), 0)
+            << DbxErrorText(C.get());
+        ASSERT_TRUE(Cur) << K.Text;
+        EXPECT_EQ(Ints(Cur.get()), (std::vector<int32_t>{1, 2, 3})) << K.Text;
+    }
+}
+
+}  // namespace

@@ -304,17 +304,38 @@ TEST_F(DbxSlxCursorTest, ColumnNumbersOutOfRange) {
 }
 
 TEST_F(DbxSlxCursorTest, WideIntegersAreRefusedNotCut) {
-    Exec("create table w(n bigint)");
-    Exec("insert into w values(4294967301)");  // 2^32 + 5
-    Exec("insert into w values(-2147483648)");
-    DbxRef<dbx::ISQLCursor> Cur = Open("select n from w order by rowid");
-    int32_t V = 77, Blank = 0;
-    ASSERT_EQ(Cur->next(), 0);
-    EXPECT_EQ(Cur->getLong(1, &V, &Blank), 6);
-    EXPECT_EQ(V, 77);
-    ASSERT_EQ(Cur->next(), 0);
-    EXPECT_EQ(Cur->getLong(1, &V, &Blank), 0);
-    EXPECT_EQ(V, INT32_MIN);
+    struct Case {
+        const char* Type;
+        const char* Value;
+        dbx::SQLResult Result;
+        int32_t Want;  // when read
+    };
+    const Case Cases[] = {
+        {"bigint", "4294967301", 6, 0},  // 2^32 + 5
+        {"bigint", "2147483648", 6, 0},
+        {"bigint", "2147483647", 0, INT32_MAX},
+        {"bigint", "-2147483648", 0, INT32_MIN},
+        {"bigint", "-2147483649", 6, 0},
+        {"unsigned int", "4294967295", 6, 0},
+        {"unsigned int", "2147483648", 6, 0},
+        {"unsigned int", "2147483647", 0, INT32_MAX},
+        {"unsigned int", "0", 0, 0},
+        {"unsigned bigint", "18446744073709549568", 6, 0},  // 2^64 - 2048: -2048 as signed
+        {"unsigned bigint", "9223372036854775808", 6, 0},
+        {"unsigned bigint", "4294967295", 6, 0},
+        {"unsigned bigint", "2147483647", 0, INT32_MAX},
+    };
+    int N = 0;
+    for (const Case& K : Cases) {
+        const std::string Table = "w" + std::to_string(++N);
+        Exec("create table " + Table + "(n " + K.Type + ")");
+        Exec("insert into " + Table + " values(" + K.Value + ")");
+        DbxRef<dbx::ISQLCursor> Cur = Open(("select n from " + Table).c_str());
+        int32_t V = 77, Blank = 0;
+        ASSERT_EQ(Cur->next(), 0) << K.Type << " " << K.Value;
+        EXPECT_EQ(Cur->getLong(1, &V, &Blank), K.Result) << K.Type << " " << K.Value;
+        EXPECT_EQ(V, K.Result == 0 ? K.Want : 77) << K.Type << " " << K.Value;
+    }
 }
 
 TEST_F(DbxSlxCursorTest, BytesOfAnEarlierRowNeverShow) {
