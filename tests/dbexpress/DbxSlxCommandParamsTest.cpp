@@ -253,10 +253,10 @@ TEST_F(DbxSlxCommandParamsTest, AMissingBufferIsRefusedForEveryTypeThatReadsOne)
         uint16_t Type, SubType;
     };
     const Case Cases[] = {
-        {"v", dbx::fldZString, 0},  {"d", dbx::fldDate, 0},       {"m", dbx::fldBlob, dbx::fldstMemo},
-        {"b", dbx::fldBool, 0},     {"i", dbx::fldInt16, 0},      {"i", dbx::fldInt32, 0},
-        {"f", dbx::fldFloat, 0},    {"t", dbx::fldTime, 0},       {"ts", dbx::fldTimeStamp, 0},
-        {"bi", dbx::fldInt64, 0},   {"ts", dbx::fldDateTime, 0},
+        {"v", dbx::fldZString, 0}, {"d", dbx::fldDate, 0},      {"m", dbx::fldBlob, dbx::fldstMemo},
+        {"b", dbx::fldBool, 0},    {"i", dbx::fldInt16, 0},     {"i", dbx::fldInt32, 0},
+        {"f", dbx::fldFloat, 0},   {"t", dbx::fldTime, 0},      {"ts", dbx::fldTimeStamp, 0},
+        {"bi", dbx::fldInt64, 0},  {"ts", dbx::fldDateTime, 0},
     };
     int32_t Id = 0;
     for (const Case& K : Cases) {

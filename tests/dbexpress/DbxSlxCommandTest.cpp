@@ -129,18 +129,26 @@ TEST_F(DbxSlxCommandTest, ProcedureCallTextsFromTheCatalog) {
         uint16_t Count;
         const char* Text;
         dbx::SQLResult Result;
+        std::vector<std::string> Items;  // names, in catalog order
     };
     // With no items the call has no markers, whatever the procedure takes.
-    const Case Cases[] = {{"f", 3, "? = call f(?,?)", 0},
-                          {"f", 0, "call f()", 256},
-                          {"q", 1, "call q(?)", 0},
-                          {"dba.q", 1, "call dba.q(?)", 0}};
+    const Case Cases[] = {{"f", 3, "? = call f(?,?)", 0, {"f", "a", "b"}},
+                          {"f", 0, "call f()", 256, {}},
+                          {"q", 1, "call q(?)", 0, {"a"}},
+                          {"dba.q", 1, "call dba.q(?)", 0, {"a"}}};
     for (const Case& K : Cases) {
         DbxRef<dbx::ISQLCommand> C = NewCommand(Conn());
         ASSERT_EQ(C->SetOption(dbx::eCommStoredProc, 1), 0);
         Log.Clear();
         EXPECT_EQ(C->prepare(K.Name, K.Count), K.Result) << DbxErrorText(C.get());
         EXPECT_TRUE(Traced(K.Text)) << K.Name << " " << K.Count;
+        // An item's name shows in the text of a value refused for it.
+        const int32_t Day0 = 0;
+        for (uint16_t N = 1; N <= K.Items.size(); ++N) {
+            EXPECT_EQ(C->setParameter(N, 0, dbx::paramIn, dbx::fldDate, 0, 0, 0, 4, &Day0, 0), 6);
+            EXPECT_EQ(DbxErrorText(C.get()), "Value of parameter " + std::to_string(N) + " (" +
+                                                 K.Items[N - 1] + ") is out of range for its type");
+        }
         // The option lives for one prepare.
         EXPECT_NE(C->prepare("select 1 as one", 0), 256);
     }

@@ -13,12 +13,19 @@ namespace {
 class DbxSlxDriverTest : public DbxFixture {};
 
 TEST_F(DbxSlxDriverTest, ExportHandsOutADriverForAnyVendorText) {
+    const TDbxLibrary Lib;  // the export itself: NewDriver puts a path for a null text
     for (const char* Vendor : {static_cast<const char*>(nullptr), "", "dblib7.dll"}) {
-        DbxRef<dbx::ISQLDriver> D = NewDriver(Vendor);
+        DbxRef<dbx::ISQLDriver> D;
+        ASSERT_EQ(Lib.GetDriver()(Vendor, nullptr, D.Out()), 0);
         ASSERT_TRUE(D);
         DbxRef<dbx::ISQLConnection> C;
         EXPECT_EQ(D->getSQLConnection(C.Out()), 0);
-        EXPECT_TRUE(C);
+        ASSERT_TRUE(C);
+        // A missing text counts as empty: no library name to load.
+        if (!Vendor || !*Vendor) {
+            EXPECT_EQ(C->connect(ConnectString().c_str(), "DBA", "sql"), 256);
+            EXPECT_NE(DbxErrorText(C.get()).find("Interface library (,"), std::string::npos);
+        }
     }
 }
 

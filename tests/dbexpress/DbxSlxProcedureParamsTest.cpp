@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProcCase{"f_sum",
                  "create function f_sum(in a integer, in b integer) returns integer "
                  "begin return a * 10 + b; end",
-                 {{I, 4, 0}, {I, 2, 0}, {R, 0, 42}}},
+                 {{R, 0, 42}, {I, 4, 0}, {I, 2, 0}}},
         ProcCase{"p_sets_out",
                  "create procedure p_sets_out(in a integer, out b integer) "
                  "begin set b = a + 100; select a as first_set; select b as second_set; end",
