@@ -119,6 +119,11 @@ void TSolenDataset::Check(bool Status) {
     throw ESolenDatasetError(Msg, Code);
 }
 
+void TSolenDataset::CheckFetched(bool Fetched) {
+    if (!Fetched && (!IsCursorOpen() || FSolenSQL->GetLastErrorCode() < 0))
+        Check(false);
+}
+
 // ---------------------------------------------------------------------------
 // Session
 
@@ -399,6 +404,10 @@ void TSolenDataset::DoAfterCloseStatement() {
 }
 
 void TSolenDataset::DoAfterUnPrepareStatement() {
+    // A lost connection unprepares a statement that a requery had closed
+    // quietly: the dataset closes with it.
+    if (Active())
+        Close();
     UnPrepare();
 }
 

@@ -251,6 +251,15 @@ protected:
     void SynchronizeCursor(bool Append);
     void RefreshCursor(const std::vector<vcl::TField*>* Keys, vcl::TRecordBuffer KeyBuffer,
                        vcl::TBookmarkFlag Mode);
+    // The requery after a change that reached the database: its failure is
+    // reported as such, and the dataset no longer claims an edit in progress.
+    void RefreshAfterChange(const std::vector<vcl::TField*>* Keys, vcl::TRecordBuffer KeyBuffer,
+                            vcl::TBookmarkFlag Mode);
+    void SynchronizeAfterChange(bool Append);
+    [[noreturn]] void ReportRefreshFailure(const std::exception& E);
+    // A fetch that found nothing: a failed call, or a cursor that went away
+    // under it, raises the statement's error; a plain missing row passes.
+    void CheckFetched(bool Fetched);
     // Key search over the statement's rows.
     bool MapsToIndex(const std::vector<vcl::TField*>& Fields);
     int CompareNulls(const uint8_t* P, const uint8_t* Q, TSolenFieldDef* Def, bool& PHasValue,

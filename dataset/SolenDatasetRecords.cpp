@@ -114,10 +114,16 @@ void TSolenDataset::InternalGotoBookmark(const void* Bookmark) {
         return;
     // Rows reached from the end carry no number without row counts: a move
     // from there starts again from the first row.
-    if (FSolenSQL->RowNo() < 0 && !FSolenSQL->MoveToFirst())
+    // A row that is not there raises nothing; a failed call or a lost
+    // connection does, before anything reads the record it did not bring.
+    if (FSolenSQL->RowNo() < 0 && !FSolenSQL->MoveToFirst()) {
+        CheckFetched(false);
         return;
-    if (FSolenSQL->MoveTo(Row))
-        FSolenSQL->Curr();
+    }
+    const bool Moved = FSolenSQL->MoveTo(Row);
+    CheckFetched(Moved);
+    if (Moved)
+        CheckFetched(FSolenSQL->Curr());
 }
 
 void TSolenDataset::InternalSetToRecord(vcl::TRecordBuffer Buffer) {
@@ -192,6 +198,10 @@ vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMod
                                          : TSolenFetchError::FetchError;
                 break;
         }
+        // A lost connection closed the dataset under this fetch: its buffers
+        // are gone, and the statement's error is what the caller must see.
+        if (E != TSolenFetchError::NoError && !IsCursorOpen())
+            Check(false);
         switch (E) {
             case TSolenFetchError::BOFError:
             case TSolenFetchError::EOFError:
@@ -201,7 +211,9 @@ vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMod
                 Result = E == TSolenFetchError::BOFError ? vcl::grBOF : vcl::grEOF;
                 break;
             case TSolenFetchError::FetchError:
-                if (DoCheck)
+                // A failed call is never a missing row, even where the
+                // framework only probes for one.
+                if (DoCheck || FSolenSQL->GetLastErrorCode() < 0)
                     Check(false);
                 // An error record names no row.
                 Row = -1;
