@@ -110,7 +110,8 @@ void TSolenDataset::SetBookmarkFlag(vcl::TRecordBuffer Buffer, vcl::TBookmarkFla
 void TSolenDataset::InternalGotoBookmark(const void* Bookmark) {
     int32_t Row;
     std::memcpy(&Row, Bookmark, 4);
-    if (Row < 0)
+    // A cursor that a failed requery left closed is reopened by Refresh.
+    if (Row < 0 || !IsCursorOpen())
         return;
     // Rows reached from the end carry no number without row counts: a move
     // from there starts again from the first row.
@@ -198,6 +199,9 @@ vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMod
                                          : TSolenFetchError::FetchError;
                 break;
         }
+        // A failed call is no end of the rows, whatever the flags say.
+        if (E != TSolenFetchError::NoError && FSolenSQL->GetLastErrorCode() < 0)
+            E = TSolenFetchError::FetchError;
         // A lost connection closed the dataset under this fetch: its buffers
         // are gone, and the statement's error is what the caller must see.
         if (E != TSolenFetchError::NoError && !IsCursorOpen())
@@ -211,8 +215,7 @@ vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMod
                 Result = E == TSolenFetchError::BOFError ? vcl::grBOF : vcl::grEOF;
                 break;
             case TSolenFetchError::FetchError:
-                // A failed call is never a missing row, even where the
-                // framework only probes for one.
+                // Even where the framework only probes for a row.
                 if (DoCheck || FSolenSQL->GetLastErrorCode() < 0)
                     Check(false);
                 // An error record names no row.
