@@ -399,6 +399,7 @@ bool TSolenDataset::IsCursorOpen() {
 // Following the statement
 
 void TSolenDataset::DoAfterCloseStatement() {
+    NoteLostStatement();
     Close();
     DataEvent(vcl::dePropertyChange, 0);
 }
@@ -406,9 +407,18 @@ void TSolenDataset::DoAfterCloseStatement() {
 void TSolenDataset::DoAfterUnPrepareStatement() {
     // A lost connection unprepares a statement that a requery had closed
     // quietly: the dataset closes with it.
-    if (Active())
+    if (Active()) {
+        NoteLostStatement();
         Close();
+    }
     UnPrepare();
+}
+
+void TSolenDataset::NoteLostStatement() {
+    if (TSolenSession* S = GetSession()) {
+        FLostError = S->LastError();
+        FLostErrorCode = S->LastErrorCode();
+    }
 }
 
 void TSolenDataset::Resume() {

@@ -113,33 +113,46 @@ void TSolenDataset::InternalDelete() {
 }
 
 void TSolenDataset::SynchronizeAfterChange(bool Append) {
+    FLostErrorCode = 0;
     try {
         SynchronizeCursor(Append);
     } catch (const std::exception& E) {
-        ReportRefreshFailure(E);
+        ReportRefreshFailure(&E);
     }
+    if (FLostErrorCode < 0 || !IsCursorOpen())
+        ReportRefreshFailure(nullptr);
 }
 
 void TSolenDataset::RefreshAfterChange(const std::vector<vcl::TField*>* Keys,
                                        vcl::TRecordBuffer KeyBuffer, vcl::TBookmarkFlag Mode) {
+    FLostErrorCode = 0;
     try {
         RefreshCursor(Keys, KeyBuffer, Mode);
     } catch (const std::exception& E) {
-        ReportRefreshFailure(E);
+        ReportRefreshFailure(&E);
     }
+    // The cursor went away under the requery (its connection lost).
+    if (FLostErrorCode < 0 || !IsCursorOpen())
+        ReportRefreshFailure(nullptr);
 }
 
-void TSolenDataset::ReportRefreshFailure(const std::exception& E) {
+void TSolenDataset::ReportRefreshFailure(const std::exception* E) {
+    std::string Msg = E ? E->what() : SLX_ERR_CURS_NOT_OPENED;
     int32_t Code = 0;
-    if (const auto* D = dynamic_cast<const ESolenDatasetError*>(&E))
+    if (const auto* D = dynamic_cast<const ESolenDatasetError*>(E))
         Code = D->ErrorCode();
-    else if (const auto* S = dynamic_cast<const ESolenException*>(&E))
+    else if (const auto* S = dynamic_cast<const ESolenException*>(E))
         Code = S->ErrorCode();
+    // The connection went first; what failed after it only follows from that.
+    if (FLostErrorCode < 0 && Code != FLostErrorCode) {
+        Msg = FLostError;
+        Code = FLostErrorCode;
+    }
     // The change is stored: the record is no longer being edited, and
     // Refresh reads the rows again once the cause is gone.
     if (Active() && State() != vcl::dsBrowse)
         SetState(vcl::dsBrowse);
-    throw ESolenDatasetError(vcl::Format(SLX_ERR_REFRESH_AFTER_CHANGE, E.what()), Code);
+    throw ESolenDatasetError(vcl::Format(SLX_ERR_REFRESH_AFTER_CHANGE, Msg), Code);
 }
 
 void TSolenDataset::InternalCancel() {

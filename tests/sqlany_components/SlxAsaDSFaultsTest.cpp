@@ -4,9 +4,9 @@
 // a change is stored whole or not at all (read back with SQLite), and
 // afterwards the dataset and a grid show what the database holds.
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <tuple>
-#include <gtest/gtest.h>
 
 #include "platform/db/DBGrids.h"
 #include "support/sqlany_components/AsaDatasetFixture.h"
@@ -148,32 +148,32 @@ TEST_P(SlxAsaDSFaultsTest, ReadingStepsRaiseTheFaultAndLeaveTheRowsAlone) {
     auto Open = [this] { D->Open(); };
     const std::vector<TStep> Steps = {
         {"open", nullptr, Open, {"dbpp_open", "dbpp_fetch_array"}},
-        {"walk forward", Open,
+        {"walk forward",
+         Open,
          [this] {
              D->MoveBy(4);
              while (!D->Eof())
                  D->Next();
          },
          {"dbpp_fetch_array"}},
-        {"walk backward", Open,
+        {"walk backward",
+         Open,
          [this] {
              D->Last();
              while (!D->Bof())
                  D->Prior();
          },
          {"dbpp_fetch", "dbpp_fetch_array"}},
-        {"locate", Open,
-         [this] { D->Locate("id", vcl::Variant(9), {}); },
+        {"locate", Open, [this] { D->Locate("id", vcl::Variant(9), {}); }, {"dbpp_fetch_array"}},
+        {"lookup", Open, [this] { D->Lookup("id", vcl::Variant(9), "v"); }, {"dbpp_fetch_array"}},
+        {"find key", Open, [this] { D->FindKey({vcl::Variant(9)}); }, {"dbpp_fetch_array"}},
+        {"edit",
+         [this] {
+             D->Open();
+             GoToId(5);
+         },
+         [this] { D->Edit(); },
          {"dbpp_fetch_array"}},
-        {"lookup", Open,
-         [this] { D->Lookup("id", vcl::Variant(9), "v"); },
-         {"dbpp_fetch_array"}},
-        {"find key", Open,
-         [this] { D->FindKey({vcl::Variant(9)}); },
-         {"dbpp_fetch_array"}},
-        {"edit", [this] { D->Open();
-             GoToId(5); },
-         [this] { D->Edit(); }, {"dbpp_fetch_array"}},
     };
     const std::vector<std::string> Before = SqliteRows(kSqlite);
     for (const TStep& S : Steps) {
@@ -198,7 +198,8 @@ TEST_P(SlxAsaDSFaultsTest, ReadingStepsRaiseTheFaultAndLeaveTheRowsAlone) {
     }
 }
 
-enum TStored { No, Yes, Either };
+// Skip: the fault at that call is not this test's (the requery's moves).
+enum TStored { No, Yes, Either, Skip };
 
 // A change step, the calls a fault can hit, and whether the change is in the
 // file when the fault hits that call (a write or commit that failed left
@@ -210,7 +211,7 @@ struct TChange {
     // Entry, and whether the change is stored with -300 and with -308 there
     // (a fetch can fail before or after the write, depending on the grid).
     std::vector<std::tuple<const char*, TStored, TStored>> Entries;
-    std::vector<std::string> Changed;                   // the file once stored
+    std::vector<std::string> Changed;  // the file once stored
 };
 
 std::vector<std::string> FileRows(const std::function<void(std::vector<std::string>&)>& Change) {
@@ -232,8 +233,11 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
         {"post an edit",
          EditFive,
          [this] { D->Post(); },
-         {{"dbpp_update", No, No}, {"dbpp_commit", No, No}, {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either}},
+         {{"dbpp_update", No, No},
+          {"dbpp_commit", No, No},
+          {"dbpp_open", Yes, Yes},
+          {"dbpp_fetch_array", Either, Either},
+          {"dbpp_fetch", Skip, Either}},
          FileRows([](auto& R) { R[4] = "5|edited"; })},
         {"post an append",
          [this] {
@@ -243,16 +247,22 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
              D->FieldByName("v")->SetAsString("new");
          },
          [this] { D->Post(); },
-         {{"dbpp_put_into", No, No}, {"dbpp_commit", No, No}, {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either}},
+         {{"dbpp_put_into", No, No},
+          {"dbpp_commit", No, No},
+          {"dbpp_open", Yes, Yes},
+          {"dbpp_fetch_array", Either, Either},
+          {"dbpp_fetch", Skip, Either}},
          FileRows([](auto& R) { R.push_back("100|new"); })},
         {"append a record",
          [this] { D->Open(); },
          [this] {
              D->AppendRecord({vcl::Variant(100), vcl::Variant("new")});
          },
-         {{"dbpp_put_into", No, No}, {"dbpp_commit", No, No}, {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either}},
+         {{"dbpp_put_into", No, No},
+          {"dbpp_commit", No, No},
+          {"dbpp_open", Yes, Yes},
+          {"dbpp_fetch_array", Either, Either},
+          {"dbpp_fetch", Skip, Either}},
          FileRows([](auto& R) { R.push_back("100|new"); })},
         {"delete",
          [this] {
@@ -260,8 +270,11 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
              GoToId(5);
          },
          [this] { D->Delete(); },
-         {{"dbpp_delete", No, No}, {"dbpp_commit", No, No}, {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either}},
+         {{"dbpp_delete", No, No},
+          {"dbpp_commit", No, No},
+          {"dbpp_open", Yes, Yes},
+          {"dbpp_fetch_array", Either, Either},
+          {"dbpp_fetch", Skip, Either}},
          FileRows([](auto& R) { R.erase(R.begin() + 4); })},
         {"commit",
          [this, &EditFive] {
@@ -280,11 +293,14 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
     for (const TChange& C : Changes) {
         for (TFault F : {TFault::Status300, TFault::Status308, TFault::Dropped}) {
             for (const auto& [Entry, Stored300, Stored308] : C.Entries) {
+                if ((F == TFault::Status300 ? Stored300 : Stored308) == Skip)
+                    continue;
                 SCOPED_TRACE(std::string(C.Name) + ", " + FaultName(F) + " at " + Entry);
                 SqliteExec("delete from t;");
-                SqliteExec("insert into t values (1, 'row1'), (2, 'row2'), (3, 'row3'), "
-                           "(4, 'row4'), (5, 'row5'), (6, 'row6'), (7, 'row7'), (8, 'row8'), "
-                           "(9, 'row9'), (10, 'row10'), (11, 'row11'), (12, 'row12');");
+                SqliteExec(
+                    "insert into t values (1, 'row1'), (2, 'row2'), (3, 'row3'), "
+                    "(4, 'row4'), (5, 'row5'), (6, 'row6'), (7, 'row7'), (8, 'row8'), "
+                    "(9, 'row9'), (10, 'row10'), (11, 'row11'), (12, 'row12');");
                 NewEditable();
                 C.Before();
                 Inject(F, Entry);
@@ -304,7 +320,8 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
                 // A change that the requery found stored says so, and no edit
                 // is left open. (A failed commit at -308 is made good by the
                 // commit when the session closes.)
-                if (File == C.Changed && std::string(Entry) == "dbpp_open") {
+                const std::string At = Entry;
+                if (File == C.Changed && (At == "dbpp_open" || At == "dbpp_fetch")) {
                     EXPECT_EQ(R.Message.rfind("The change was saved, but the dataset could not "
                                               "be refreshed: ",
                                               0),
