@@ -113,10 +113,10 @@ void TSolenDataset::InternalGotoBookmark(const void* Bookmark) {
     // A cursor that a failed requery left closed is reopened by Refresh.
     if (Row < 0 || !IsCursorOpen())
         return;
-    // Rows reached from the end carry no number without row counts: a move
-    // from there starts again from the first row.
     // A row that is not there raises nothing; a failed call or a lost
     // connection does, before anything reads the record it did not bring.
+    // Rows reached from the end carry no number without row counts: a move
+    // from there starts again from the first row.
     if (FSolenSQL->RowNo() < 0 && !FSolenSQL->MoveToFirst()) {
         CheckFetched(false);
         return;

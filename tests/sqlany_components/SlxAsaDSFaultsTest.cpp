@@ -165,8 +165,14 @@ TEST_P(SlxAsaDSFaultsTest, ReadingStepsRaiseTheFaultAndLeaveTheRowsAlone) {
          },
          {"dbpp_fetch", "dbpp_fetch_array"}},
         {"locate", Open, [this] { D->Locate("id", vcl::Variant(9), {}); }, {"dbpp_fetch_array"}},
-        {"lookup", Open, [this] { D->Lookup("id", vcl::Variant(9), "v"); }, {"dbpp_fetch_array"}},
-        {"find key", Open, [this] { D->FindKey({vcl::Variant(9)}); }, {"dbpp_fetch_array"}},
+        {"lookup",
+         Open,
+         [this] { D->Lookup("id", vcl::Variant(9), "v"); },
+         {"dbpp_fetch", "dbpp_fetch_array"}},
+        {"find key",
+         Open,
+         [this] { D->FindKey({vcl::Variant(9)}); },
+         {"dbpp_fetch", "dbpp_fetch_array"}},
         {"edit",
          [this] {
              D->Open();
