@@ -3,6 +3,7 @@
 // at each step of the dataset's work. The failing step raises that error,
 // a change is stored whole or not at all (read back with SQLite), and
 // afterwards the dataset and a grid show what the database holds.
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -79,7 +80,6 @@ protected:
         Unlink();
         if (!Session().Connected())
             Connect();
-        Session().SetWantRowCounts(GetParam().RowCounts);
         D = NewDataset(kSelect);
         D->SetReadOnly(false);
         Source = vcl::MakeOwned<vcl::TDataSource>(nullptr);
