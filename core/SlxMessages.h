@@ -40,6 +40,8 @@ inline constexpr char SLX_ERR_CURS_IS_QUERY[] = "The statement returns a result-
 inline constexpr char SLX_ERR_CURS_BI_NOT_SUPP[] = "Bidirectional cursors not supported";
 inline constexpr char SLX_ERR_CURS_NOT_PREPARED[] = "The cursor is not prepared";
 inline constexpr char SLX_ERR_CURS_NOT_OPENED[] = "The cursor is not opened";
+inline constexpr char SLX_ERR_REFRESH_AFTER_CHANGE[] =
+    "The change was saved, but the dataset could not be refreshed: %s";
 inline constexpr char SLX_ERR_CURS_READ_ONLY[] = "The cursor is read-only";
 inline constexpr char SLX_ERR_CURS_MISSING_ROWID[] = "Cursor is missing rowid";
 inline constexpr char SLX_ERR_FIELD_NOT_FOUND[] = "Field \"%s\" not found";

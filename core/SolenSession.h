@@ -150,6 +150,8 @@ protected:
     void BeforeDestruction() override;
 
     bool IsDestroying() const;
+    // Inside Close: statements are being closed and the handle is still set.
+    bool Closing() const { return FClosing; }
 
 private:
     std::vector<TSolenSQL*> FQueries;

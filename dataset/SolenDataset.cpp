@@ -119,6 +119,11 @@ void TSolenDataset::Check(bool Status) {
     throw ESolenDatasetError(Msg, Code);
 }
 
+void TSolenDataset::CheckFetched(bool Fetched) {
+    if (!Fetched && (!IsCursorOpen() || FSolenSQL->GetLastErrorCode() < 0))
+        Check(false);
+}
+
 // ---------------------------------------------------------------------------
 // Session
 
@@ -394,12 +399,26 @@ bool TSolenDataset::IsCursorOpen() {
 // Following the statement
 
 void TSolenDataset::DoAfterCloseStatement() {
+    NoteLostStatement();
     Close();
     DataEvent(vcl::dePropertyChange, 0);
 }
 
 void TSolenDataset::DoAfterUnPrepareStatement() {
+    // A lost connection unprepares a statement that a requery had closed
+    // quietly: the dataset closes with it.
+    if (Active()) {
+        NoteLostStatement();
+        Close();
+    }
     UnPrepare();
+}
+
+void TSolenDataset::NoteLostStatement() {
+    if (TSolenSession* S = GetSession()) {
+        FLostError = S->LastError();
+        FLostErrorCode = S->LastErrorCode();
+    }
 }
 
 void TSolenDataset::Resume() {

@@ -251,6 +251,17 @@ protected:
     void SynchronizeCursor(bool Append);
     void RefreshCursor(const std::vector<vcl::TField*>* Keys, vcl::TRecordBuffer KeyBuffer,
                        vcl::TBookmarkFlag Mode);
+    // The requery after a change that reached the database: its failure is
+    // reported as such, and the dataset no longer claims an edit in progress.
+    void RefreshAfterChange(const std::vector<vcl::TField*>* Keys, vcl::TRecordBuffer KeyBuffer,
+                            vcl::TBookmarkFlag Mode);
+    void SynchronizeAfterChange(bool Append);
+    // E is none when the cursor went away without an error of its own.
+    [[noreturn]] void ReportRefreshFailure(const std::exception* E);
+    void NoteLostStatement();
+    // A fetch that found nothing: a failed call, or a cursor that went away
+    // under it, raises the statement's error; a plain missing row passes.
+    void CheckFetched(bool Fetched);
     // Key search over the statement's rows.
     bool MapsToIndex(const std::vector<vcl::TField*>& Fields);
     int CompareNulls(const uint8_t* P, const uint8_t* Q, TSolenFieldDef* Def, bool& PHasValue,
@@ -306,6 +317,10 @@ private:
     // Rows the cursor has reached so far: bookmarks below it are valid even
     // when the row count is not known.
     int32_t FRowsSeen = 0;
+    // The session's error when the statement was closed or unprepared under
+    // the dataset (a lost connection): what a requery reports, not what follows.
+    std::string FLostError;
+    int32_t FLostErrorCode = 0;
     vcl::TParams* FProviderParams = nullptr;
     vcl::TUpdateRecordEvent FOnUpdateRecord;
 };

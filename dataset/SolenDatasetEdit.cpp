@@ -59,27 +59,41 @@ void TSolenDataset::InternalEdit() {
 }
 
 void TSolenDataset::InternalPost() {
-    vcl::TRecordBuffer Active = ActiveBuffer();
+    // A retry after a change that was saved but not refreshed: only the
+    // requery is left to do, a second write would store the change twice.
+    if (State() != vcl::dsEdit && State() != vcl::dsInsert) {
+        RefreshAfterChange(nullptr, nullptr, vcl::bfCurrent);
+        return;
+    }
+    vcl::TRecordBuffer Record = ActiveBuffer();
     // An edit writes the row under the cursor: that must be the record's row.
     if (State() == vcl::dsEdit)
         UpdateCursorPos();
-    std::memcpy(FSolenSQL->RecordBuffer(), Active, size_t(FLayout.RecordSize));
+    std::memcpy(FSolenSQL->RecordBuffer(), Record, size_t(FLayout.RecordSize));
     if (FLayout.IndicatorSize > 0)
-        std::memcpy(FSolenSQL->Indicators(), Active + FLayout.IndicatorOffset,
+        std::memcpy(FSolenSQL->Indicators(), Record + FLayout.IndicatorOffset,
                     size_t(FLayout.IndicatorSize));
     if (State() == vcl::dsEdit) {
         try {
             Check(FSolenSQL->Modify());
         } catch (const ESolenDatasetError&) {
-            // The dataset shows the database's rows again when the error is handled.
-            RefreshCursor(nullptr, nullptr, vcl::bfCurrent);
+            // The dataset shows the database's rows again when the error is
+            // handled; without a connection there is nothing to show, and a
+            // failing requery must not hide why the change failed.
+            if (Active() && IsCursorOpen()) {
+                try {
+                    RefreshCursor(nullptr, nullptr, vcl::bfCurrent);
+                } catch (const std::exception&) {
+                }
+            }
             throw;
         }
-        RefreshCursor(nullptr, nullptr, vcl::bfCurrent);
+        RefreshAfterChange(nullptr, nullptr, vcl::bfCurrent);
         return;
     }
     Check(FSolenSQL->Append());
-    SynchronizeCursor(GetBookmarkFlag(Active) == vcl::bfEOF);
+    const bool Appended = GetBookmarkFlag(Record) == vcl::bfEOF;
+    SynchronizeAfterChange(Appended);
 }
 
 void TSolenDataset::InternalAddRecord(vcl::TRecordBuffer Buffer, bool Append) {
@@ -88,14 +102,57 @@ void TSolenDataset::InternalAddRecord(vcl::TRecordBuffer Buffer, bool Append) {
         std::memcpy(FSolenSQL->Indicators(), Buffer + FLayout.IndicatorOffset,
                     size_t(FLayout.IndicatorSize));
     Check(FSolenSQL->Append());
-    SynchronizeCursor(Append);
+    SynchronizeAfterChange(Append);
 }
 
 void TSolenDataset::InternalDelete() {
     NumberRecord(ActiveBuffer());
     UpdateCursorPos();
     Check(FSolenSQL->Delete());
-    RefreshCursor(nullptr, nullptr, vcl::bfCurrent);
+    RefreshAfterChange(nullptr, nullptr, vcl::bfCurrent);
+}
+
+void TSolenDataset::SynchronizeAfterChange(bool Append) {
+    FLostErrorCode = 0;
+    try {
+        SynchronizeCursor(Append);
+    } catch (const std::exception& E) {
+        ReportRefreshFailure(&E);
+    }
+    if (FLostErrorCode < 0 || !IsCursorOpen())
+        ReportRefreshFailure(nullptr);
+}
+
+void TSolenDataset::RefreshAfterChange(const std::vector<vcl::TField*>* Keys,
+                                       vcl::TRecordBuffer KeyBuffer, vcl::TBookmarkFlag Mode) {
+    FLostErrorCode = 0;
+    try {
+        RefreshCursor(Keys, KeyBuffer, Mode);
+    } catch (const std::exception& E) {
+        ReportRefreshFailure(&E);
+    }
+    // The cursor went away under the requery (its connection lost).
+    if (FLostErrorCode < 0 || !IsCursorOpen())
+        ReportRefreshFailure(nullptr);
+}
+
+void TSolenDataset::ReportRefreshFailure(const std::exception* E) {
+    std::string Msg = E ? E->what() : SLX_ERR_CURS_NOT_OPENED;
+    int32_t Code = 0;
+    if (const auto* D = dynamic_cast<const ESolenDatasetError*>(E))
+        Code = D->ErrorCode();
+    else if (const auto* S = dynamic_cast<const ESolenException*>(E))
+        Code = S->ErrorCode();
+    // The connection went first; what failed after it only follows from that.
+    if (FLostErrorCode < 0 && Code != FLostErrorCode) {
+        Msg = FLostError;
+        Code = FLostErrorCode;
+    }
+    // The change is stored: the record is no longer being edited, and
+    // Refresh reads the rows again once the cause is gone.
+    if (Active() && State() != vcl::dsBrowse)
+        SetState(vcl::dsBrowse);
+    throw ESolenDatasetError(vcl::Format(SLX_ERR_REFRESH_AFTER_CHANGE, Msg), Code);
 }
 
 void TSolenDataset::InternalCancel() {

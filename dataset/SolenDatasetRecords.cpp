@@ -110,14 +110,21 @@ void TSolenDataset::SetBookmarkFlag(vcl::TRecordBuffer Buffer, vcl::TBookmarkFla
 void TSolenDataset::InternalGotoBookmark(const void* Bookmark) {
     int32_t Row;
     std::memcpy(&Row, Bookmark, 4);
-    if (Row < 0)
+    // A cursor that a failed requery left closed is reopened by Refresh.
+    if (Row < 0 || !IsCursorOpen())
         return;
+    // A row that is not there raises nothing; a failed call or a lost
+    // connection does, before anything reads the record it did not bring.
     // Rows reached from the end carry no number without row counts: a move
     // from there starts again from the first row.
-    if (FSolenSQL->RowNo() < 0 && !FSolenSQL->MoveToFirst())
+    if (FSolenSQL->RowNo() < 0 && !FSolenSQL->MoveToFirst()) {
+        CheckFetched(false);
         return;
-    if (FSolenSQL->MoveTo(Row))
-        FSolenSQL->Curr();
+    }
+    const bool Moved = FSolenSQL->MoveTo(Row);
+    CheckFetched(Moved);
+    if (Moved)
+        CheckFetched(FSolenSQL->Curr());
 }
 
 void TSolenDataset::InternalSetToRecord(vcl::TRecordBuffer Buffer) {
@@ -192,6 +199,13 @@ vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMod
                                          : TSolenFetchError::FetchError;
                 break;
         }
+        // A failed call is no end of the rows, whatever the flags say.
+        if (E != TSolenFetchError::NoError && FSolenSQL->GetLastErrorCode() < 0)
+            E = TSolenFetchError::FetchError;
+        // A lost connection closed the dataset under this fetch: its buffers
+        // are gone, and the statement's error is what the caller must see.
+        if (E != TSolenFetchError::NoError && !IsCursorOpen())
+            Check(false);
         switch (E) {
             case TSolenFetchError::BOFError:
             case TSolenFetchError::EOFError:
@@ -201,7 +215,8 @@ vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMod
                 Result = E == TSolenFetchError::BOFError ? vcl::grBOF : vcl::grEOF;
                 break;
             case TSolenFetchError::FetchError:
-                if (DoCheck)
+                // Even where the framework only probes for a row.
+                if (DoCheck || FSolenSQL->GetLastErrorCode() < 0)
                     Check(false);
                 // An error record names no row.
                 Row = -1;

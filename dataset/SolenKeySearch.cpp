@@ -176,13 +176,17 @@ bool TSolenDataset::LocateRecordForKey(const std::vector<vcl::TField*>& Fields,
     const bool UseIndex = !CheckIndex || MapsToIndex(Fields);
     int32_t FoundRow = -1;
     bool HaveRow = false;
-    if (TryCurrentFirst)
+    // A failed fetch is an error, never a key that is not there.
+    if (TryCurrentFirst) {
         HaveRow = FSolenSQL->Curr();
+        CheckFetched(HaveRow);
+    }
     if (!HaveRow) {
         TryCurrentFirst = false;
         if (!FromCurrent)
-            FSolenSQL->MoveToFirst();
+            Check(FSolenSQL->MoveToFirst());
         HaveRow = FSolenSQL->Next();
+        CheckFetched(HaveRow);
     }
     const uint8_t* KeyIndicators = KeyBuffer + FLayout.IndicatorOffset;
     while (HaveRow) {
@@ -227,15 +231,19 @@ bool TSolenDataset::LocateRecordForKey(const std::vector<vcl::TField*>& Fields,
         if (FoundRow >= 0 || !HaveRow)
             break;
         if (TryCurrentFirst) {
-            FSolenSQL->MoveToFirst();
+            Check(FSolenSQL->MoveToFirst());
             TryCurrentFirst = false;
         }
         HaveRow = FSolenSQL->Next();
+        CheckFetched(HaveRow);
     }
     if (FoundRow < 0)
         return false;
-    if (SyncCursor)
-        return FSolenSQL->MoveTo(FoundRow);
+    if (SyncCursor) {
+        const bool Moved = FSolenSQL->MoveTo(FoundRow);
+        CheckFetched(Moved);
+        return Moved;
+    }
     std::memcpy(KeyBuffer, FSolenSQL->RecordBuffer(), size_t(FLayout.RecordSize));
     if (FLayout.IndicatorSize > 0)
         std::memcpy(KeyBuffer + FLayout.IndicatorOffset, FSolenSQL->Indicators(),

@@ -335,6 +335,7 @@ void TAsaSQL::InternalClose() {
     TSolenSQL::InternalClose();
     if (!Quiet)
         Fire(FAfterClose, this);
+    AsaSession()->CheckConnectionLost();
 }
 
 // ---------------------------------------------------------------------------

@@ -202,6 +202,13 @@ bool TAsaSession::Check(bool RaiseOnError) {
     return false;
 }
 
+void TAsaSession::CheckConnectionLost() {
+    const int32_t Status = FActiveSqlca ? FActiveSqlca->sqlcode : 0;
+    if ((Status == asa::SQLE_NOT_CONNECTED || Status == asa::SQLE_CONNECTION_TERMINATED) &&
+        Connected() && !Closing())
+        Check(false);
+}
+
 bool TAsaSession::CheckPopError(bool RaiseOnError) {
     SetLastError(PushedError(), PushedErrorCode());
     if (PushedErrorCode() < 0 && RaiseOnError)

@@ -176,6 +176,9 @@ public:
     void InternalSetHandle(void* Handle) override;
     bool Check(bool RaiseOnError) override;
     bool CheckPopError(bool RaiseOnError) override;
+    // After a call whose status goes unchecked (a cursor close): a lost
+    // connection is still noticed and the session closes, without a raise.
+    void CheckConnectionLost();
     bool InternalCommit(bool RaiseOnError) override;
     bool InternalRollback() override;
     std::string GetLibraryVersion() override;

@@ -202,9 +202,12 @@ void TDataSet::AddRecord(const std::vector<Variant>& Values, bool Append) {
         DoBeforePost();
         InternalAddRecord(B, Append);
     } catch (...) {
-        FState = dsBrowse;
-        FModified = false;
-        MoveBuffer(FActiveRecord, FRecordCount);
+        // A dataset that closed meanwhile (its connection lost) stays closed.
+        if (FState != dsInactive) {
+            FState = dsBrowse;
+            FModified = false;
+            MoveBuffer(FActiveRecord, FRecordCount);
+        }
         throw;
     }
     FState = dsBrowse;
