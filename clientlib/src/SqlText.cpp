@@ -198,16 +198,38 @@ std::vector<Token> Tokenize(std::string_view s, std::string* error) {
     return out;
 }
 
+namespace {
+
+// CREATE [TEMP | TEMPORARY] TRIGGER: its BEGIN ... END body holds semicolons.
+bool IsTriggerStart(const std::vector<Token>& s) {
+    size_t i = 1;
+    if (s.size() > 1 && (s[1].Is("temp") || s[1].Is("temporary")))
+        i = 2;
+    return s.size() > i && s[0].Is("create") && s[i].Is("trigger");
+}
+
+}  // namespace
+
 std::vector<std::vector<Token>> SplitStatements(const std::vector<Token>& tokens) {
     std::vector<std::vector<Token>> out(1);
     int depth = 0;
+    // Open BEGIN and CASE words of a trigger body; END closes either.
+    int blocks = 0;
+    bool trigger = false;
     for (const auto& t : tokens) {
         if (t.kind == Tok::LParen)
             ++depth;
         if (t.kind == Tok::RParen && depth > 0)
             --depth;
-        if (t.kind == Tok::Semi && depth == 0) {
+        if (out.back().size() == 2 || out.back().size() == 3)
+            trigger = trigger || IsTriggerStart(out.back());
+        if (trigger && (t.Is("begin") || (blocks > 0 && t.Is("case"))))
+            ++blocks;
+        else if (blocks > 0 && t.Is("end"))
+            --blocks;
+        if (t.kind == Tok::Semi && depth == 0 && blocks == 0) {
             out.emplace_back();
+            trigger = false;
             continue;
         }
         out.back().push_back(t);
