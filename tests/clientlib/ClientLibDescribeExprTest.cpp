@@ -52,6 +52,7 @@ protected:
                              "', -32768, null, 2.5)"),
                   0)
             << conn->Message();
+        ASSERT_EQ(conn->Exec("commit"), 0) << conn->Message();
     }
 
     // Prepares sql, binds its single column as the description asks (text one
