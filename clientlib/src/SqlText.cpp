@@ -939,6 +939,9 @@ TypeInfo ToTypeInfo(const XType& x) {
 std::vector<XType> ArmTypes(const std::vector<Token>& t, size_t from, size_t to,
                             const ColumnTypeOf& columnType);
 
+constexpr int kMaxDepth = 200;
+thread_local int tDepth = 0;
+
 // Types one expression by precedence climbing; a form it does not know
 // makes the whole expression Any.
 class Typer {
@@ -947,6 +950,15 @@ public:
         : t_(t), i_(from), end_(to), columnType_(columnType) {}
 
     XType Expr(int minPrec = 0) {
+        // Nesting past any real query's is not typed (and keeps the stack small).
+        struct Depth {
+            Depth() { ++tDepth; }
+            ~Depth() { --tDepth; }
+        } depth;
+        if (tDepth > kMaxDepth) {
+            failed_ = true;
+            return MakeAny();
+        }
         XType left = Unary();
         while (i_ < end_ && !failed_) {
             const Token& k = t_[i_];
@@ -1635,7 +1647,8 @@ std::vector<TypeInfo> QueryColumnTypes(const std::vector<Token>& t, size_t colum
 
 int OperandKind(const std::vector<Token>& t, size_t from, size_t to,
                 const ColumnTypeOf& columnType) {
-    if (from >= to)
+    // Long operands are not typed, so that a chain of them stays linear.
+    if (from >= to || to - from > 64)
         return 0;
     XType x = Typer(t, from, to, columnType).Expr();
     if (x.kind == XType::Int || x.kind == XType::Real)

@@ -74,7 +74,14 @@ bool IsName(const Token& t) {
 // the schema when first asked, once per table.
 ColumnTypeOf SchemaColumnTypes(sqlite3* h, const std::vector<Token>& t) {
     using Columns = std::vector<std::pair<std::string, std::string>>;
-    auto refs = std::make_shared<std::vector<TableRef>>(TableRefs(t));
+    auto refs = std::make_shared<std::vector<TableRef>>();
+    for (auto& r : TableRefs(t)) {
+        bool seen = false;
+        for (const auto& k : *refs)
+            seen = seen || (IEquals(k.table, r.table) && IEquals(k.ref, r.ref));
+        if (!seen)
+            refs->push_back(std::move(r));
+    }
     auto cache = std::make_shared<std::map<std::string, Columns, CiLess>>();
     return [h, refs, cache](std::string_view qualifier,
                             std::string_view name) -> std::optional<std::string> {

@@ -244,6 +244,25 @@ TEST_F(ClientLibDescribeExprTest, PlusConcatenatesOnlyTwoTexts) {
               (Rows{{"3", "12", "apdbuapdbu", "180", "apdbu apdbu", "5"}}));
 }
 
+TEST_F(ClientLibDescribeExprTest, DeeplyNestedExpressionsPrepareOrFailWithoutHarm) {
+    const std::string deep = std::string(100000, '(') + "a" + std::string(100000, ')');
+    const std::string forms[] = {
+        "select " + deep + " + 'x' from t",
+        "select " + deep + " * 2 from t",
+        "select " + std::string(100000, '-') + "a from t",
+        "select case when a = 1 then " + deep + " else 'x' end from t",
+    };
+    for (const auto& sql : forms) {
+        int16_t n = conn->Prepare(sql);
+        if (n)
+            lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
+    }
+    // Nesting a query really uses is typed whole.
+    const Described d = Read("select ((((((a)))))) * 2 from t");
+    EXPECT_TRUE(Matches(Kind::Int, d)) << d.type;
+    EXPECT_EQ(d.values, std::vector<std::string>{"358"});
+}
+
 // A trigger body runs as SQLite's own trigger form, whole.
 TEST_F(ClientLibDescribeExprTest, TriggerBodyKeepsItsSemicolons) {
     ASSERT_EQ(conn->Exec("create table log(id integer, what varchar(20))"), 0) << conn->Message();
