@@ -616,15 +616,14 @@ QueryShape AnalyzeQuery(const std::vector<Token>& t) {
     return q;
 }
 
-
 namespace {
 
 bool IsClauseWord(const Token& t) {
-    static const char* words[] = {"from",  "where",     "group",  "having", "order", "limit",
-                                  "union", "intersect", "except", "window", "on",    "using",
-                                  "set",   "values",    "select", "join",   "inner", "left",
-                                  "right", "cross",     "natural", "full",  "outer", "returning",
-                                  "default"};
+    static const char* words[] = {"from",    "where", "group",     "having",    "order",
+                                  "limit",   "union", "intersect", "except",    "window",
+                                  "on",      "using", "set",       "values",    "select",
+                                  "join",    "inner", "left",      "right",     "cross",
+                                  "natural", "full",  "outer",     "returning", "default"};
     for (const char* w : words)
         if (t.Is(w))
             return true;
@@ -635,9 +634,9 @@ bool IsClauseWord(const Token& t) {
 // much room they need.
 struct XType {
     enum Kind { Any, Null, Int, Real, Text, Binary, Date, Time, Stamp } kind = Any;
-    int bits = 0;     // Int: 1, 8, 16, 32, 64; unsigned 8, 16, 32, 64 as 9, 17, 33, 65
-    int len = 0;      // Text, Binary: characters or bytes, -1 for a long value
-    bool own = false; // ti is a declared type that passes through unchanged
+    int bits = 0;      // Int: 1, 8, 16, 32, 64; unsigned 8, 16, 32, 64 as 9, 17, 33, 65
+    int len = 0;       // Text, Binary: characters or bytes, -1 for a long value
+    bool own = false;  // ti is a declared type that passes through unchanged
     TypeInfo ti;
     std::string literal;  // a text literal's value, for its use as a number
     bool isLiteral = false;
@@ -805,7 +804,8 @@ XType Unify(const XType& a, const XType& b) {
         const bool signedMix = (a.bits % 2 == 1) != (b.bits % 2 == 1);
         int bits = a.bits > b.bits ? a.bits : b.bits;
         if (signedMix)
-            bits = SignedBits(a.bits) > SignedBits(b.bits) ? SignedBits(a.bits) : SignedBits(b.bits);
+            bits =
+                SignedBits(a.bits) > SignedBits(b.bits) ? SignedBits(a.bits) : SignedBits(b.bits);
         if (bits > 64)
             return MakeText(20);
         return MakeInt(bits);
@@ -918,13 +918,13 @@ TypeInfo ToTypeInfo(const XType& x) {
         case XType::Real:
             return MapDeclaredType("double");
         case XType::Text:
-            return x.len == kLong ? MapDeclaredType("long varchar")
-                                  : MapDeclaredType("varchar(" +
-                                                    std::to_string(x.len > 0 ? x.len : 1) + ")");
+            return x.len == kLong
+                       ? MapDeclaredType("long varchar")
+                       : MapDeclaredType("varchar(" + std::to_string(x.len > 0 ? x.len : 1) + ")");
         case XType::Binary:
-            return x.len == kLong ? MapDeclaredType("long binary")
-                                  : MapDeclaredType("binary(" +
-                                                    std::to_string(x.len > 0 ? x.len : 1) + ")");
+            return x.len == kLong
+                       ? MapDeclaredType("long binary")
+                       : MapDeclaredType("binary(" + std::to_string(x.len > 0 ? x.len : 1) + ")");
         case XType::Date:
             return MapDeclaredType("date");
         case XType::Time:
@@ -1178,8 +1178,8 @@ private:
                 return MakeAny();
             }
             XType x;
-            if (i_ + 1 < close && (t_[i_ + 1].Is("select") || t_[i_ + 1].Is("with") ||
-                                   t_[i_ + 1].Is("values"))) {
+            if (i_ + 1 < close &&
+                (t_[i_ + 1].Is("select") || t_[i_ + 1].Is("with") || t_[i_ + 1].Is("values"))) {
                 std::vector<XType> cols = ArmTypes(t_, i_ + 1, close, columnType_);
                 x = cols.size() == 1 ? cols[0] : MakeAny();
                 if (x.kind == XType::Null)
@@ -1342,8 +1342,7 @@ private:
         if (f == "count")
             return MakeInt(32);
         if (f == "row_number" || f == "rank" || f == "dense_rank" || f == "ntile" ||
-            f == "random" || f == "changes" || f == "total_changes" ||
-            f == "last_insert_rowid")
+            f == "random" || f == "changes" || f == "total_changes" || f == "last_insert_rowid")
             return MakeInt(64);
         if (f == "length" || f == "char_length" || f == "octet_length" || f == "instr" ||
             f == "locate" || f == "unicode" || f == "sign")
@@ -1352,9 +1351,9 @@ private:
             XType x = AsNumber(Arg(a, 0));
             return x.kind == XType::Int && x.bits <= 64 ? MakeInt(64) : MakeReal();
         }
-        if (f == "avg" || f == "total" || f == "round" || f == "julianday" ||
-            f == "percent_rank" || f == "cume_dist" || f == "sqrt" || f == "power" ||
-            f == "exp" || f == "ln" || f == "log" || f == "pi")
+        if (f == "avg" || f == "total" || f == "round" || f == "julianday" || f == "percent_rank" ||
+            f == "cume_dist" || f == "sqrt" || f == "power" || f == "exp" || f == "ln" ||
+            f == "log" || f == "pi")
             return MakeReal();
         if (f == "abs") {
             XType x = Arg(a, 0);
@@ -1523,8 +1522,7 @@ std::vector<XType> SelectItems(const std::vector<Token>& t, size_t from, size_t 
 // first arm's columns as given by known when it says more than the text.
 std::vector<XType> ArmTypes(const std::vector<Token>& t, size_t from, size_t to,
                             const ColumnTypeOf& columnType,
-                            const std::vector<std::optional<TypeInfo>>* known,
-                            size_t columns) {
+                            const std::vector<std::optional<TypeInfo>>* known, size_t columns) {
     // A WITH prefix: its queries name tables of their own; only the main
     // query's columns are typed.
     size_t i = from;

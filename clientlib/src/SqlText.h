@@ -39,7 +39,7 @@ using ColumnTypeOf =
 struct TranslateContext {
     std::function<bool(std::string_view)> isOwner;     // user names usable as owner prefix
     std::function<bool(std::string_view)> isVariable;  // only for SET expressions
-    ColumnTypeOf columnType;                            // columns `+` may add or join
+    ColumnTypeOf columnType;                           // columns `+` may add or join
 };
 
 struct Translated {

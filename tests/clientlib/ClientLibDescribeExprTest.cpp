@@ -168,8 +168,8 @@ const ExprCase kExprCases[] = {
     // Text lengths.
     {"UpperOfLongColumn", "upper(x)", Kind::Text, ""},
     {"CaseOfShortAndLongerLiteral", "case when a = 2 then 'no' else 'yes' end", Kind::Text, "yes"},
-    {"ConcatenationOfLongColumns", "upper(x) || upper(x) || upper(x) || upper(x)", Kind::Text,
-     "", 4},
+    {"ConcatenationOfLongColumns", "upper(x) || upper(x) || upper(x) || upper(x)", Kind::Text, "",
+     4},
     {"SubstrOfLongColumn", "upper(substr(x, 1))", Kind::Text, ""},
     {"UnaryPlusKeepsText", "+ b", Kind::Text, "apdbu"},
     // Integers above 32 bits.
@@ -227,9 +227,10 @@ TEST_F(ClientLibDescribeExprTest, UnionArmsOfDifferentTypesAllRead) {
 }
 
 TEST_F(ClientLibDescribeExprTest, IntegerResultsMatchSqliteOnTheSameFile) {
-    const char* exprs[] = {"a*2",    "a + 1",      "-a",      "a % 7",
-                           "a / 2",  "2147483647 + 1", "a * a * a * a", "abs(-a)",
-                           "(select count(*) from t)", "s - 1"};
+    const char* exprs[] = {"a*2",           "a + 1",   "-a",
+                           "a % 7",         "a / 2",   "2147483647 + 1",
+                           "a * a * a * a", "abs(-a)", "(select count(*) from t)",
+                           "s - 1"};
     DirectDb direct(db);
     for (const char* e : exprs) {
         const Described d = Read(std::string("select ") + e + " from t");
