@@ -858,12 +858,13 @@ XType AsNumber(const XType& x) {
             ++i;
         if (i < v.size() && (v[i] == '.' || v[i] == 'e' || v[i] == 'E'))
             return MakeReal();
-        return MakeInt(i - digits > 9 ? 64 : 32);
+        // Past 18 digits SQLite may read it as a real.
+        return i - digits > 18 ? MakeReal() : MakeInt(i - digits > 9 ? 64 : 32);
     }
     return MakeReal();  // a column's text or a date holds an integer or a real
 }
 
-XType Arithmetic(const std::string& op, const XType& l, const XType& r) {
+XType Arithmetic(const XType& l, const XType& r) {
     if (l.kind == XType::Null && r.kind == XType::Null)
         return MakeNull();
     XType a = AsNumber(l.kind == XType::Null ? r : l), b = AsNumber(r.kind == XType::Null ? l : r);
@@ -871,7 +872,7 @@ XType Arithmetic(const std::string& op, const XType& l, const XType& r) {
         if (a.bits == 65 || b.bits == 65)
             return MakeReal();
         // Two 16-bit operands stay within 32 bits; SQLite computes the rest in 64.
-        if (SignedBits(a.bits) <= 16 && SignedBits(b.bits) <= 16 && op != "<<")
+        if (SignedBits(a.bits) <= 16 && SignedBits(b.bits) <= 16)
             return MakeInt(32);
         return MakeInt(64);
     }
@@ -979,8 +980,10 @@ public:
                 left = MakeInt(32);
                 continue;
             }
-            if (k.Is("not"))
-                ++i_;  // NOT IN, NOT LIKE, NOT BETWEEN
+            if (k.Is("not") && ++i_ >= end_) {  // NOT IN, NOT LIKE, NOT BETWEEN
+                failed_ = true;
+                break;
+            }
             const Token& op = t_[i_++];
             if (op.Is("is")) {
                 if (i_ < end_ && t_[i_].Is("not"))
@@ -1071,7 +1074,7 @@ private:
             return MakeText(AddLen(TextLen(l), TextLen(r)));
         }
         if (o == "+" || o == "-" || o == "*" || o == "/" || o == "%")
-            return Arithmetic(o, l, r);
+            return Arithmetic(l, r);
         if (o == "&" || o == "|" || o == "<<" || o == ">>")
             return MakeInt(64);
         return MakeInt(32);  // comparisons
@@ -1135,6 +1138,10 @@ private:
     }
 
     XType Primary() {
+        if (i_ >= end_) {
+            failed_ = true;
+            return MakeAny();
+        }
         const Token& k = t_[i_];
         if (k.kind == Tok::Number) {
             ++i_;
@@ -1499,7 +1506,10 @@ std::vector<XType> SelectItems(const std::vector<Token>& t, size_t from, size_t 
                 --depth;
             if (depth != 0)
                 continue;
-            stop = t[i].kind == Tok::Comma || IsClauseWord(t[i]);
+            // left(...) and right(...) are functions, not joins.
+            stop = t[i].kind == Tok::Comma ||
+                   (IsClauseWord(t[i]) && !((t[i].Is("left") || t[i].Is("right")) && i + 1 < to &&
+                                            t[i + 1].kind == Tok::LParen));
         }
         if (!stop)
             continue;

@@ -226,6 +226,30 @@ TEST_F(ClientLibDescribeExprTest, UnionArmsOfDifferentTypesAllRead) {
     }
 }
 
+// Columns of derived tables and common table expressions are not typed from
+// their queries; they are described with a type that still reads them whole.
+TEST_F(ClientLibDescribeExprTest, DerivedColumnsReadWhole) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"select y from (select a * 2 as y from t)", "358"},
+        {"select q.y + 1 from (select a as y from t) q", "180"},
+        {"with c(y) as (select upper(x) from t) select y from c", ""},
+        {"select v.y from (select 3000000000 as y) v", "3000000000"},
+    };
+    for (const auto& [sql, value] : cases) {
+        const Described d = Read(sql);
+        ASSERT_EQ(d.values.size(), 1u) << sql;
+        EXPECT_EQ(d.values[0], *value ? std::string(value) : std::string(258, 'Q')) << sql;
+    }
+}
+
+TEST_F(ClientLibDescribeExprTest, UnfinishedExpressionsAreRefusedAsSyntax) {
+    for (const char* sql : {"select a not from t", "select a not", "select a in", "select cast(a",
+                            "select case when", "select a collate", "select (select"}) {
+        EXPECT_EQ(conn->Prepare(sql), 0) << sql;
+        EXPECT_LT(conn->Code(), 0) << sql;
+    }
+}
+
 TEST_F(ClientLibDescribeExprTest, IntegerResultsMatchSqliteOnTheSameFile) {
     const char* exprs[] = {"a*2",           "a + 1",   "-a",
                            "a % 7",         "a / 2",   "2147483647 + 1",
