@@ -3,9 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "TypeMap.h"
 
 namespace slxlib {
 
@@ -27,9 +30,16 @@ std::vector<std::vector<Token>> SplitStatements(const std::vector<Token>& tokens
 
 std::string Emit(const std::vector<Token>& t, size_t from = 0, size_t to = size_t(-1));
 
+// Declared type of column `name` of a table the statement reads, by the
+// table's name or alias (`qualifier`, empty for an unqualified name); nullopt
+// when it is not known.
+using ColumnTypeOf =
+    std::function<std::optional<std::string>(std::string_view qualifier, std::string_view name)>;
+
 struct TranslateContext {
     std::function<bool(std::string_view)> isOwner;     // user names usable as owner prefix
     std::function<bool(std::string_view)> isVariable;  // only for SET expressions
+    ColumnTypeOf columnType;                           // columns `+` may add or join
 };
 
 struct Translated {
@@ -55,9 +65,20 @@ struct QueryShape {
 // Items of the top-level select list (also for non-simple queries).
 QueryShape AnalyzeQuery(const std::vector<Token>& t);
 
-// Declared type of an expression item of a select list (for columns without
-// a declared type): empty when nothing can be said.
-std::string InferItemType(const std::vector<Token>& t, size_t from, size_t to);
+// A table a statement reads or writes, with the name it is referred to by.
+struct TableRef {
+    std::string table;
+    std::string ref;  // alias, or the table name
+};
+std::vector<TableRef> TableRefs(const std::vector<Token>& t);
+
+// Described types of a query's columns, as a server types them from the
+// operands, over every arm of a compound query. known[c] is what the column
+// of the first arm is known as (a column of a table); a column that cannot be
+// typed before its rows is given a type that holds every value.
+std::vector<TypeInfo> QueryColumnTypes(const std::vector<Token>& t, size_t columns,
+                                       const std::vector<std::optional<TypeInfo>>& known,
+                                       const ColumnTypeOf& columnType);
 
 // Needs the name double quotes to be used as an identifier?
 bool NeedsQuotes(std::string_view name);

@@ -70,6 +70,55 @@ bool IsName(const Token& t) {
     return t.kind == Tok::Ident || t.kind == Tok::QIdent;
 }
 
+// Declared types of the columns of the tables a statement names, read from
+// the schema when first asked, once per table.
+ColumnTypeOf SchemaColumnTypes(sqlite3* h, const std::vector<Token>& t) {
+    using Columns = std::vector<std::pair<std::string, std::string>>;
+    auto refs = std::make_shared<std::vector<TableRef>>();
+    for (auto& r : TableRefs(t)) {
+        bool seen = false;
+        for (const auto& k : *refs)
+            seen = seen || (IEquals(k.table, r.table) && IEquals(k.ref, r.ref));
+        if (!seen)
+            refs->push_back(std::move(r));
+    }
+    auto cache = std::make_shared<std::map<std::string, Columns, CiLess>>();
+    return [h, refs, cache](std::string_view qualifier,
+                            std::string_view name) -> std::optional<std::string> {
+        auto columns = [&](const std::string& table) -> const Columns& {
+            auto it = cache->find(table);
+            if (it != cache->end())
+                return it->second;
+            Columns cols;
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, "SELECT name, type FROM pragma_table_info(?1)", -1, &st,
+                                   nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(st, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                    const char* d = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                    cols.emplace_back(n ? n : "", d ? d : "");
+                }
+            }
+            sqlite3_finalize(st);
+            return cache->emplace(table, std::move(cols)).first->second;
+        };
+        std::optional<std::string> found;
+        for (const auto& r : *refs) {
+            if (!qualifier.empty() && !IEquals(qualifier, r.ref) && !IEquals(qualifier, r.table))
+                continue;
+            for (const auto& [column, decl] : columns(r.table)) {
+                if (!IEquals(column, name))
+                    continue;
+                if (found && !IEquals(*found, decl))
+                    return std::nullopt;  // two tables, two types: not known
+                found = decl;
+            }
+        }
+        return found;
+    };
+}
+
 }  // namespace
 
 bool Connection::IsOwner(std::string_view name) const {
@@ -248,7 +297,9 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
             }
         }
     }
-    p->tr = Translate(t, Context(false));
+    TranslateContext ctx = Context(false);
+    ctx.columnType = SchemaColumnTypes(h, t);
+    p->tr = Translate(t, ctx);
     if (p->kind == Prepared::Dml)
         RouteAssignedValues(h, p->tr.tokens);
     if (p->usesCatalog && !EnsureCatalog())
@@ -276,25 +327,28 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
 void Connection::DescribeColumns(Prepared& p) {
     int n = sqlite3_column_count(p.st);
     p.cols.clear();
-    bool aligned = p.shape.items.size() == size_t(n);
+    // A column of a table is known by its declared type; the others are
+    // typed from their expressions.
+    std::vector<std::optional<TypeInfo>> known(size_t(n > 0 ? n : 0));
+    bool typed = true;
+    for (int c = 0; c < n; ++c) {
+        const char* decl = sqlite3_column_decltype(p.st, c);
+        if (decl)
+            known[size_t(c)] = MapDeclaredType(decl);
+        else
+            typed = false;
+    }
+    std::vector<TypeInfo> types;
+    if (!typed || p.shape.items.size() != size_t(n) || !p.shape.simple)
+        types = QueryColumnTypes(p.tr.tokens, size_t(n), known, SchemaColumnTypes(h, p.tr.tokens));
     for (int c = 0; c < n; ++c) {
         ColumnInfo ci;
         const char* name = sqlite3_column_name(p.st, c);
         ci.name = name ? name : "";
-        const char* decl = sqlite3_column_decltype(p.st, c);
         const char* table = sqlite3_column_table_name(p.st, c);
         const char* origin = sqlite3_column_origin_name(p.st, c);
         const char* dbname = sqlite3_column_database_name(p.st, c);
-        std::string type;
-        if (decl) {
-            type = decl;
-        } else if (aligned) {
-            type = InferItemType(p.tr.tokens, p.shape.items[size_t(c)].first,
-                                 p.shape.items[size_t(c)].second);
-        }
-        if (type.empty())
-            type = decl ? "" : "varchar(254)";
-        TypeInfo ti = MapDeclaredType(type);
+        const TypeInfo ti = types.empty() ? *known[size_t(c)] : types[size_t(c)];
         ci.type = ti.described;
         ci.len = ti.len;
         ci.nullable = true;

@@ -19,11 +19,11 @@ TEST_F(ClientLibSqlTextScanTimeTest, LongConcatenationChainsFinish) {
         if (n)
             lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
     }
-    // Short chains keep their meaning.
+    // Short chains keep their meaning: texts join, numbers add.
     ASSERT_EQ(conn->Exec("create table s(i integer, v varchar(10))"), 0) << conn->Message();
     ASSERT_EQ(conn->Exec("insert into s values(1, 'x')"), 0) << conn->Message();
-    EXPECT_EQ(conn->Rows("select i + i + v + 'y', i + i from s"),
-              (std::vector<std::vector<std::string>>{{"11xy", "2"}}));
+    EXPECT_EQ(conn->Rows("select v + 'y' + v + v, i + i + 1 from s"),
+              (std::vector<std::vector<std::string>>{{"xyxx", "3"}}));
 }
 
 }  // namespace
