@@ -249,6 +249,8 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
         }
     }
     p->tr = Translate(t, Context(false));
+    if (p->kind == Prepared::Query || p->kind == Prepared::Dml)
+        RouteComparedValues(h, p->tr.tokens);
     if (p->kind == Prepared::Dml)
         RouteAssignedValues(h, p->tr.tokens);
     if (p->usesCatalog && !EnsureCatalog())
