@@ -136,14 +136,15 @@ void StoreInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
         if (i >= lo && i <= hi)
             return sqlite3_result_int64(ctx, i);
     }
-    if ((vt == SQLITE_TEXT || vt == SQLITE_BLOB) && ti.described != asa::DT_BIT &&
-        StoreWideInteger(ctx, v, ti))
-        return;
     Value num;
     if (!Number(v, num))
         return RefuseConversion(ctx, v, ti);
     if (ti.described == asa::DT_BIT)
         return sqlite3_result_int(ctx, num.AsFloat() != 0 ? 1 : 0);
+    // Text reads as a double when its integer is too wide for 64 bits.
+    if (num.type == SQLITE_FLOAT && (vt == SQLITE_TEXT || vt == SQLITE_BLOB) &&
+        StoreWideInteger(ctx, v, ti))
+        return;
     if (num.type == SQLITE_FLOAT) {
         const double d = std::trunc(num.d);
         // Above the 64-bit signed range only an unsigned bigint still holds

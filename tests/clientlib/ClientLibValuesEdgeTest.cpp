@@ -81,7 +81,8 @@ protected:
     void Create(const std::string& sql) {
         ASSERT_EQ(conn->Exec(sql), 0) << sql << ": " << conn->Message();
     }
-    // Runs sql with the parameters; the status (the row count in changed).
+    // Runs sql with the parameters; the status (the row count in changed,
+    // the message in said).
     int Run(const std::string& sql, const std::vector<Param>& ps) {
         int16_t n = conn->Prepare(sql);
         EXPECT_NE(n, 0) << sql << ": " << conn->Message();
@@ -93,10 +94,12 @@ protected:
         lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, in.da, nullptr);
         const int status = conn->Code();
         changed = conn->ca.sqlerrd[2];
+        said = conn->Message();
         lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
         return status;
     }
     int32_t changed = 0;  // rows the last Run changed
+    std::string said;     // and its message
     Rows Query(const std::string& sql, const std::vector<Param>& ps) {
         Descriptor in(*lib, int(ps.size()) ? int(ps.size()) : 1);
         Fill(in, ps);
@@ -131,8 +134,8 @@ class ClientLibValuesEdgeDateTimeTest : public ClientLibValuesEdgeTest,
 TEST_P(ClientLibValuesEdgeDateTimeTest, ParameterFindsTheStoredValue) {
     const DateTimeCase& k = GetParam();
     Create(std::string("create table q(id integer primary key, c ") + k.column + ")");
-    ASSERT_EQ(Run("insert into q values (1, ?)", {RecParam(k.stored)}), 0) << conn->Message();
-    ASSERT_EQ(Run("insert into q values (2, ?)", {NullParam()}), 0) << conn->Message();
+    ASSERT_EQ(Run("insert into q values (1, ?)", {RecParam(k.stored)}), 0) << said;
+    ASSERT_EQ(Run("insert into q values (2, ?)", {NullParam()}), 0) << said;
     EXPECT_EQ(File("select c from q order by id"), (Rows{{k.file}, {"NULL"}}));
     EXPECT_EQ(Query("select id from q where c = ?", {RecParam(k.compared)}), (Rows{{"1"}}));
     // The same value as text, in the form the record is sent in.
@@ -175,10 +178,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, ClientLibValuesEdgeDateTimeTest,
 TEST_F(ClientLibValuesEdgeTest, ComparisonsWithATypedColumnTakeItsForm) {
     Create("create table q(id integer primary key, c time, s varchar(30), u)");
     Create("create table r(rid integer primary key, rc time)");
+    Create("create table w(wid integer primary key, c varchar(30))");
+    Create("create view vq as select id, c from q");
     Create(
         "insert into q values (1, '13:45:30', '1899-12-30 13:45:30', '1899-12-30 13:45:30'); "
         "insert into q values (2, '08:00:00', 'x', 'x'); insert into q values (3, null, null, "
-        "null); insert into r values (7, '13:45:30')");
+        "null); insert into r values (7, '13:45:30'); insert into w values (5, '1899-12-30 "
+        "13:45:30')");
     const Param at = TextParam("1899-12-30 13:45:30"), early = TextParam("1899-12-30 08:00:00");
     struct Form {
         const char* sql;
@@ -201,6 +207,11 @@ TEST_F(ClientLibValuesEdgeTest, ComparisonsWithATypedColumnTakeItsForm) {
         {"select id from q where id in (select id from q where c = ?)", {at}, {{"1"}}},
         {"select id from q join r on r.rc = q.c where r.rc = ?", {at}, {{"1"}}},
         {"select id from q where (c = ?) and id > 0", {at}, {{"1"}}},
+        {"select id from dba.q where dba.q.c = ?", {at}, {{"1"}}},
+        {"select id from vq where c = ?", {at}, {{"1"}}},
+        // The column the qualifier names decides, alias or table.
+        {"select id, wid from q, w where w.c = ? and q.c = ?", {at, at}, {{"1", "5"}}},
+        {"select id, wid from q as a, w b where b.c = ? and ? = a.c", {at, at}, {{"1", "5"}}},
         // Not a time column: the text stays as it is.
         {"select id from q where s = ?", {at}, {{"1"}}},
         {"select id from q where u = ?", {at}, {{"1"}}},
@@ -217,15 +228,14 @@ TEST_F(ClientLibValuesEdgeTest, ChangesFindTheRowsTheyCompareWith) {
         "insert into q values (1, '13:45:30', '2024-02-29', 0); insert into q values (2, "
         "'08:00:00', '2024-03-01', 0)");
     ASSERT_EQ(Run("update q set n = 1 where c = ?", {RecParam(Rec(1899, 12, 30, 13, 45, 30))}), 0)
-        << conn->Message();
+        << said;
     EXPECT_EQ(changed, 1);
     ASSERT_EQ(Run("update q set c = ? where d = ?",
                   {RecParam(Rec(1899, 12, 30, 9, 0, 0)), RecParam(Rec(2024, 3, 1, 17, 0, 0))}),
               0)
-        << conn->Message();
+        << said;
     EXPECT_EQ(changed, 1);
-    ASSERT_EQ(Run("delete from q where c = ?", {RecParam(Rec(1899, 12, 30, 9, 0, 0))}), 0)
-        << conn->Message();
+    ASSERT_EQ(Run("delete from q where c = ?", {RecParam(Rec(1899, 12, 30, 9, 0, 0))}), 0) << said;
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(File("select id, c, d, n from q"), (Rows{{"1", "13:45:30", "2024-02-29", "1"}}));
 }
@@ -263,7 +273,7 @@ TEST_F(ClientLibValuesEdgeTest, LongTextInABinaryVariableComparesAsText) {
                       {TextParam(std::to_string(id)), TextParam(k.client), TextParam(k.client),
                        NullParam()}),
                   0)
-            << conn->Message();
+            << said;
         int16_t n = conn->Prepare("set blobparam1 = ?");
         ASSERT_NE(n, 0) << conn->Message();
         Descriptor in(*lib, 1);
@@ -282,7 +292,7 @@ TEST_F(ClientLibValuesEdgeTest, LongTextInABinaryVariableComparesAsText) {
         ASSERT_EQ(Run("update t set lb = ? where vc = ?",
                       {VarParam("blobparam1"), VarParam("blobparam1")}),
                   0)
-            << conn->Message();
+            << said;
         EXPECT_EQ(changed, 1);
         // Bytes compared with a binary column stay bytes.
         EXPECT_EQ(Query("select id from t where lb = ?", {VarParam("blobparam1")}), (Rows{{want}}));
@@ -369,10 +379,16 @@ TEST_F(ClientLibValuesEdgeTest, UnsignedBigintParametersAreCheckedAsIntegers) {
         ASSERT_EQ(
             Run("insert into u(id, v) values (?, ?)", {TextParam(std::to_string(id)), U64Param(v)}),
             0)
-            << conn->Message();
+            << said;
         EXPECT_EQ(Query("select id from u where v = ?", {U64Param(v)}),
                   (Rows{{std::to_string(id)}}));
     }
+    // Text is read by its digits too.
+    EXPECT_EQ(Run("update u set v = ? where id = 1", {TextParam("18446744073709551616")}), -158);
+    EXPECT_NE(said.find("18446744073709551616"), std::string::npos) << said;
+    EXPECT_EQ(Run("update u set v = ? where id = 1", {TextParam(" 18446744073709551615 ")}), 0)
+        << said;
+    EXPECT_EQ(Run("update u set v = ? where id = 1", {TextParam("0")}), 0) << said;
     // The signed column refuses what lies above its range, by its exact value.
     EXPECT_EQ(Run("update u set b = ? where id = 1", {U64Param(9223372036854775808ull)}), -158);
     EXPECT_EQ(conn->Exec("update u set b = 9223372036854775808 where id = 1"), -158);
