@@ -792,81 +792,117 @@ std::vector<Site> ComparedMarkers(const std::vector<Token>& t, size_t skipFrom, 
     return sites;
 }
 
-// Tables and views the statement names, with their columns.
-struct Tables {
-    std::vector<std::pair<std::string, std::vector<Column>>> list;
-    const std::vector<Column>* Find(std::string_view name) const {
-        for (const auto& e : list)
-            if (IEquals(e.first, name))
-                return &e.second;
-        return nullptr;
-    }
-};
-
-Tables NamedTables(sqlite3* h, const std::vector<Token>& t) {
-    Tables tables;
-    std::vector<std::string> all;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(
-            h,
-            "SELECT name FROM sqlite_schema WHERE type IN ('table','view') UNION ALL "
-            "SELECT name FROM sqlite_temp_schema WHERE type IN ('table','view')",
-            -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW)
-            if (const unsigned char* n = sqlite3_column_text(st, 0))
-                all.emplace_back(reinterpret_cast<const char*>(n));
-    sqlite3_finalize(st);
-    for (const Token& k : t) {
-        if (!IsName(k) || tables.Find(k.name))
-            continue;
-        for (const auto& name : all)
-            if (IEquals(name, k.name)) {
+// The tables and views a statement names, where its columns' declared
+// types are looked up: tables through SQLite's schema in memory, views
+// (rare here) through their column list, read once.
+class Relations {
+public:
+    Relations(sqlite3* h, const std::vector<Token>& t) : h_(h) {
+        bool fromList = false;  // within the list after FROM, where views are named
+        for (size_t i = 0; i < t.size(); ++i) {
+            const Token& k = t[i];
+            if (k.Is("from") || k.Is("join")) {
+                fromList = true;
+                continue;
+            }
+            if (k.kind == Tok::LParen || k.kind == Tok::RParen || k.Is("where") || k.Is("on") ||
+                k.Is("using") || k.Is("group") || k.Is("order") || k.Is("having") ||
+                k.Is("limit") || k.Is("union") || k.Is("except") || k.Is("intersect") ||
+                k.Is("window") || k.Is("select") || k.Is("set")) {
+                fromList = false;
+                continue;
+            }
+            if (!IsName(k) || Known(k.name))
+                continue;
+            if (sqlite3_table_column_metadata(h, nullptr, k.name.c_str(), nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr) == SQLITE_OK) {
+                tables_.push_back(k.name);
+            } else if (fromList && (t[i - 1].Is("from") || t[i - 1].Is("join") ||
+                                    t[i - 1].kind == Tok::Comma)) {
                 auto cols = TableColumns(h, "", k.name);
                 if (!cols.empty())
-                    tables.list.emplace_back(k.name, std::move(cols));
-                break;
+                    views_.emplace_back(k.name, std::move(cols));
             }
+        }
     }
-    return tables;
-}
+    bool Known(std::string_view name) const {
+        for (const auto& n : tables_)
+            if (IEquals(n, name))
+                return true;
+        return View(name) != nullptr;
+    }
+    // The declared type of column of relation rel; false when it has none.
+    bool Decl(const std::string& rel, const std::string& column, std::string& decl) const {
+        if (const auto* cols = View(rel)) {
+            for (const auto& c : *cols)
+                if (IEquals(c.name, column)) {
+                    decl = c.decl;
+                    return true;
+                }
+            return false;
+        }
+        const char* d = nullptr;
+        if (sqlite3_table_column_metadata(h_, nullptr, rel.c_str(), column.c_str(), &d, nullptr,
+                                          nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        decl = d ? d : "";
+        return true;
+    }
+    // Every relation named.
+    std::vector<std::string> All() const {
+        std::vector<std::string> all = tables_;
+        for (const auto& v : views_)
+            all.push_back(v.first);
+        return all;
+    }
 
-// The table an alias stands for: "table [as] alias" in the statement.
-const std::vector<Column>* AliasTable(const std::vector<Token>& t, const Tables& tables,
-                                      std::string_view alias) {
+private:
+    const std::vector<Column>* View(std::string_view name) const {
+        for (const auto& v : views_)
+            if (IEquals(v.first, name))
+                return &v.second;
+        return nullptr;
+    }
+    sqlite3* h_;
+    std::vector<std::string> tables_;
+    std::vector<std::pair<std::string, std::vector<Column>>> views_;
+};
+
+// The relation an alias stands for: "relation [as] alias" in the statement.
+std::string AliasOf(const std::vector<Token>& t, const Relations& rels, std::string_view alias) {
     for (size_t i = 1; i < t.size(); ++i) {
         if (!IsName(t[i]) || !IEquals(t[i].name, alias))
             continue;
-        size_t at = t[i - 1].Is("as") && i >= 2 ? i - 2 : i - 1;
-        if (IsName(t[at]))
-            if (const auto* cols = tables.Find(t[at].name))
-                return cols;
+        const size_t at = t[i - 1].Is("as") && i >= 2 ? i - 2 : i - 1;
+        if (IsName(t[at]) && rels.Known(t[at].name))
+            return t[at].name;
     }
-    return nullptr;
+    return {};
 }
 
-// The declared type of a column reference, when every table it may name
+// The declared type of a column reference, when every relation it may name
 // gives it one with the same comparison form; empty otherwise.
-std::string ComparedDecl(const std::vector<Token>& t, const Tables& tables, const ColumnRef& c) {
-    std::vector<const std::vector<Column>*> from;
+std::string ComparedDecl(const std::vector<Token>& t, const Relations& rels, const ColumnRef& c) {
+    std::vector<std::string> from;
     if (!c.qualifier.empty()) {
-        const auto* cols = tables.Find(c.qualifier);
-        if (!cols)
-            cols = AliasTable(t, tables, c.qualifier);
-        if (cols)
-            from.push_back(cols);
+        const std::string rel =
+            rels.Known(c.qualifier) ? c.qualifier : AliasOf(t, rels, c.qualifier);
+        if (!rel.empty())
+            from.push_back(rel);
     }
     if (from.empty())
-        for (const auto& e : tables.list)
-            from.push_back(&e.second);
+        from = rels.All();
     std::string decl;
     int16_t described = 0;
-    for (const auto* cols : from) {
-        const std::string d = DeclOf(*cols, c.name);
-        if (d.empty())
+    bool found = false;
+    for (const auto& rel : from) {
+        std::string d;
+        if (!rels.Decl(rel, c.name, d))
             continue;
         const int16_t x = ComparedInForm(d) ? MapDeclaredType(d).described : int16_t(0);
-        if (!decl.empty() && x != described)
+        if (found && x != described)
             return {};
+        found = true;
         decl = d;
         described = x;
     }
@@ -935,10 +971,10 @@ void RouteComparedValues(sqlite3* h, std::vector<Token>& t) {
     std::vector<Site> sites = ComparedMarkers(t, skipFrom, skipTo);
     if (sites.empty())
         return;
-    const Tables tables = NamedTables(h, t);
+    const Relations rels(h, t);
     std::vector<std::pair<size_t, std::string>> wrap;  // marker, declared type
     for (const Site& s : sites) {
-        std::string decl = ComparedDecl(t, tables, s.column);
+        std::string decl = ComparedDecl(t, rels, s.column);
         if (!decl.empty())
             wrap.emplace_back(s.marker, std::move(decl));
     }
