@@ -759,6 +759,10 @@ std::vector<Site> ComparedMarkers(const std::vector<Token>& t, size_t skipFrom, 
             // column op ?
             if (i >= 2 && IsComparison(t[i - 1]) && FreeAfter(t, i) && ColumnEndingAt(t, i - 2, c))
                 sites.push_back({i, c});
+            // column [not] like ?
+            else if (i >= 2 && t[i - 1].Is("like") && FreeAfter(t, i) &&
+                     ColumnBeforeKeyword(t, i - 1, c))
+                sites.push_back({i, c});
             // ? op column
             else if (i + 2 < n && IsComparison(t[i + 1]) && (i == 0 || !BindsBefore(t[i - 1])) &&
                      ColumnStartingAt(t, i + 2, c))

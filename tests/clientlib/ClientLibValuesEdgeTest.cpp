@@ -289,6 +289,8 @@ TEST_F(ClientLibValuesEdgeTest, LongTextInABinaryVariableComparesAsText) {
         EXPECT_EQ(Query("select id from t where ? = vc", {VarParam("blobparam1")}), (Rows{{want}}));
         EXPECT_EQ(Query("select id from t where lv in (?)", {VarParam("blobparam1")}),
                   (Rows{{want}}));
+        EXPECT_EQ(Query("select id from t where lv like ?", {VarParam("blobparam1")}),
+                  (Rows{{want}}));
         ASSERT_EQ(Run("update t set lb = ? where vc = ?",
                       {VarParam("blobparam1"), VarParam("blobparam1")}),
                   0)
