@@ -35,13 +35,13 @@ int32_t TAsaBlobStream::GetBlobSize() {
     auto Chunk = std::make_unique<uint8_t[]>(ChunkSize);
     std::vector<uint8_t> Work;
     int32_t Status = 0;
+    bool Stuck = false;
     {
         Da->sqlvar[0].sqltype = asa::DT_BINARY;
         Da->sqlvar[0].sqllen = ChunkSize;
         Da->sqlvar[0].sqldata = Chunk.get();
         Da->sqld = Da->sqln;
         int32_t Offset = 0;
-        bool Stuck = false;
         do {
             Statement->Call(Statement->dbpp_get_data, Statement->CursorName().c_str(),
                             static_cast<unsigned>(Column + 1), Offset, Da.Get(), 0u);
@@ -64,8 +64,14 @@ int32_t TAsaBlobStream::GetBlobSize() {
     }
     // A failed read is no empty value: it raises, whatever the statement's
     // WantExceptions, since a stream read has no result to report it in.
+    // So does a "more follows" that brought nothing: the value is not whole.
     if (Status < 0)
         Statement->Check(true);
+    if (Stuck) {
+        Statement->Check(false);
+        Statement->RaiseLastError(SlxExceptionClass<EAsaException>(), Statement->GetLastError(),
+                                  Status);
+    }
     return Result;
 }
 

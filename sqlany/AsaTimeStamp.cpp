@@ -19,7 +19,8 @@ constexpr int64_t MSecsPerDay = vcl::MSecsPerDay;
 void PutAsaTimeStamp(bool WithDate, double Value, Tsqldatetime& Rec) {
     std::memset(&Rec, 0, sizeof(Rec));
     // Values outside the years 1 to 9999 have no record form; leave it zero.
-    if (!std::isfinite(Value) || Value < -693593.0 || Value >= 2958466.0)
+    // 0001-01-01 is day -693593, its times count down to -693593.999...
+    if (!std::isfinite(Value) || Value <= -693594.0 || Value >= 2958466.0)
         return;
     int64_t Total = std::llround(Value * MSecsPerDay);
     // Whole days from 1899-12-30 and milliseconds of the day.

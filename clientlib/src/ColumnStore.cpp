@@ -3,6 +3,7 @@
 // column, a whole time stamp in a date column and any length in a varchar.
 #include "ColumnStore.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -49,6 +50,21 @@ bool Number(sqlite3_value* v, Value& num) {
     }
 }
 
+bool IsIntegerType(int described) {
+    switch (described) {
+        case asa::DT_INT:
+        case asa::DT_SMALLINT:
+        case asa::DT_TINYINT:
+        case asa::DT_BIGINT:
+        case asa::DT_UNSINT:
+        case asa::DT_UNSSMALLINT:
+        case asa::DT_UNSBIGINT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Range a stored integer type holds.
 void IntegerRange(int described, int64_t& lo, int64_t& hi) {
     lo = INT64_MIN, hi = INT64_MAX;
@@ -76,11 +92,46 @@ void IntegerRange(int described, int64_t& lo, int64_t& hi) {
     }
 }
 
+// Text that is an integer beyond the 64-bit signed range: checked by its
+// digits, since as a double it would round (2^64 - 1 becomes 2^64). False
+// for any other text, which the general conversion reads.
+bool StoreWideInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
+    const std::string text = TextOf(v);
+    std::string_view t = text;
+    while (!t.empty() && (unsigned char)t.front() <= ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && (unsigned char)t.back() <= ' ')
+        t.remove_suffix(1);
+    const bool negative = !t.empty() && t[0] == '-';
+    std::string_view digits = !t.empty() && (t[0] == '-' || t[0] == '+') ? t.substr(1) : t;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    while (digits.size() > 1 && digits[0] == '0')
+        digits.remove_prefix(1);
+    uint64_t u = 0;
+    bool wide = digits.size() > 20;
+    for (size_t k = 0; k < digits.size() && !wide; ++k) {
+        const unsigned d = unsigned(digits[k] - '0');
+        wide = u > (UINT64_MAX - d) / 10;
+        u = u * 10 + d;
+    }
+    if (!wide && (negative ? u <= uint64_t(INT64_MAX) + 1 : u <= uint64_t(INT64_MAX)))
+        return false;  // within the signed range: the general way
+    if (wide || negative || ti.described != asa::DT_UNSBIGINT) {
+        Refuse(ctx, asa::SQLE_VALUE_OUT_OF_RANGE, (negative ? "-" : "") + std::string(digits));
+        return true;
+    }
+    // The file holds what lies above the signed range as the nearest double.
+    sqlite3_result_double(ctx, double(u));
+    return true;
+}
+
 void StoreInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     int64_t lo, hi;
     IntegerRange(ti.described, lo, hi);
+    const int vt = sqlite3_value_type(v);
     // An integer in range, what a bound integer parameter mostly is.
-    if (ti.described != asa::DT_BIT && sqlite3_value_type(v) == SQLITE_INTEGER) {
+    if (ti.described != asa::DT_BIT && vt == SQLITE_INTEGER) {
         const int64_t i = sqlite3_value_int64(v);
         if (i >= lo && i <= hi)
             return sqlite3_result_int64(ctx, i);
@@ -90,11 +141,16 @@ void StoreInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
         return RefuseConversion(ctx, v, ti);
     if (ti.described == asa::DT_BIT)
         return sqlite3_result_int(ctx, num.AsFloat() != 0 ? 1 : 0);
+    // Text reads as a double when its integer is too wide for 64 bits.
+    if (num.type == SQLITE_FLOAT && (vt == SQLITE_TEXT || vt == SQLITE_BLOB) &&
+        StoreWideInteger(ctx, v, ti))
+        return;
     if (num.type == SQLITE_FLOAT) {
         const double d = std::trunc(num.d);
-        // Above the 64-bit signed range only an unsigned bigint still holds it.
+        // Above the 64-bit signed range only an unsigned bigint still holds
+        // it, as a double; 2^64 itself is the double nearest its maximum.
         if (ti.described == asa::DT_UNSBIGINT && d >= 9223372036854775808.0 &&
-            d < 18446744073709551616.0)
+            d <= 18446744073709551616.0)
             return sqlite3_result_double(ctx, d);
         if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
             return Refuse(ctx, asa::SQLE_VALUE_OUT_OF_RANGE, num.AsText());
@@ -260,6 +316,68 @@ void StoreFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// A date-time value in the column's stored form, for a comparison: a value
+// of no such form stays as it is (it then equals nothing stored).
+void CompareDateTime(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
+    const int vt = sqlite3_value_type(v);
+    asa::Tsqldatetime rec;
+    if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT || !ParseDateTime(TextOf(v), rec))
+        return sqlite3_result_value(ctx, v);
+    if (!(rec.Year || rec.Month || rec.Day) && ti.described != asa::DT_TIME)
+        return sqlite3_result_value(ctx, v);
+    const std::string stored = FormatDateTime(rec, ti.described);
+    sqlite3_result_text(ctx, stored.data(), int(stored.size()), SQLITE_TRANSIENT);
+}
+
+// A value compared with a typed column, in the form the column holds: the
+// date-time forms, and text for the bytes of a long value (they arrive as
+// a long binary variable). Nothing is cut or refused here.
+void CompareFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_value* v = argv[0];
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const char* decl = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const TypeInfo ti =
+        static_cast<TypeCache*>(sqlite3_user_data(ctx))
+            ->Get(decl ? std::string_view(decl, size_t(sqlite3_value_bytes(argv[1]))) : "");
+    switch (ti.described) {
+        case asa::DT_DATE:
+        case asa::DT_TIME:
+        case asa::DT_TIMESTAMP:
+            return CompareDateTime(ctx, v, ti);
+        case asa::DT_VARCHAR:
+        case asa::DT_FIXCHAR:
+        case asa::DT_LONGVARCHAR:
+            if (sqlite3_value_type(v) == SQLITE_BLOB) {
+                const std::string text = TextOf(v);
+                return sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
+            }
+            return sqlite3_result_value(ctx, v);
+        default:
+            return sqlite3_result_value(ctx, v);
+    }
+}
+
+// Declared types whose comparisons take the value in the column's form.
+bool ComparedInForm(const std::string& decl) {
+    if (decl.empty())
+        return false;
+    const TypeInfo ti = MapDeclaredType(decl);
+    if (!ti.exact)
+        return false;
+    switch (ti.described) {
+        case asa::DT_DATE:
+        case asa::DT_TIME:
+        case asa::DT_TIMESTAMP:
+        case asa::DT_VARCHAR:
+        case asa::DT_FIXCHAR:
+        case asa::DT_LONGVARCHAR:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool IsName(const Token& t) {
     return t.kind == Tok::Ident || t.kind == Tok::QIdent;
 }
@@ -352,13 +470,44 @@ Token Punct(Tok kind, const char* text) {
     return Token{kind, text, {}};
 }
 
-void AddStore(std::vector<Token>& out, const std::vector<Token>& expr, const std::string& decl) {
-    out.push_back(Word("slx_store"));
+// fn(expr, 'decl') appended to out.
+void AddCall(std::vector<Token>& out, const char* fn, const std::vector<Token>& expr,
+             const std::string& decl) {
+    out.push_back(Word(fn));
     out.push_back(Punct(Tok::LParen, "("));
     out.insert(out.end(), expr.begin(), expr.end());
     out.push_back(Punct(Tok::Comma, ","));
     out.push_back(Token{Tok::String, QuoteLiteral(decl), decl});
     out.push_back(Punct(Tok::RParen, ")"));
+}
+
+// An integer literal, signed or not, that SQLite would read as a double
+// (beyond the 64-bit signed range): its text, for the conversion to check.
+bool WideLiteral(const std::vector<Token>& expr, std::string& text) {
+    size_t i = 0;
+    std::string sign;
+    if (expr.size() == 2 && expr[0].kind == Tok::Op && (expr[0].text == "-" || expr[0].text == "+"))
+        sign = expr[i++].text;
+    if (i + 1 != expr.size() || expr[i].kind != Tok::Number)
+        return false;
+    const std::string& d = expr[i].text;
+    if (d.empty() || d.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const size_t lead = std::min(d.find_first_not_of('0'), d.size() - 1);
+    const std::string_view digits = std::string_view(d).substr(lead);
+    // Compared as text of equal length: the largest signed magnitudes.
+    const std::string_view limit = sign == "-" ? "9223372036854775808" : "9223372036854775807";
+    if (digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit))
+        return false;
+    text = sign + std::string(digits);
+    return true;
+}
+
+void AddStore(std::vector<Token>& out, const std::vector<Token>& expr, const std::string& decl) {
+    std::string wide;
+    if (IsIntegerType(MapDeclaredType(decl).described) && WideLiteral(expr, wide))
+        return AddCall(out, "slx_store", {Token{Tok::String, QuoteLiteral(wide), wide}}, decl);
+    AddCall(out, "slx_store", expr, decl);
 }
 
 void Apply(std::vector<Token>& t, const std::vector<Range>& ranges) {
@@ -509,10 +658,346 @@ void RouteUpdate(sqlite3* h, std::vector<Token>& t) {
 
 }  // namespace
 
+namespace {
+
+// Comparisons of a marker with a column: where the column has a type whose
+// stored form differs from what the client sends (a time as a time stamp on
+// 1899-12-30, a long text as the bytes of a long binary variable), the
+// marker's value takes the column's form before SQLite compares.
+
+bool IsComparison(const Token& k) {
+    static const char* ops[] = {"=", "==", "<>", "!=", "<", "<=", ">", ">=", "!<", "!>"};
+    if (k.kind != Tok::Op)
+        return false;
+    for (const char* o : ops)
+        if (k.text == o)
+            return true;
+    return false;
+}
+
+// Tokens around an operand that bind it into a larger one more tightly
+// than a comparison does: an operator or qualifier before it; an operator,
+// qualifier, call or COLLATE after it. Then the operand is not the bare
+// column or marker.
+bool BindsBefore(const Token& k) {
+    return k.kind == Tok::Op || k.kind == Tok::Dot || k.Is("collate");
+}
+bool BindsAfter(const Token& k) {
+    return k.kind == Tok::Op || k.kind == Tok::Dot || k.kind == Tok::LParen || k.Is("collate");
+}
+
+struct ColumnRef {
+    std::string qualifier, name;
+};
+
+// [[schema.]qualifier.]name ending at token `last`, a whole operand.
+bool ColumnEndingAt(const std::vector<Token>& t, size_t last, ColumnRef& c) {
+    if (last >= t.size() || !IsName(t[last]))
+        return false;
+    c.name = t[last].name;
+    c.qualifier.clear();
+    size_t from = last;
+    if (last >= 2 && t[last - 1].kind == Tok::Dot && IsName(t[last - 2])) {
+        c.qualifier = t[last - 2].name;
+        from = last - 2;
+        if (from >= 2 && t[from - 1].kind == Tok::Dot && IsName(t[from - 2]))
+            from -= 2;
+    }
+    return from == 0 || !BindsBefore(t[from - 1]);
+}
+
+// [[schema.]qualifier.]name starting at token `first`, a whole operand.
+bool ColumnStartingAt(const std::vector<Token>& t, size_t first, ColumnRef& c) {
+    std::vector<std::string> names;
+    size_t i = first;
+    while (i < t.size() && IsName(t[i]) && names.size() < 3) {
+        names.push_back(t[i++].name);
+        if (i + 1 < t.size() && t[i].kind == Tok::Dot && IsName(t[i + 1]))
+            ++i;
+        else
+            break;
+    }
+    if (names.empty())
+        return false;
+    c.name = names.back();
+    c.qualifier = names.size() > 1 ? names[names.size() - 2] : std::string();
+    return i >= t.size() || !BindsAfter(t[i]);
+}
+
+// Nothing after the marker at i binds it into a larger operand.
+bool FreeAfter(const std::vector<Token>& t, size_t i) {
+    return i + 1 >= t.size() || !BindsAfter(t[i + 1]);
+}
+
+// The column before a [NOT] BETWEEN or [NOT] IN at i.
+bool ColumnBeforeKeyword(const std::vector<Token>& t, size_t i, ColumnRef& c) {
+    if (i == 0)
+        return false;
+    size_t last = i - 1;
+    if (t[last].Is("not")) {
+        if (last == 0)
+            return false;
+        --last;
+    }
+    return ColumnEndingAt(t, last, c);
+}
+
+struct Site {
+    size_t marker;
+    ColumnRef column;
+};
+
+// The markers compared with a bare column, outside [skipFrom, skipTo).
+std::vector<Site> ComparedMarkers(const std::vector<Token>& t, size_t skipFrom, size_t skipTo) {
+    std::vector<Site> sites;
+    const size_t n = t.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i >= skipFrom && i < skipTo)
+            continue;
+        ColumnRef c;
+        if (t[i].kind == Tok::Marker) {
+            // column op ?
+            if (i >= 2 && IsComparison(t[i - 1]) && FreeAfter(t, i) && ColumnEndingAt(t, i - 2, c))
+                sites.push_back({i, c});
+            // column [not] like ?
+            else if (i >= 2 && t[i - 1].Is("like") && FreeAfter(t, i) &&
+                     ColumnBeforeKeyword(t, i - 1, c))
+                sites.push_back({i, c});
+            // ? op column
+            else if (i + 2 < n && IsComparison(t[i + 1]) && (i == 0 || !BindsBefore(t[i - 1])) &&
+                     ColumnStartingAt(t, i + 2, c))
+                sites.push_back({i, c});
+            continue;
+        }
+        // column [not] between ? and ?
+        if (t[i].Is("between") && i + 3 < n && t[i + 2].Is("and") && ColumnBeforeKeyword(t, i, c)) {
+            if (t[i + 1].kind == Tok::Marker)
+                sites.push_back({i + 1, c});
+            if (t[i + 3].kind == Tok::Marker && FreeAfter(t, i + 3))
+                sites.push_back({i + 3, c});
+            continue;
+        }
+        // column [not] in (?, ...): single items only
+        if (t[i].Is("in") && i + 1 < n && t[i + 1].kind == Tok::LParen &&
+            ColumnBeforeKeyword(t, i, c)) {
+            std::vector<size_t> items;
+            size_t k = i + 2;
+            for (; k + 1 < n; k += 2) {
+                if (t[k].kind == Tok::Marker)
+                    items.push_back(k);
+                if (t[k + 1].kind != Tok::Comma)
+                    break;
+            }
+            if (k + 1 < n && t[k + 1].kind == Tok::RParen)
+                for (size_t m : items)
+                    sites.push_back({m, c});
+        }
+    }
+    return sites;
+}
+
+// The tables and views a statement names, where its columns' declared
+// types are looked up: tables through SQLite's schema in memory, views
+// (rare here) through their column list, read once.
+class Relations {
+public:
+    Relations(sqlite3* h, const std::vector<Token>& t) : h_(h) {
+        bool fromList = false;  // within the list after FROM, where views are named
+        for (size_t i = 0; i < t.size(); ++i) {
+            const Token& k = t[i];
+            if (k.Is("from") || k.Is("join")) {
+                fromList = true;
+                continue;
+            }
+            if (k.kind == Tok::LParen || k.kind == Tok::RParen || k.Is("where") || k.Is("on") ||
+                k.Is("using") || k.Is("group") || k.Is("order") || k.Is("having") ||
+                k.Is("limit") || k.Is("union") || k.Is("except") || k.Is("intersect") ||
+                k.Is("window") || k.Is("select") || k.Is("set")) {
+                fromList = false;
+                continue;
+            }
+            if (!IsName(k) || Known(k.name))
+                continue;
+            if (sqlite3_table_column_metadata(h, nullptr, k.name.c_str(), nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr) == SQLITE_OK) {
+                tables_.push_back(k.name);
+            } else if (fromList && (t[i - 1].Is("from") || t[i - 1].Is("join") ||
+                                    t[i - 1].kind == Tok::Comma)) {
+                auto cols = TableColumns(h, "", k.name);
+                if (!cols.empty())
+                    views_.emplace_back(k.name, std::move(cols));
+            }
+        }
+    }
+    bool Known(std::string_view name) const {
+        for (const auto& n : tables_)
+            if (IEquals(n, name))
+                return true;
+        return View(name) != nullptr;
+    }
+    // The declared type of column of relation rel; false when it has none.
+    bool Decl(const std::string& rel, const std::string& column, std::string& decl) const {
+        if (const auto* cols = View(rel)) {
+            for (const auto& c : *cols)
+                if (IEquals(c.name, column)) {
+                    decl = c.decl;
+                    return true;
+                }
+            return false;
+        }
+        const char* d = nullptr;
+        if (sqlite3_table_column_metadata(h_, nullptr, rel.c_str(), column.c_str(), &d, nullptr,
+                                          nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        decl = d ? d : "";
+        return true;
+    }
+    // Every relation named.
+    std::vector<std::string> All() const {
+        std::vector<std::string> all = tables_;
+        for (const auto& v : views_)
+            all.push_back(v.first);
+        return all;
+    }
+
+private:
+    const std::vector<Column>* View(std::string_view name) const {
+        for (const auto& v : views_)
+            if (IEquals(v.first, name))
+                return &v.second;
+        return nullptr;
+    }
+    sqlite3* h_;
+    std::vector<std::string> tables_;
+    std::vector<std::pair<std::string, std::vector<Column>>> views_;
+};
+
+// The relation an alias stands for: "relation [as] alias" in the statement.
+std::string AliasOf(const std::vector<Token>& t, const Relations& rels, std::string_view alias) {
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (!IsName(t[i]) || !IEquals(t[i].name, alias))
+            continue;
+        const size_t at = t[i - 1].Is("as") && i >= 2 ? i - 2 : i - 1;
+        if (IsName(t[at]) && rels.Known(t[at].name))
+            return t[at].name;
+    }
+    return {};
+}
+
+// The declared type of a column reference, when every relation it may name
+// gives it one with the same comparison form; empty otherwise.
+std::string ComparedDecl(const std::vector<Token>& t, const Relations& rels, const ColumnRef& c) {
+    std::vector<std::string> from;
+    if (!c.qualifier.empty()) {
+        const std::string rel =
+            rels.Known(c.qualifier) ? c.qualifier : AliasOf(t, rels, c.qualifier);
+        if (!rel.empty())
+            from.push_back(rel);
+    }
+    if (from.empty())
+        from = rels.All();
+    std::string decl;
+    int16_t described = 0;
+    bool found = false;
+    for (const auto& rel : from) {
+        std::string d;
+        if (!rels.Decl(rel, c.name, d))
+            continue;
+        const int16_t x = ComparedInForm(d) ? MapDeclaredType(d).described : int16_t(0);
+        if (found && x != described)
+            return {};
+        found = true;
+        decl = d;
+        described = x;
+    }
+    return described ? decl : std::string();
+}
+
+// Tokens of the top-level select list of a query: [from, to). Its text is
+// run again on other connections (reading a row back by its key), so it is
+// left as it is.
+void SelectList(const std::vector<Token>& t, size_t& from, size_t& to) {
+    from = to = 0;
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == Tok::LParen) {
+            ++depth;
+        } else if (t[i].kind == Tok::RParen) {
+            --depth;
+        } else if (depth == 0 && from == 0 && t[i].Is("select")) {
+            from = i + 1;
+            to = t.size();
+        } else if (depth == 0 && from && t[i].Is("from")) {
+            to = i;
+            return;
+        }
+    }
+}
+
+// The SET list of an UPDATE: assignments, not comparisons.
+void SetList(const std::vector<Token>& t, size_t& from, size_t& to) {
+    from = to = 0;
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == Tok::LParen) {
+            ++depth;
+        } else if (t[i].kind == Tok::RParen) {
+            --depth;
+        } else if (depth == 0 && from == 0 && t[i].Is("set")) {
+            from = i + 1;
+            to = t.size();
+        } else if (depth == 0 && from && (t[i].Is("where") || t[i].Is("from"))) {
+            to = i;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 void RegisterColumnStore(sqlite3* h) {
     sqlite3_create_function_v2(h, "slx_store", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TypeCache,
                                StoreFunction, nullptr, nullptr,
                                [](void* p) { delete static_cast<TypeCache*>(p); });
+    sqlite3_create_function_v2(h, "slx_cmp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TypeCache,
+                               CompareFunction, nullptr, nullptr,
+                               [](void* p) { delete static_cast<TypeCache*>(p); });
+}
+
+void RouteComparedValues(sqlite3* h, std::vector<Token>& t) {
+    if (t.empty())
+        return;
+    size_t skipFrom = 0, skipTo = 0;
+    if (t[0].Is("update"))
+        SetList(t, skipFrom, skipTo);
+    else if (!t[0].Is("delete") && !t[0].Is("insert") && !t[0].Is("replace"))
+        SelectList(t, skipFrom, skipTo);
+    std::vector<Site> sites = ComparedMarkers(t, skipFrom, skipTo);
+    if (sites.empty())
+        return;
+    const Relations rels(h, t);
+    std::vector<std::pair<size_t, std::string>> wrap;  // marker, declared type
+    for (const Site& s : sites) {
+        std::string decl = ComparedDecl(t, rels, s.column);
+        if (!decl.empty())
+            wrap.emplace_back(s.marker, std::move(decl));
+    }
+    if (wrap.empty())
+        return;
+    std::sort(wrap.begin(), wrap.end());
+    std::vector<Token> out;
+    out.reserve(t.size() + wrap.size() * 5);
+    size_t w = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (w < wrap.size() && wrap[w].first == i) {
+            AddCall(out, "slx_cmp", {t[i]}, wrap[w].second);
+            while (w < wrap.size() && wrap[w].first == i)
+                ++w;
+            continue;
+        }
+        out.push_back(t[i]);
+    }
+    t.swap(out);
 }
 
 void RouteAssignedValues(sqlite3* h, std::vector<Token>& t) {

@@ -21,6 +21,9 @@ void RegisterColumnStore(sqlite3* h);
 // with a declared type through the conversion; other statements and forms
 // we do not know stay as they are.
 void RouteAssignedValues(sqlite3* h, std::vector<Token>& t);
+// Wraps every marker compared with a typed column (=, <>, <, BETWEEN, IN,
+// LIKE) in the conversion to that column's stored form.
+void RouteComparedValues(sqlite3* h, std::vector<Token>& t);
 // expr converted for column of table (expr itself for an untyped column).
 std::string StoredValue(sqlite3* h, const std::string& table, const std::string& column,
                         const std::string& expr);

@@ -628,18 +628,24 @@ std::vector<OutEntry> Outputs(const ProcStatement& s, bool& resultColumns) {
     return o;
 }
 
-void WriteOutputs(const ProcStatement& s, ProcRun& r, SQLDA* out) {
+// The output values into the caller's variables; false with the status
+// when a variable refuses its value.
+bool WriteOutputs(Connection& c, const ProcStatement& s, ProcRun& r, SQLDA* out) {
     if (!out)
-        return;
+        return true;
     bool resultColumns = false;
     auto outs = Outputs(s, resultColumns);
     if (resultColumns)
-        return;
+        return true;
     for (size_t k = 0; k < outs.size() && int(k) < Entries(out); ++k) {
         const Value& v =
             outs[k].param < 0 ? r.ret : r.vars[s.def->params[size_t(outs[k].param)].name].v;
-        PutEntry(v, out->sqlvar[k]);
+        if (int32_t status = PutEntry(v, out->sqlvar[k])) {
+            SetPutStatus(c.ca, status, v, out->sqlvar[k]);
+            return false;
+        }
     }
+    return true;
 }
 
 bool CallNative(Connection& c, ProcRun& r) {
@@ -1081,8 +1087,7 @@ bool ProcExecute(Connection& c, ProcStatement& s, SQLDA* in, SQLDA* out) {
     if (s.def->native ? !CallNative(c, r) : Run(c, r, false) == Outcome::Failed)
         return false;
     SetStatus(c.ca, 0);
-    WriteOutputs(s, r, out);
-    return true;
+    return WriteOutputs(c, s, r, out);
 }
 
 std::shared_ptr<ProcRun> ProcOpen(Connection& c, Cursor& cur, ProcStatement& s, SQLDA* in) {

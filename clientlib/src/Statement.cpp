@@ -304,6 +304,9 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
         RouteAssignedValues(h, p->tr.tokens);
     if (p->usesCatalog && !EnsureCatalog())
         return nullptr;
+    // After the catalog: its views are among the columns compared with.
+    if (p->kind == Prepared::Query || p->kind == Prepared::Dml)
+        RouteComparedValues(h, p->tr.tokens);
     std::string text = Emit(p->tr.tokens);
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(h, text.c_str(), int(text.size()), &p->st, &tail);

@@ -848,6 +848,12 @@ int32_t StoreUnsigned64(void* p, const ValueView& value) {
         return asa::SQLE_CONVERSION_ERROR;
     if (num.type == SQLITE_FLOAT) {
         double d = num.d;
+        // 2^64 is the double nearest the maximum, the form the database
+        // holds the maximum in.
+        if (d == 18446744073709551616.0) {
+            Store<uint64_t>(p, UINT64_MAX);
+            return 0;
+        }
         if (!(d >= 0 && d < 18446744073709551616.0) || d != double(uint64_t(d)))
             return asa::SQLE_VALUE_OUT_OF_RANGE;
         Store<uint64_t>(p, uint64_t(d));

@@ -32,10 +32,11 @@ void AsaSqlFixture::MakeRows(int Rows, const std::string& Table) {
                    {vcl::Variant(i), vcl::Variant("row" + std::to_string(i))});
 }
 
-std::vector<std::string> AsaSqlFixture::Query(const std::string& SQL) {
+std::vector<std::string> AsaSqlFixture::Query(const std::string& SQL,
+                                              const slx::TSolenValues& Values) {
     std::vector<std::string> Rows;
     auto S = NewSQL(true);
-    for (bool Row = S->OpenRead(SQL); Row; Row = S->Next()) {
+    for (bool Row = S->OpenRead(SQL, Values); Row; Row = S->Next()) {
         std::string Line;
         for (int c = 0; c < S->GetFieldCount(); ++c) {
             if (c)

@@ -22,7 +22,7 @@ protected:
     // ids 1..Rows, v "row<id>".
     void MakeRows(int Rows, const std::string& Table = "t");
     // Every row of SQL as text, columns joined by '|', null as "<null>".
-    std::vector<std::string> Query(const std::string& SQL);
+    std::vector<std::string> Query(const std::string& SQL, const slx::TSolenValues& Values = {});
     // Recorded calls of Name during Body.
     template <class F>
     std::vector<std::string> Recorded(const std::string& Name, F&& Body) {
