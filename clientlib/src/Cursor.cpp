@@ -375,7 +375,7 @@ Row* Cursor::FindRow(int64_t r, bool& error, Fill* fill) {
 bool Cursor::OpenTail() {
     if (tailSql.empty() ||
         sqlite3_prepare_v2(conn->h, tailSql.c_str(), -1, &tail_, nullptr) != SQLITE_OK || !tail_ ||
-        sqlite3_column_count(tail_) != ncols + (hasRowid ? 1 : 0)) {
+        sqlite3_column_count(tail_) != ncols + 1) {
         sqlite3_finalize(tail_);
         tail_ = nullptr;
         return false;
@@ -424,7 +424,7 @@ bool Cursor::StepTail(bool& error) {
                 ++tailLen_;
             else
                 ++tailStart_;
-            tailRing_[size_t(j) & (cap_ - 1)].Read(tail_, ncols + (hasRowid ? 1 : 0));
+            tailRing_[size_t(j) & (cap_ - 1)].Read(tail_, ncols + 1);
             return true;
         }
         if (rc == SQLITE_DONE) {
@@ -510,11 +510,12 @@ std::string CountedQuery(const std::vector<Token>& t) {
     return Emit(t, 0, order);
 }
 
-// The top-level ORDER BY of a query (at) and the same order reversed, each
-// item's direction turned and the rowid last to break ties; false where
-// there is none or it is not one we can turn (NULLS, LIMIT, several parts).
+// The top-level ORDER BY of a query (at), the rowid that breaks its ties
+// (in the direction of its last item, as an index on it gives them) and the
+// same order reversed, each item's direction turned; false where there is
+// none or it is not one we can turn (NULLS, LIMIT, several parts).
 bool ReversedOrder(const std::vector<Token>& t, const std::string& rowid, size_t& at,
-                   std::string& reversed) {
+                   std::string& tie, std::string& reversed) {
     at = 0;
     int depth = 0;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -547,7 +548,9 @@ bool ReversedOrder(const std::vector<Token>& t, const std::string& rowid, size_t
         }
         if (i == from)
             return false;
-        if (t[i - 1].Is("desc"))
+        const bool down = t[i - 1].Is("desc");
+        tie = ", " + rowid + (down ? " DESC" : "");
+        if (down)
             reversed += Emit(t, from, i - 1);
         else if (t[i - 1].Is("asc"))
             reversed += Emit(t, from, i - 1) + " DESC";
@@ -556,7 +559,7 @@ bool ReversedOrder(const std::vector<Token>& t, const std::string& rowid, size_t
         reversed += ", ";
         from = i + 1;
     }
-    reversed += rowid + " DESC";
+    reversed += rowid + (tie.size() > rowid.size() + 2 ? "" : " DESC");
     return true;
 }
 
@@ -670,14 +673,14 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
     if (p.shape.simple && p.keyOrder != 0) {
         const QueryShape& q = p.shape;
         const std::string rowid = q.ref + ".rowid";
-        std::string reversed;
+        std::string reversed, tie;
         size_t at = 0;
-        bool ok = ReversedOrder(tk, rowid, at, reversed);
+        bool ok = ReversedOrder(tk, rowid, at, tie, reversed);
         // A window function's value depends on the rows around.
         for (size_t i = q.listStart; i < q.fromIndex && ok; ++i)
             ok = !tk[i].Is("over");
-        const std::string plainTie = plain + ", " + rowid;
-        const std::string keyedTie = keyed + ", " + rowid;
+        const std::string plainTie = plain + tie;
+        const std::string keyedTie = keyed + tie;
         std::string tail;
         if (ok) {
             tail = Emit(tk, 0, q.fromIndex) + ", " + rowid + " " + Emit(tk, q.fromIndex, at) +
@@ -856,6 +859,7 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
             c->EnsureTotal(error);
             if (error)
                 return;
+            c->fromEnd = false;
             c->pos = c->total;
         }
         SetStatus(ca, asa::SQLE_NOTFOUND);
