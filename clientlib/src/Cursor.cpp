@@ -259,15 +259,18 @@ bool Cursor::BeginKeys() {
 }
 
 // Reads the rows of the window around row r by their keys: going forward,
-// r and the rows after it, so that a scan reads each row once; otherwise
+// r and the rows after it (a window, or what the fetch wants where rows
+// are shown as stored when fetched), so that a scan reads each row once; otherwise
 // the rows the fetch at hand wants and those before them. nullptr when a row is gone
 // (the rows after it have moved up: the caller runs the statement again)
 // or on an error.
 Row* Cursor::LoadByKey(int64_t r, bool forward, bool& error) {
     int64_t lo, hi;
     if (forward) {
+        // A cursor that shows rows as stored when fetched reads no row ahead.
+        const bool sensitive = updatable && !(options & asa::CUR_INSENSITIVE);
         lo = r;
-        hi = std::min(stRow_, r + int64_t(cap_) - 1);
+        hi = std::min(stRow_, r + (sensitive ? std::max<int64_t>(want_, 1) : int64_t(cap_)) - 1);
     } else {
         hi = std::min(stRow_, r + std::max<int64_t>(want_, 1) - 1);
         lo = std::max<int64_t>(0, std::min(r, hi - int64_t(cap_) + 1));
@@ -478,6 +481,28 @@ Row* Cursor::Kept(int64_t p, bool fromEndSide, bool& fresh) {
 }
 
 bool Cursor::EnsureTotal(bool& error) {
+    // Rows noted by key are read again by key when wanted: the walk to the
+    // end copies none of them.
+    if (keyed_ && !parked_ && !stDone_) {
+        int rc;
+        while ((rc = StepRaw()) == SQLITE_ROW) {
+        }
+        if (rc == SQLITE_DONE) {
+            stDone_ = true;
+            total = stRow_ + 1;
+            return true;
+        }
+        if ((rc & 0xff) != SQLITE_ABORT) {
+            SetSqliteError(conn->ca, conn->h, rc);
+            error = true;
+            return false;
+        }
+        // A rollback ended the statement: the steps below run it again.
+        const int64_t want = stRow_ + 1;
+        Restart();
+        while (stRow_ + 1 < want && StepRaw() == SQLITE_ROW) {
+        }
+    }
     while (!stDone_) {
         if (!Step(error)) {
             if (error)
@@ -526,8 +551,7 @@ bool ReversedOrder(const std::vector<Token>& t, const std::string& rowid, size_t
         else if (depth > 0)
             continue;
         else if (t[i].kind == Tok::Semi || t[i].Is("limit") || t[i].Is("offset") ||
-                 t[i].Is("nulls") || t[i].Is("union") || t[i].Is("except") ||
-                 t[i].Is("intersect"))
+                 t[i].Is("nulls") || t[i].Is("union") || t[i].Is("except") || t[i].Is("intersect"))
             return false;
         else if (t[i].Is("order") && i + 1 < t.size() && t[i + 1].Is("by"))
             at = i;
@@ -978,7 +1002,9 @@ bool Connection::ReadRowback(Cursor& c, int64_t rowid, Row& row) {
     // Outside a transaction the running cursor statement pins an old
     // snapshot of h; the reader sees the latest committed rows instead.
     sqlite3* on = h;
-    if (c.st && sqlite3_stmt_busy(c.st) && sqlite3_get_autocommit(h) && db) {
+    const bool pinned =
+        (c.st && sqlite3_stmt_busy(c.st)) || (c.tail_ && sqlite3_stmt_busy(c.tail_));
+    if (pinned && sqlite3_get_autocommit(h) && db) {
         if (!reader) {
             int status = 0;
             std::string message;

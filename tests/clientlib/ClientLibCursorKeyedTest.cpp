@@ -2,6 +2,7 @@
 // them through the reversed query, elsewhere it steps; either way every
 // fetch gives what a forward walk of the same result gives.
 #include <cstring>
+#include <memory>
 
 #include "support/clientlib/ClientLibFixture.h"
 
@@ -25,6 +26,7 @@ const Query kQueries[] = {
     {"ByKeyWhereAlias", "select x.id, x.k from t x where x.id % 3 <> 0 order by x.k desc"},
     {"TwoTermsSorted", "select id, k from t order by k desc, id"},
     {"NoOrder", "select id, k from t"},
+    {"BySortedExpression", "select id, k from t order by k + 0, id"},
     {"Empty", "select id, k from t where k = -99 order by k"},
     {"OneRow", "select id, k from t where id = 5 order by id"},
 };
@@ -43,9 +45,8 @@ const Mode kModes[] = {
 // A row as delivered: id, and k with -1000 for null.
 using Got = std::pair<int, int>;
 
-class ClientLibCursorKeyedTest
-    : public ConnectedTest,
-      public ::testing::WithParamInterface<std::tuple<Query, Mode>> {
+class ClientLibCursorKeyedTest : public ConnectedTest,
+                                 public ::testing::WithParamInterface<std::tuple<Query, Mode>> {
 protected:
     void SetUp() override {
         ConnectedTest::SetUp();
@@ -110,16 +111,16 @@ protected:
             int count;  // 0 positions only
         };
         std::vector<Step> steps = {
-            {asa::CUR_ABSOLUTE, -1, 1},     {asa::CUR_RELATIVE, -1, 1},
-            {asa::CUR_RELATIVE, 1, 3},      {asa::CUR_RELATIVE, -1, 0},
-            {asa::CUR_ABSOLUTE, -10, 10},   {asa::CUR_RELATIVE, -10, 10},
-            {asa::CUR_ABSOLUTE, -300, 1},   {asa::CUR_RELATIVE, 1, 10},
-            {asa::CUR_RELATIVE, 250, 1},    {asa::CUR_RELATIVE, -2, 2},
-            {asa::CUR_ABSOLUTE, -1, 0},     {asa::CUR_RELATIVE, 1, 0},
-            {asa::CUR_RELATIVE, -5, 5},     {asa::CUR_ABSOLUTE, 3, 2},
-            {asa::CUR_ABSOLUTE, -2, 5},     {asa::CUR_RELATIVE, 0, 1},
-            {asa::CUR_ABSOLUTE, -800, 1},   {asa::CUR_RELATIVE, 1, 1},
-            {asa::CUR_ABSOLUTE, -650, 1},   {asa::CUR_RELATIVE, 600, 1},
+            {asa::CUR_ABSOLUTE, -1, 1},   {asa::CUR_RELATIVE, -1, 1},
+            {asa::CUR_RELATIVE, 1, 3},    {asa::CUR_RELATIVE, -1, 0},
+            {asa::CUR_ABSOLUTE, -10, 10}, {asa::CUR_RELATIVE, -10, 10},
+            {asa::CUR_ABSOLUTE, -300, 1}, {asa::CUR_RELATIVE, 1, 10},
+            {asa::CUR_RELATIVE, 250, 1},  {asa::CUR_RELATIVE, -2, 2},
+            {asa::CUR_ABSOLUTE, -1, 0},   {asa::CUR_RELATIVE, 1, 0},
+            {asa::CUR_RELATIVE, -5, 5},   {asa::CUR_ABSOLUTE, 3, 2},
+            {asa::CUR_ABSOLUTE, -2, 5},   {asa::CUR_RELATIVE, 0, 1},
+            {asa::CUR_ABSOLUTE, -800, 1}, {asa::CUR_RELATIVE, 1, 1},
+            {asa::CUR_ABSOLUTE, -650, 1}, {asa::CUR_RELATIVE, 600, 1},
         };
         for (int i = 0; i < 300; ++i) {
             const int span = int(next(4));
@@ -139,9 +140,9 @@ protected:
             else
                 lib->dbpp_fetch(&conn->ca, "cur", s.kind, s.offset, nullptr, 0, 0);
             int64_t target = s.kind == asa::CUR_RELATIVE ? pos + s.offset
-                             : s.offset > 0             ? s.offset - 1
-                             : s.offset < 0             ? n + s.offset
-                                                        : -1;
+                             : s.offset > 0              ? s.offset - 1
+                             : s.offset < 0              ? n + s.offset
+                                                         : -1;
             if (target < 0 || target >= n) {
                 const bool before = target < 0;
                 pos = before ? -1 : n;
@@ -198,5 +199,89 @@ INSTANTIATE_TEST_SUITE_P(Queries, ClientLibCursorKeyedTest,
                          ::testing::Combine(::testing::ValuesIn(kQueries),
                                             ::testing::ValuesIn(kModes)),
                          CaseName);
+
+// An updatable cursor shows what is stored now in the rows it serves again
+// and in the rows it reads by key, whichever way it reached them.
+class ClientLibCursorKeyedChangesTest : public ConnectedTest {
+protected:
+    void SetUp() override {
+        ConnectedTest::SetUp();
+        ASSERT_EQ(conn->Exec("create table t(id integer primary key, v integer)"), 0);
+        ASSERT_EQ(conn->Exec("insert into t with recursive n(x) as (select 1 union all select x "
+                             "+ 1 from n where x < 1000) select x, x from n"),
+                  0);
+        ASSERT_EQ(conn->Exec("commit"), 0);
+        other = Connect(db);
+        out = std::make_unique<Descriptor>(*lib, 2);
+        for (int i = 0; i < 2; ++i)
+            out->Bind(i, asa::DT_INT, 4);
+    }
+    void TearDown() override {
+        out.reset();  // before the library goes
+        ConnectedTest::TearDown();
+    }
+    // Fetches one row and gives its two values.
+    std::pair<int, int> Fetch(unsigned kind, int offset) {
+        lib->dbpp_fetch_array(&conn->ca, "cur", kind, offset, out->da, 0, 0, 1);
+        EXPECT_EQ(conn->Code(), 0) << conn->Message();
+        int32_t id = 0, v = 0;
+        std::memcpy(&id, (*out)[0].sqldata, 4);
+        std::memcpy(&v, (*out)[1].sqldata, 4);
+        return {id, v};
+    }
+    void Change(int id) {
+        ASSERT_EQ(other->Exec("update t set v = -v where id = " + std::to_string(id)), 0)
+            << other->Message();
+        ASSERT_EQ(other->Exec("commit"), 0);
+    }
+    Conn* other = nullptr;
+    std::unique_ptr<Descriptor> out;
+};
+
+TEST_F(ClientLibCursorKeyedChangesTest, RowsFromTheEndAreReadAgainAsStoredNow) {
+    ASSERT_NE(conn->OpenCursor("cur", "select id, v from t order by id", asa::CUR_UPDATE), 0)
+        << conn->Message();
+    EXPECT_EQ(Fetch(asa::CUR_ABSOLUTE, -2), std::make_pair(999, 999));
+    Change(999);
+    Change(1000);
+    EXPECT_EQ(Fetch(asa::CUR_RELATIVE, 0), std::make_pair(999, -999));
+    EXPECT_EQ(Fetch(asa::CUR_RELATIVE, 1), std::make_pair(1000, -1000));
+    // And a positioned change on a row reached from the end.
+    EXPECT_EQ(Fetch(asa::CUR_ABSOLUTE, -3), std::make_pair(998, 998));
+    lib->dbpp_delete(&conn->ca, "cur", 0, 0);
+    ASSERT_EQ(conn->Code(), 0) << conn->Message();
+    ASSERT_EQ(conn->Exec("commit"), 0);
+    EXPECT_EQ(DirectDb(db).Rows("select count(*) from t where id = 998")[0][0], "0");
+}
+
+// Where a key orders the result the last rows are read without stepping
+// over the ones before: a row that fails to compute near the start is not
+// reached (a walk from the start reports it).
+TEST_F(ClientLibCursorKeyedChangesTest, TheEndIsReachedWithoutSteppingTheRowsBefore) {
+    const std::string sql =
+        "select id, abs(case when id = 3 then -9223372036854775807 - 1 else v end) from t";
+    ASSERT_NE(conn->OpenCursor("cur", sql + " order by id", asa::CUR_UPDATE), 0) << conn->Message();
+    EXPECT_EQ(Fetch(asa::CUR_ABSOLUTE, -1), std::make_pair(1000, 1000));
+    EXPECT_EQ(Fetch(asa::CUR_RELATIVE, -2), std::make_pair(998, 998));
+    lib->dbpp_fetch_array(&conn->ca, "cur", asa::CUR_ABSOLUTE, 3, out->da, 0, 0, 1);
+    EXPECT_LT(conn->Code(), 0);
+    lib->dbpp_close(&conn->ca, "cur");
+    ASSERT_NE(conn->OpenCursor("cur", sql, asa::CUR_UPDATE), 0) << conn->Message();
+    lib->dbpp_fetch_array(&conn->ca, "cur", asa::CUR_ABSOLUTE, -1, out->da, 0, 0, 1);
+    EXPECT_LT(conn->Code(), 0) << "no order: the rows are stepped to the end";
+}
+
+TEST_F(ClientLibCursorKeyedChangesTest, RowsReadByKeyGoingForwardAreReadWhenFetched) {
+    // No key orders this result: the end is reached by stepping, and rows
+    // behind it are read by key.
+    ASSERT_NE(conn->OpenCursor("cur", "select id, v from t order by v + 0", asa::CUR_UPDATE), 0)
+        << conn->Message();
+    EXPECT_EQ(Fetch(asa::CUR_ABSOLUTE, -1), std::make_pair(1000, 1000));
+    EXPECT_EQ(Fetch(asa::CUR_ABSOLUTE, 600), std::make_pair(600, 600));
+    EXPECT_EQ(Fetch(asa::CUR_RELATIVE, 1), std::make_pair(601, 601));
+    Change(602);
+    EXPECT_EQ(Fetch(asa::CUR_RELATIVE, 1), std::make_pair(602, -602));
+    EXPECT_EQ(Fetch(asa::CUR_RELATIVE, -1), std::make_pair(601, 601));
+}
 
 }  // namespace
