@@ -353,9 +353,7 @@ Row* Cursor::FindRow(int64_t r, bool& error, Fill* fill) {
     if (r >= ringStart_ && r < ringStart_ + ringLen_)
         return &ring_[size_t(r) & (cap_ - 1)];
     if (r <= stRow_) {
-        // Rows near the start cost no more stepped again than read by key,
-        // and a scan from there then steps on.
-        if (keyed_ && size_t(r) < keys_.size() && r >= int64_t(cap_)) {
+        if (keyed_ && size_t(r) < keys_.size()) {
             if (Row* row = LoadByKey(r, r >= ringStart_ + ringLen_, error))
                 return row;
             if (error)
