@@ -151,7 +151,8 @@ void BM_DatasetChange(benchmark::State& State) {
 }
 
 // Arguments: rows, last (1: the dataset goes to its last record before each
-// Locate, 0: to its first). The Locate scans from the first record to the
+// Locate, 0: to its first), key (1: the rows in key order, 0: the same order
+// sorted, which no key gives). The Locate scans from the first record to the
 // middle one.
 void BM_DatasetLocate(benchmark::State& State) {
     TEnvironment& Env = TEnvironment::Get();
@@ -161,12 +162,13 @@ void BM_DatasetLocate(benchmark::State& State) {
     }
     const int64_t Rows = State.range(0);
     const bool AfterLast = State.range(1) != 0;
+    const bool ByKey = State.range(2) != 0;
     const std::string Table = Env.Table(Rows);
     auto Session = slxbench::Connect(Env.File(), "slxbench_locate");
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
     D->SetSession(Session.get());
     D->SetReadOnly(false);
-    D->SQL()->SetText("select id, v from " + Table + " order by id");
+    D->SQL()->SetText("select id, v from " + Table + (ByKey ? " order by id" : " order by id + 0"));
     D->Open();
     const int64_t Middle = Rows / 2;
     for (auto _ : State) {
@@ -236,9 +238,8 @@ void Sizes(benchmark::internal::Benchmark* B, int64_t Rows, bool WithCounts) {
         Sizes(B, Rows, false);                                                 \
     });                                                                        \
     BENCHMARK(BM_DatasetLocate)                                                \
-        ->ArgNames({"rows", "last"})                                           \
-        ->Args({Rows, 0})                                                      \
-        ->Args({Rows, 1})                                                      \
+        ->ArgNames({"rows", "last", "key"})                                    \
+        ->ArgsProduct({{Rows}, {0, 1}, {1, 0}})                                \
         ->Iterations(Rows >= 1000000 ? 2 : 10)                                 \
         ->Unit(benchmark::kMillisecond);
 

@@ -353,7 +353,9 @@ Row* Cursor::FindRow(int64_t r, bool& error, Fill* fill) {
     if (r >= ringStart_ && r < ringStart_ + ringLen_)
         return &ring_[size_t(r) & (cap_ - 1)];
     if (r <= stRow_) {
-        if (keyed_ && size_t(r) < keys_.size()) {
+        // Rows near the start cost no more stepped again than read by key,
+        // and a scan from there then steps on.
+        if (keyed_ && size_t(r) < keys_.size() && r >= int64_t(cap_)) {
             if (Row* row = LoadByKey(r, r >= ringStart_ + ringLen_, error))
                 return row;
             if (error)
