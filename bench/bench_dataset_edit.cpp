@@ -1,7 +1,9 @@
 // Changes through a TAsaDataset (Edit+Post of one row, Append+Post of a new
-// row, each followed by the dataset's requery) against raw SQLite prepared
-// UPDATE and INSERT statements of the same rows, on tables of 10,000,
-// 100,000 and 1,000,000 rows, with the session's row counts on and off.
+// row, Delete of one row, each followed by the dataset's requery) against
+// raw SQLite prepared UPDATE, INSERT and DELETE statements of the same rows,
+// on tables of 10,000, 100,000 and 1,000,000 rows, with the session's row
+// counts on and off; and a Locate of the middle row, straight after the open
+// and after the dataset went to its last record (items/s: rows scanned).
 //
 // Build and run (the stand-in client library must be built next to it):
 //   cmake --build <build> --target dblib7 bench_dataset_edit
@@ -15,6 +17,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "asa/slxt.h"
 #include "bench/BenchSupport.h"
@@ -81,7 +84,29 @@ private:
     std::map<int64_t, std::string> FTables;
 };
 
-// Arguments: rows, row counts (1 on), append (1) or edit (0).
+enum TChange { chEdit, chAppend, chDelete };
+
+// Puts back the rows that a run deleted, and takes away those it added.
+void Restore(const std::string& File, const std::string& Table, int64_t Rows,
+             const std::vector<int64_t>& Deleted) {
+    sqlite3* Db = OpenLikeStandIn(File.c_str());
+    sqlite3_exec(Db, ("delete from " + Table + " where id > " + std::to_string(Rows)).c_str(),
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* Ins = nullptr;
+    sqlite3_prepare_v2(Db, ("insert into " + Table + " values (?, 'row')").c_str(), -1, &Ins,
+                       nullptr);
+    for (int64_t Id : Deleted) {
+        sqlite3_bind_int64(Ins, 1, Id);
+        sqlite3_step(Ins);
+        sqlite3_reset(Ins);
+    }
+    sqlite3_finalize(Ins);
+    sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(Db);
+}
+
+// Arguments: rows, row counts (1 on), change (TChange).
 void BM_DatasetChange(benchmark::State& State) {
     TEnvironment& Env = TEnvironment::Get();
     if (!Env.Ok()) {
@@ -89,7 +114,7 @@ void BM_DatasetChange(benchmark::State& State) {
         return;
     }
     const int64_t Rows = State.range(0);
-    const bool Append = State.range(2) != 0;
+    const auto Change = TChange(State.range(2));
     const std::string Table = Env.Table(Rows);
     auto Session = slxbench::Connect(Env.File(), "slxbench_edit");
     Session->SetWantRowCounts(State.range(1) != 0);
@@ -101,8 +126,15 @@ void BM_DatasetChange(benchmark::State& State) {
     D->MoveBy(9);  // edits change the 10th row
     int64_t NextId = Rows + 1000000000LL + State.range(1) * 100000000LL;
     int64_t N = 0;
+    std::vector<int64_t> Deleted;
     for (auto _ : State) {
-        if (Append) {
+        if (Change == chDelete) {
+            Deleted.push_back(D->FieldByName("id")->AsLargeInt());
+            D->Delete();
+            ++N;
+            continue;
+        }
+        if (Change == chAppend) {
             D->Append();
             D->FieldByName("id")->SetAsLargeInt(NextId++);
             D->FieldByName("v")->SetAsString("new");
@@ -114,12 +146,41 @@ void BM_DatasetChange(benchmark::State& State) {
         ++N;
     }
     D->Close();
-    if (Append) {
-        sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
-        sqlite3_exec(Db, ("delete from " + Table + " where id > " + std::to_string(Rows)).c_str(),
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(Db);
+    if (Change != chEdit)
+        Restore(Env.File(), Table, Rows, Deleted);
+}
+
+// Arguments: rows, last (1: the dataset goes to its last record before each
+// Locate, 0: to its first), key (1: the rows in key order, 0: the same order
+// sorted, which no key gives). The Locate scans from the first record to the
+// middle one.
+void BM_DatasetLocate(benchmark::State& State) {
+    TEnvironment& Env = TEnvironment::Get();
+    if (!Env.Ok()) {
+        State.SkipWithError("cannot create the database");
+        return;
     }
+    const int64_t Rows = State.range(0);
+    const bool AfterLast = State.range(1) != 0;
+    const bool ByKey = State.range(2) != 0;
+    const std::string Table = Env.Table(Rows);
+    auto Session = slxbench::Connect(Env.File(), "slxbench_locate");
+    auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
+    D->SetSession(Session.get());
+    D->SetReadOnly(false);
+    D->SQL()->SetText("select id, v from " + Table + (ByKey ? " order by id" : " order by id + 0"));
+    D->Open();
+    const int64_t Middle = Rows / 2;
+    for (auto _ : State) {
+        if (AfterLast)
+            D->Last();
+        else
+            D->First();
+        if (!D->Locate("id", vcl::Variant(Middle), {}))
+            State.SkipWithError("middle row not found");
+    }
+    State.SetItemsProcessed(int64_t(State.iterations()) * Middle);
+    D->Close();
 }
 
 void BM_SqliteChange(benchmark::State& State) {
@@ -129,41 +190,43 @@ void BM_SqliteChange(benchmark::State& State) {
         return;
     }
     const int64_t Rows = State.range(0);
-    const bool Append = State.range(2) != 0;
+    const auto Change = TChange(State.range(2));
     const std::string Table = Env.Table(Rows);
     sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
     sqlite3_stmt* St = nullptr;
-    sqlite3_prepare_v2(Db,
-                       (Append ? "insert into " + Table + " values (?1, 'new')"
-                               : "update " + Table + " set v = ?2 where id = ?1")
-                           .c_str(),
-                       -1, &St, nullptr);
+    const std::string Sql = Change == chAppend ? "insert into " + Table + " values (?1, 'new')"
+                            : Change == chEdit ? "update " + Table + " set v = ?2 where id = ?1"
+                                               : "delete from " + Table + " where id = ?1";
+    sqlite3_prepare_v2(Db, Sql.c_str(), -1, &St, nullptr);
     int64_t NextId = Rows + 2000000000LL;
     int64_t N = 0;
+    std::vector<int64_t> Deleted;
     for (auto _ : State) {
-        sqlite3_bind_int64(St, 1, Append ? NextId++ : 10);
-        if (!Append)
+        const int64_t Id = Change == chAppend ? NextId++ : Change == chEdit ? 10 : 10 + N;
+        sqlite3_bind_int64(St, 1, Id);
+        if (Change == chEdit)
             sqlite3_bind_text(St, 2, (N & 1) ? "odd" : "even", -1, SQLITE_STATIC);
         if (sqlite3_step(St) != SQLITE_DONE)
             State.SkipWithError(sqlite3_errmsg(Db));
         sqlite3_reset(St);
+        if (Change == chDelete)
+            Deleted.push_back(Id);
         ++N;
     }
     sqlite3_finalize(St);
-    if (Append)
-        sqlite3_exec(Db, ("delete from " + Table + " where id > " + std::to_string(Rows)).c_str(),
-                     nullptr, nullptr, nullptr);
     sqlite3_close(Db);
+    if (Change != chEdit)
+        Restore(Env.File(), Table, Rows, Deleted);
 }
 
-// 1,000 changes per run; on the largest table a requery that walks the
-// whole result makes that too long, so it runs 100.
+// 1,000 changes per run; 100 on the largest table, where a requery that
+// counts the result takes longer.
 void Sizes(benchmark::internal::Benchmark* B, int64_t Rows, bool WithCounts) {
-    B->ArgNames({"rows", "row_counts", "append"});
-    for (int64_t Append : {0, 1})
+    B->ArgNames({"rows", "row_counts", "change"});
+    for (int64_t Change : {chEdit, chAppend, chDelete})
         for (int64_t Counts : {0, 1})
             if (WithCounts || Counts == 0)
-                B->Args({Rows, Counts, Append});
+                B->Args({Rows, Counts, Change});
     B->Iterations(Rows >= 1000000 ? 100 : 1000)->Unit(benchmark::kMicrosecond);
 }
 
@@ -173,7 +236,12 @@ void Sizes(benchmark::internal::Benchmark* B, int64_t Rows, bool WithCounts) {
     });                                                                        \
     BENCHMARK(BM_SqliteChange)->Apply([](benchmark::internal::Benchmark* B) {  \
         Sizes(B, Rows, false);                                                 \
-    });
+    });                                                                        \
+    BENCHMARK(BM_DatasetLocate)                                                \
+        ->ArgNames({"rows", "last", "key"})                                    \
+        ->ArgsProduct({{Rows}, {0, 1}, {1, 0}})                                \
+        ->Iterations(Rows >= 1000000 ? 2 : 10)                                 \
+        ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -38,7 +38,15 @@ void Cursor::Close() {
     st = nullptr;
     sqlite3_finalize(byKey_);
     sqlite3_finalize(byRange_);
-    byKey_ = byRange_ = nullptr;
+    sqlite3_finalize(tail_);
+    byKey_ = byRange_ = tail_ = nullptr;
+    tailSql.clear();
+    tailRing_.clear();
+    tailStart_ = tailLen_ = 0;
+    tailRow_ = -1;
+    tailDone_ = tailParked_ = false;
+    fromEnd = false;
+    ahead_ = INT64_MAX;
     keyed_ = false;
     keys_.clear();
     keys_.shrink_to_fit();
@@ -65,6 +73,12 @@ void Cursor::ReserveRing(size_t rows) {
     for (int64_t r = ringStart_; r < ringStart_ + ringLen_; ++r)
         fresh[size_t(r) & (cap - 1)] = std::move(ring_[size_t(r) & (cap_ - 1)]);
     ring_.swap(fresh);
+    if (tail_) {
+        std::vector<Row> back(cap);
+        for (int64_t j = tailStart_; j < tailStart_ + tailLen_; ++j)
+            back[size_t(j) & (cap - 1)] = std::move(tailRing_[size_t(j) & (cap_ - 1)]);
+        tailRing_.swap(back);
+    }
     cap_ = cap;
 }
 
@@ -75,9 +89,14 @@ void Cursor::Restart() {
     parked_ = false;
     ringStart_ = 0;
     ringLen_ = 0;
+    ahead_ = INT64_MAX;
 }
 
 void Cursor::Park() {
+    if (tail_ && !tailParked_ && !tailDone_ && tailRow_ >= 0) {
+        sqlite3_reset(tail_);
+        tailParked_ = true;
+    }
     if (!st || parked_ || stDone_ || stRow_ < 0)
         return;
     sqlite3_reset(st);
@@ -170,6 +189,7 @@ bool Cursor::Step(bool& error, Fill* fill) {
     }
     if (rc == SQLITE_ROW) {
         int64_t r = stRow_;
+        ahead_ = INT64_MAX;
         // The window may stand elsewhere after reads by key: it restarts here.
         if (ringStart_ + ringLen_ != r) {
             ringStart_ = r;
@@ -238,17 +258,31 @@ bool Cursor::BeginKeys() {
     return true;
 }
 
-// Reads the rows of the window around row r by their keys: the rows the
-// fetch at hand wants and those before them. nullptr when a row is gone
+// Reads the rows of the window around row r by their keys: going forward,
+// r and the rows after it (a window, or what the fetch wants where rows
+// are shown as stored when fetched), so that a scan reads each row once; otherwise
+// the rows the fetch at hand wants and those before them. nullptr when a row is gone
 // (the rows after it have moved up: the caller runs the statement again)
 // or on an error.
-Row* Cursor::LoadByKey(int64_t r, bool& error) {
-    const int64_t hi = std::min(stRow_, r + std::max<int64_t>(want_, 1) - 1);
-    const int64_t lo = std::max<int64_t>(0, std::min(r, hi - int64_t(cap_) + 1));
+Row* Cursor::LoadByKey(int64_t r, bool forward, bool& error) {
+    int64_t lo, hi;
+    if (forward) {
+        // A cursor that shows rows as stored when fetched reads no row ahead.
+        const bool sensitive = updatable && !(options & asa::CUR_INSENSITIVE);
+        lo = r;
+        hi = std::min(stRow_, r + (sensitive ? std::max<int64_t>(want_, 1) : int64_t(cap_)) - 1);
+    } else {
+        hi = std::min(stRow_, r + std::max<int64_t>(want_, 1) - 1);
+        lo = std::max<int64_t>(0, std::min(r, hi - int64_t(cap_) + 1));
+    }
     ringStart_ = lo;
     ringLen_ = 0;
-    if (LoadRange(lo, hi, error))
+    ahead_ = INT64_MAX;
+    if (LoadRange(lo, hi, error)) {
+        if (forward)
+            ahead_ = r;
         return &ring_[size_t(r) & (cap_ - 1)];
+    }
     if (error)
         return nullptr;
     const int key = sqlite3_bind_parameter_index(byKey_, ":slx_rowid");
@@ -272,6 +306,8 @@ Row* Cursor::LoadByKey(int64_t r, bool& error) {
     }
     if (ringLen_ == 0)
         return nullptr;
+    if (forward)
+        ahead_ = r;
     return &ring_[size_t(r) & (cap_ - 1)];
 }
 
@@ -317,8 +353,10 @@ Row* Cursor::FindRow(int64_t r, bool& error, Fill* fill) {
     if (r >= ringStart_ && r < ringStart_ + ringLen_)
         return &ring_[size_t(r) & (cap_ - 1)];
     if (r <= stRow_) {
-        if (keyed_ && size_t(r) < keys_.size()) {
-            if (Row* row = LoadByKey(r, error))
+        // Rows near the start cost no more stepped again than read by key,
+        // and a scan from there then steps on.
+        if (keyed_ && size_t(r) < keys_.size() && r >= int64_t(cap_)) {
+            if (Row* row = LoadByKey(r, r >= ringStart_ + ringLen_, error))
                 return row;
             if (error)
                 return nullptr;
@@ -336,7 +374,135 @@ Row* Cursor::FindRow(int64_t r, bool& error, Fill* fill) {
     return &ring_[size_t(r) & (cap_ - 1)];
 }
 
+// Prepares the reversed query; without it rows from the end are stepped to.
+bool Cursor::OpenTail() {
+    if (tailSql.empty() ||
+        sqlite3_prepare_v2(conn->h, tailSql.c_str(), -1, &tail_, nullptr) != SQLITE_OK || !tail_ ||
+        sqlite3_column_count(tail_) != ncols + 1) {
+        sqlite3_finalize(tail_);
+        tail_ = nullptr;
+        return false;
+    }
+    for (size_t i = 0; i < params.size(); ++i)
+        params[i].Bind(tail_, int(i + 1));
+    std::vector<Row>(cap_).swap(tailRing_);
+    return true;
+}
+
+// One step of the reversed query. A parked or rolled-back statement first
+// steps again over the rows it had produced.
+bool Cursor::StepTail(bool& error) {
+    for (int again = 0;; ++again) {
+        if (tailParked_) {
+            tailParked_ = false;
+            const int64_t want = tailRow_;
+            sqlite3_reset(tail_);
+            int64_t at = -1;
+            int rc = SQLITE_ROW;
+            while (at < want && (rc = sqlite3_step(tail_)) == SQLITE_ROW)
+                ++at;
+            if (at < want) {
+                if (rc != SQLITE_DONE) {
+                    SetSqliteError(conn->ca, conn->h, rc);
+                    error = true;
+                    return false;
+                }
+                tailDone_ = true;
+                tailRow_ = at;
+                total = at + 1;
+                tailLen_ = std::max<int64_t>(0, std::min(tailLen_, total - tailStart_));
+                return false;
+            }
+        }
+        if (tailDone_)
+            return false;
+        int rc = sqlite3_step(tail_);
+        if (rc == SQLITE_ROW) {
+            const int64_t j = ++tailRow_;
+            if (tailStart_ + tailLen_ != j) {
+                tailStart_ = j;
+                tailLen_ = 0;
+            }
+            if (tailLen_ < int64_t(cap_))
+                ++tailLen_;
+            else
+                ++tailStart_;
+            tailRing_[size_t(j) & (cap_ - 1)].Read(tail_, ncols + 1);
+            return true;
+        }
+        if (rc == SQLITE_DONE) {
+            tailDone_ = true;
+            total = tailRow_ + 1;
+            return false;
+        }
+        if ((rc & 0xff) == SQLITE_ABORT && again == 0) {
+            tailParked_ = tailRow_ >= 0;
+            if (!tailParked_)
+                sqlite3_reset(tail_);
+            continue;
+        }
+        SetSqliteError(conn->ca, conn->h, rc);
+        error = true;
+        return false;
+    }
+}
+
+Row* Cursor::TailRow(int64_t e, bool& error) {
+    const int64_t j = e - 1;
+    if (j < 0 || !tail_)
+        return nullptr;
+    if (j >= tailStart_ && j < tailStart_ + tailLen_)
+        return &tailRing_[size_t(j) & (cap_ - 1)];
+    if (j <= tailRow_) {
+        // Behind the window: the reversed query runs again from the end.
+        sqlite3_reset(tail_);
+        tailRow_ = -1;
+        tailDone_ = tailParked_ = false;
+        tailStart_ = tailLen_ = 0;
+    }
+    while (tailRow_ < j)
+        if (!StepTail(error))
+            return nullptr;
+    return &tailRing_[size_t(j) & (cap_ - 1)];
+}
+
+Row* Cursor::Kept(int64_t p, bool fromEndSide, bool& fresh) {
+    fresh = false;
+    if (fromEndSide) {
+        const int64_t j = p - 1;
+        if (!tail_ || j < tailStart_ || j >= tailStart_ + tailLen_)
+            return nullptr;
+        return &tailRing_[size_t(j) & (cap_ - 1)];
+    }
+    if (p < ringStart_ || p >= ringStart_ + ringLen_)
+        return nullptr;
+    fresh = p >= ahead_;
+    return &ring_[size_t(p) & (cap_ - 1)];
+}
+
 bool Cursor::EnsureTotal(bool& error) {
+    // Rows noted by key are read again by key when wanted: the walk to the
+    // end copies none of them.
+    if (keyed_ && !parked_ && !stDone_) {
+        int rc;
+        while ((rc = StepRaw()) == SQLITE_ROW) {
+        }
+        if (rc == SQLITE_DONE) {
+            stDone_ = true;
+            total = stRow_ + 1;
+            return true;
+        }
+        if ((rc & 0xff) != SQLITE_ABORT) {
+            SetSqliteError(conn->ca, conn->h, rc);
+            error = true;
+            return false;
+        }
+        // A rollback ended the statement: the steps below run it again.
+        const int64_t want = stRow_ + 1;
+        Restart();
+        while (stRow_ + 1 < want && StepRaw() == SQLITE_ROW) {
+        }
+    }
     while (!stDone_) {
         if (!Step(error)) {
             if (error)
@@ -367,6 +533,76 @@ std::string CountedQuery(const std::vector<Token>& t) {
             order = i;
     }
     return Emit(t, 0, order);
+}
+
+// The top-level ORDER BY of a query (at), the rowid that breaks its ties
+// (in the direction of its last item, as an index on it gives them) and the
+// same order reversed, each item's direction turned; false where there is
+// none or it is not one we can turn (NULLS, LIMIT, several parts).
+bool ReversedOrder(const std::vector<Token>& t, const std::string& rowid, size_t& at,
+                   std::string& tie, std::string& reversed) {
+    at = 0;
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == Tok::LParen)
+            ++depth;
+        else if (t[i].kind == Tok::RParen)
+            --depth;
+        else if (depth > 0)
+            continue;
+        else if (t[i].kind == Tok::Semi || t[i].Is("limit") || t[i].Is("offset") ||
+                 t[i].Is("nulls") || t[i].Is("union") || t[i].Is("except") || t[i].Is("intersect"))
+            return false;
+        else if (t[i].Is("order") && i + 1 < t.size() && t[i + 1].Is("by"))
+            at = i;
+    }
+    if (!at || at + 2 >= t.size())
+        return false;
+    reversed = " ORDER BY ";
+    size_t from = at + 2;
+    depth = 0;
+    for (size_t i = from; i <= t.size(); ++i) {
+        if (i < t.size()) {
+            if (t[i].kind == Tok::LParen)
+                ++depth;
+            else if (t[i].kind == Tok::RParen)
+                --depth;
+            if (depth > 0 || t[i].kind != Tok::Comma)
+                continue;
+        }
+        if (i == from)
+            return false;
+        const bool down = t[i - 1].Is("desc");
+        tie = ", " + rowid + (down ? " DESC" : "");
+        if (down)
+            reversed += Emit(t, from, i - 1);
+        else if (t[i - 1].Is("asc"))
+            reversed += Emit(t, from, i - 1) + " DESC";
+        else
+            reversed += Emit(t, from, i) + " DESC";
+        reversed += ", ";
+        from = i + 1;
+    }
+    reversed += rowid + (tie.size() > rowid.size() + 2 ? "" : " DESC");
+    return true;
+}
+
+// The plan of a query reads its rows in order, without a sort of its own.
+bool ReadsInOrder(sqlite3* h, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr) !=
+            SQLITE_OK ||
+        !st)
+        return false;
+    bool ok = true;
+    int rc;
+    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const unsigned char* d = sqlite3_column_text(st, 3);
+        ok = d && !std::strstr(reinterpret_cast<const char*>(d), "TEMP B-TREE");
+    }
+    ok = ok && rc == SQLITE_DONE;
+    sqlite3_finalize(st);
+    return ok;
 }
 
 }  // namespace
@@ -454,6 +690,40 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
         byRange = byKey + " BETWEEN :slx_lo AND :slx_hi ORDER BY " + rowid;
         byKey += " = :slx_rowid";
     }
+    // Where a key orders the rows, ties broken by the rowid, the last rows
+    // come first from the same query in reverse: the end is reached without
+    // stepping over the rows before it.
+    std::string tailSql;
+    if (p.shape.simple && p.keyOrder != 0) {
+        const QueryShape& q = p.shape;
+        const std::string rowid = q.ref + ".rowid";
+        std::string reversed, tie;
+        size_t at = 0;
+        bool ok = ReversedOrder(tk, rowid, at, tie, reversed);
+        // A window function's value depends on the rows around.
+        for (size_t i = q.listStart; i < q.fromIndex && ok; ++i)
+            ok = !tk[i].Is("over");
+        const std::string plainTie = plain + tie;
+        const std::string keyedTie = keyed + tie;
+        std::string tail;
+        if (ok) {
+            tail = Emit(tk, 0, q.fromIndex) + ", " + rowid + " " + Emit(tk, q.fromIndex, at) +
+                   reversed;
+            if (p.keyOrder < 0)
+                p.keyOrder = ReadsInOrder(h, plain) && ReadsInOrder(h, keyedTie) &&
+                                     ReadsInOrder(h, plainTie) && ReadsInOrder(h, tail)
+                                 ? 1
+                                 : 0;
+            ok = p.keyOrder == 1;
+        } else {
+            p.keyOrder = 0;
+        }
+        if (ok) {
+            plain = plainTie;
+            keyed = keyedTie;
+            tailSql = tail;
+        }
+    }
     if (wantUpdate && p.shape.simple) {
         const QueryShape& q = p.shape;
         if (sqlite3_prepare_v2(h, keyed.c_str(), -1, &c->st, nullptr) == SQLITE_OK && c->st &&
@@ -494,6 +764,10 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
     if (!BindParams(c->st, p, in, &c->params))
         return;
     c->ReserveRing(256);
+    if (!tailSql.empty()) {
+        c->tailSql = tailSql;
+        c->OpenTail();
+    }
     int32_t count = 0;
     auto rc = options.find("row_counts");
     if (rc != options.end() && IEquals(rc->second, "on")) {
@@ -537,56 +811,86 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
     }
     RequestScope request(*this);
     bool error = false;
-    int64_t target;
-    if (kind == asa::CUR_ABSOLUTE) {
-        if (offset > 0) {
-            target = offset - 1;
-        } else if (offset < 0) {
-            // A fetch from the end: the cursor scrolls. Noting keys from the
-            // start costs the rows of the window stepped again at most.
-            if (!c->keyed_ && !c->stDone_ && c->stRow_ < int64_t(c->cap_) && c->BeginKeys())
-                c->Restart();
-            if (!c->EnsureTotal(error))
-                return;
-            target = c->total + offset;
-        } else {
-            target = -1;
-        }
-    } else {
-        target = c->pos + offset;
-    }
     if (count == 0)
         count = 1;
     if (!positionOnly)
         c->ReserveRing(size_t(count) * 2 + 2);
+    // target counts from the start, or from the end while fromEnd (1 the
+    // last row); rows of a block follow it in the result's order.
+    int64_t target;
+    bool fromEnd = false;
+    if (kind == asa::CUR_ABSOLUTE) {
+        if (offset > 0) {
+            target = offset - 1;
+        } else if (offset < 0) {
+            bool kept = false;
+            if (c->stDone_) {
+                bool fresh;
+                kept = c->Kept(c->total + offset, false, fresh) != nullptr;
+            }
+            if (c->HasTail() && !kept) {
+                // Read from the end through the reversed query.
+                fromEnd = true;
+                target = -int64_t(offset);
+            } else {
+                // A fetch from the end: the cursor scrolls. Noting keys from
+                // the start costs the rows of the window stepped again at most.
+                if (!c->keyed_ && !c->stDone_ && c->stRow_ < int64_t(c->cap_) && c->BeginKeys())
+                    c->Restart();
+                if (!c->EnsureTotal(error))
+                    return;
+                target = c->total + offset;
+            }
+        } else {
+            target = -1;
+        }
+    } else if (c->fromEnd) {
+        fromEnd = true;
+        target = c->pos - offset;
+    } else {
+        target = c->pos + offset;
+    }
+    // Position of the k-th row of the block.
+    auto at = [&](int64_t k) { return fromEnd ? target - k : target + k; };
     c->want_ = positionOnly ? 1 : int64_t(count);
     // Rows served again from the window (a refetch, a step back) are read
     // anew by rowid unless the cursor is insensitive; rows stepped now are
     // current already, so a forward scan costs no extra query.
+    bool fresh = false;
     bool reread = !positionOnly && out && c->updatable && !(c->options & asa::CUR_INSENSITIVE) &&
-                  target >= c->ringStart_ && target < c->ringStart_ + c->ringLen_;
+                  c->Kept(target, fromEnd, fresh) && !fresh;
     const int n = c->ncols;
     // A row stepped now goes straight into its slots, when it has them all.
     Cursor::Fill first;
     first.vars = out ? out->sqlvar : nullptr;
     const bool direct = !positionOnly && out && n > 0 && n <= Entries(out);
-    Row* row = target < 0 ? nullptr : c->GetRow(target, error, direct ? &first : nullptr);
+    Row* row;
+    if (fromEnd)
+        row = target <= 0 ? nullptr : c->TailRow(target, error);
+    else
+        row = target < 0 ? nullptr : c->GetRow(target, error, direct ? &first : nullptr);
     if (error)
         return;
     if (!row) {
-        bool before = target < 0;
+        bool before = fromEnd ? target > 0 : target < 0;
         if (before) {
+            c->fromEnd = false;
             c->pos = -1;
+        } else if (fromEnd) {
+            c->fromEnd = true;
+            c->pos = 0;
         } else {
             c->EnsureTotal(error);
             if (error)
                 return;
+            c->fromEnd = false;
             c->pos = c->total;
         }
         SetStatus(ca, asa::SQLE_NOTFOUND);
         ca->sqlerrd[2] = positionOnly ? (before ? -1 : 1) : 0;
         return;
     }
+    c->fromEnd = fromEnd;
     c->pos = target;
     if (positionOnly || !out) {
         SetStatus(ca, 0);
@@ -594,22 +898,23 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
         return;
     }
     if (reread) {
-        int64_t end = std::min(target + int64_t(count), c->ringStart_ + c->ringLen_);
-        for (int64_t r = target; r < end; ++r) {
-            Row& slot = c->ring_[size_t(r) & (c->cap_ - 1)];
-            Row fresh;
-            if (ReadRowback(*c, slot.Get(c->ncols).AsInt(), fresh)) {
-                slot = std::move(fresh);
+        for (int64_t k = 0; k < int64_t(count); ++k) {
+            Row* slot = c->Kept(at(k), fromEnd, fresh);
+            if (!slot || fresh)
+                break;
+            Row again;
+            if (ReadRowback(*c, slot->Get(c->ncols).AsInt(), again)) {
+                *slot = std::move(again);
                 continue;
             }
             if (ca->sqlcode != asa::SQLE_NOTFOUND)
                 return;
             // Deleted meanwhile: no row here; a block ends before it.
-            if (r == target) {
+            if (k == 0) {
                 ca->sqlerrd[2] = 0;
                 return;
             }
-            count = unsigned(r - target);
+            count = unsigned(k);
             break;
         }
     }
@@ -621,7 +926,9 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
         Cursor::Fill next;
         next.vars = vars;
         Cursor::Fill& fill = k == 0 ? first : next;
-        Row* r = k == 0 ? row : c->GetRow(target + k, error, n > 0 ? &next : nullptr);
+        Row* r = k == 0    ? row
+                 : fromEnd ? (at(k) > 0 ? c->TailRow(at(k), error) : nullptr)
+                           : c->GetRow(at(k), error, n > 0 ? &next : nullptr);
         if (error)
             return;
         if (!r)
@@ -636,9 +943,11 @@ void Connection::Fetch(const char* cursor, unsigned kind, int32_t offset, SQLDA*
             ca->sqlerrd[2] = delivered;
             return;
         }
-        c->pos = target + k;
+        c->pos = at(k);
         ++delivered;
     }
+    if (!fromEnd && c->ahead_ != INT64_MAX)
+        c->ahead_ = std::max(c->ahead_, target + delivered);
     SetStatus(ca, 0);
     ca->sqlerrd[2] = delivered;
 }
@@ -649,7 +958,7 @@ void Connection::GetData(const char* cursor, unsigned column, int32_t offset, SQ
         return;
     RequestScope request(*this);
     bool error = false;
-    Row* row = (c->noResult || c->pos < 0) ? nullptr : c->GetRow(c->pos, error);
+    Row* row = c->noResult ? nullptr : c->Current(error);
     if (error)
         return;
     if (!row) {
@@ -693,7 +1002,9 @@ bool Connection::ReadRowback(Cursor& c, int64_t rowid, Row& row) {
     // Outside a transaction the running cursor statement pins an old
     // snapshot of h; the reader sees the latest committed rows instead.
     sqlite3* on = h;
-    if (c.st && sqlite3_stmt_busy(c.st) && sqlite3_get_autocommit(h) && db) {
+    const bool pinned =
+        (c.st && sqlite3_stmt_busy(c.st)) || (c.tail_ && sqlite3_stmt_busy(c.tail_));
+    if (pinned && sqlite3_get_autocommit(h) && db) {
         if (!reader) {
             int status = 0;
             std::string message;
@@ -756,7 +1067,7 @@ void Connection::Update(const char* cursor, SQLDA* changes) {
         return;
     }
     bool error = false;
-    Row* row = c->pos >= 0 ? c->GetRow(c->pos, error) : nullptr;
+    Row* row = c->Current(error);
     if (error)
         return;
     if (!row) {
@@ -877,7 +1188,7 @@ void Connection::Delete(const char* cursor) {
         return;
     }
     bool error = false;
-    Row* row = c->pos >= 0 ? c->GetRow(c->pos, error) : nullptr;
+    Row* row = c->Current(error);
     if (error)
         return;
     if (!row) {

@@ -86,6 +86,7 @@ struct Prepared {
     std::string ddlOwner;
     bool ddlCreate = false;
     std::shared_ptr<ProcStatement> proc;  // kind Procedure
+    int8_t keyOrder = -1;  // rows in an order a key gives, read backward alike (-1 not asked yet)
     ~Prepared() { sqlite3_finalize(st); }
     size_t MarkerCount() const { return tr.markers.size(); }
 };
@@ -170,7 +171,11 @@ public:
     std::string readback;              // select list of one row by rowid
     std::string keyedSql;              // the query with the rowid last, for a key list
     std::string rangeback;             // rows by a range of rowids, in rowid order
+    std::string tailSql;               // the query in reverse order, where a key orders it
     std::shared_ptr<ProcRun> run;      // a procedure call behind the cursor
+    // pos counts from the end: 1 the last row, 0 after it (the size of the
+    // result is not known yet).
+    bool fromEnd = false;
 
     ~Cursor() { Close(); }
     void Close();
@@ -192,6 +197,22 @@ public:
         return FindRow(r, error, fill);
     }
     bool EnsureTotal(bool& error);
+    // Row e from the end (1 the last), read through the reversed query;
+    // nullptr before the first row (total is known then) or on error.
+    Row* TailRow(int64_t e, bool& error);
+    bool HasTail() const { return tail_ != nullptr; }
+    // The row at pos, in the cursor's own counting; nullptr where none.
+    Row* Current(bool& error) {
+        if (fromEnd)
+            return pos > 0 ? TailRow(pos, error) : nullptr;
+        return pos >= 0 ? GetRow(pos, error) : nullptr;
+    }
+    // The row kept for position p (start or end counting) without a read;
+    // fresh tells whether it was read for this fetch.
+    Row* Kept(int64_t p, bool fromEndSide, bool& fresh);
+    bool OpenTail();
+    // Rows ahead loaded by key from here on were not handed out yet.
+    int64_t ahead_ = INT64_MAX;
     void ReserveRing(size_t rows);
     void Restart();
     // Lets go of the read snapshot the statement holds; the next step runs
@@ -206,7 +227,7 @@ private:
     void FillRow(Row& row, int n, Fill* fill);
     int StepRaw();
     bool BeginKeys();
-    Row* LoadByKey(int64_t r, bool& error);
+    Row* LoadByKey(int64_t r, bool forward, bool& error);
     bool LoadRange(int64_t lo, int64_t hi, bool& error);
     std::vector<Row> ring_;
     size_t cap_ = 0;
@@ -221,6 +242,13 @@ private:
     std::vector<int64_t> keys_;
     sqlite3_stmt* byKey_ = nullptr;
     sqlite3_stmt* byRange_ = nullptr;
+    // The reversed query and a window of its latest rows (index 0 the last
+    // row of the result).
+    sqlite3_stmt* tail_ = nullptr;
+    std::vector<Row> tailRing_;
+    int64_t tailStart_ = 0, tailLen_ = 0, tailRow_ = -1;
+    bool tailDone_ = false, tailParked_ = false;
+    bool StepTail(bool& error);
     friend class Connection;
 };
 
