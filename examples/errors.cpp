@@ -22,7 +22,7 @@ int main(int argc, char** argv) try {
     }
     Session->SetLoginPassword("sql");
     // The session's WantExceptions covers its own calls: StartTransaction,
-    // Commit, Rollback and the commit of a disconnect.
+    // Commit, Rollback, Backup and the commit of a disconnect.
     Session->SetWantExceptions(true);
     Session->Open();
 
