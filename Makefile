@@ -12,9 +12,11 @@ test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Both demos: the components (slxdemo), then a dbExpress host loading slxdrv.so (slxdbxdemo).
 demo: configure
-	cmake --build $(BUILD) -j $(JOBS) --target slxdemo
+	cmake --build $(BUILD) -j $(JOBS) --target slxdemo slxdbxdemo
 	$(BUILD)/bin/slxdemo
+	$(BUILD)/bin/slxdbxdemo
 
 # The thread, alert and connection tests under ThreadSanitizer (ctest label tsan).
 TSAN_TARGETS ?= test_platform test_sqlany_components clientlibs test_clientlib test_sqlany

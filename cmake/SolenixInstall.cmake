@@ -37,6 +37,10 @@ foreach(dir ${SLX_PUBLIC_HEADER_DIRS})
   endif()
 endforeach()
 
+# The stand-in's test controls, for an application's own tests.
+install(FILES ${PROJECT_SOURCE_DIR}/clientlib/include/asa/slxt.h
+  DESTINATION ${SLX_INCLUDE_DESTINATION}/asa)
+
 install(EXPORT SolenixTargets NAMESPACE Solenix:: DESTINATION ${SLX_CMAKE_DESTINATION})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/SolenixConfig.cmake.in
   ${PROJECT_BINARY_DIR}/SolenixConfig.cmake INSTALL_DESTINATION ${SLX_CMAKE_DESTINATION})
