@@ -35,7 +35,7 @@ bench: configure
 	@status=0; for b in $(BUILD)/bin/bench_*; do \
 	  echo "== $$b"; \
 	  $$b --benchmark_out=$(BENCH_OUT)/$$(basename $$b).json --benchmark_out_format=json \
-	    $(BENCH_ARGS) || status=1; \
+	    --benchmark_display_aggregates_only=true $(BENCH_ARGS) || status=1; \
 	done; \
 	python3 scripts/bench-summary.py $(BENCH_OUT) && exit $$status
 

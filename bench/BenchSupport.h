@@ -34,8 +34,8 @@ inline vcl::TOwned<slx::TAsaSession> Connect(const std::string& File, const std:
 inline bool Checkpoint(const std::string& File) {
     sqlite3* Db = nullptr;
     bool Ok = sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-              sqlite3_wal_checkpoint_v2(Db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
-                                        nullptr) == SQLITE_OK;
+              sqlite3_wal_checkpoint_v2(Db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+                  SQLITE_OK;
     sqlite3_close(Db);
     return Ok;
 }

@@ -8,7 +8,7 @@
 // connection that is closed again, and the log is checkpointed into the file,
 // before either side opens. A connection whose own checkpoint grew the file
 // reads it through a memory map while a fresh one reads with pread, which
-// alone is worth about 7% of a scan; the mapped_kB counter (the file's bytes
+// alone is worth 6-7% of a scan; the mapped_kB counter (the file's bytes
 // mapped into the process after a side's passes) stays 0 on both.
 #include <algorithm>
 #include <benchmark/benchmark.h>

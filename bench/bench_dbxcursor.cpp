@@ -75,16 +75,17 @@ struct Fixture {
         if (Drv->getSQLConnection(&Filler) != 0)
             return false;
         dbx::ISQLCommand* Cmd = nullptr;
-        bool Done = Filler->connect(("eng=slxbench;dbf=" + File).c_str(), "DBA", "sql") == 0 &&
-                    Filler->getSQLCommand(&Cmd) == 0 &&
-                    Cmd->executeImmediate(
-                 "create table b(i integer, s varchar(30), d double, dt date, big bigint)",
-                 nullptr) == 0 &&
-             Cmd->executeImmediate(
-                 "insert into b with recursive k(x) as (select 1 union all select x + 1 from k "
-                 "where x < 1000000) select x, 'name ' || x, x * 0.5, "
-                 "date('2000-01-01', '+' || (x % 3650) || ' days'), x * 1003 from k",
-                 nullptr) == 0;
+        bool Done =
+            Filler->connect(("eng=slxbench;dbf=" + File).c_str(), "DBA", "sql") == 0 &&
+            Filler->getSQLCommand(&Cmd) == 0 &&
+            Cmd->executeImmediate(
+                "create table b(i integer, s varchar(30), d double, dt date, big bigint)",
+                nullptr) == 0 &&
+            Cmd->executeImmediate(
+                "insert into b with recursive k(x) as (select 1 union all select x + 1 from k "
+                "where x < 1000000) select x, 'name ' || x, x * 0.5, "
+                "date('2000-01-01', '+' || (x % 3650) || ' days'), x * 1003 from k",
+                nullptr) == 0;
         if (Cmd)
             Cmd->Release();
         Filler->disconnect();

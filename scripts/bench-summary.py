@@ -106,6 +106,12 @@ def load(folder):
     return {key: statistics.median(values) for key, values in figures.items()}
 
 
+def figure(ns):
+    if not ns:
+        return "-"
+    return f"{ns:.1f}" if ns < 10000 else f"{ns:,.0f}"
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
@@ -117,8 +123,8 @@ def main():
         ratio = ns / base_ns if ns and base_ns else None
         rows.append((
             label,
-            f"{ns:.1f}" if ns else "-",
-            f"{base_ns:.1f}" if base_ns else "-",
+            figure(ns),
+            figure(base_ns),
             f"{ratio:.2f}" if ratio else "-",
             f"<= {target:.2f}" if target else "report",
             "-" if ratio is None or target is None else ("yes" if ratio <= target else "NO"),
