@@ -25,9 +25,21 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
 
+# Every benchmark program, each writing its results to BENCH_OUT/<program>.json, then the summary
+# table (scripts/bench-summary.py). BENCH_ARGS go to every program, e.g.
+# BENCH_ARGS=--benchmark_filter=1000000; SLX_BENCH_PASSES=n in the environment runs n passes a case
+# in bench_asasql, bench_clientlib and bench_dbxcursor (for callgrind).
+BENCH_OUT ?= $(BUILD)/bench-results
+BENCH_ARGS ?=
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	for b in $(BUILD)/bin/bench_*; do $$b; done
+	@mkdir -p $(BENCH_OUT) && rm -f $(BENCH_OUT)/*.json
+	@status=0; for b in $(BUILD)/bin/bench_*; do \
+	  echo "== $$b"; \
+	  $$b --benchmark_out=$(BENCH_OUT)/$$(basename $$b).json --benchmark_out_format=json \
+	    --benchmark_display_aggregates_only=true $(BENCH_ARGS) || status=1; \
+	done; \
+	python3 scripts/bench-summary.py $(BENCH_OUT) && exit $$status
 
 # Libraries, headers, the stand-in client library and the package config.
 install: configure

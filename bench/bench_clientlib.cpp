@@ -3,6 +3,13 @@
 // columns (integer, text, double, date, bigint), 100 rows per fetch call.
 // The two run interleaved; the medians per pass and their ratio are printed
 // at the end.
+//
+// Both sides read as fresh connections: the rows go in through a stand-in
+// connection that is closed again, and the log is checkpointed into the file,
+// before either side opens. A connection whose own checkpoint grew the file
+// reads it through a memory map while a fresh one reads with pread, which
+// alone is worth 6-7% of a scan; the mapped_kB counter (the file's bytes
+// mapped into the process after a side's passes) stays 0 on both.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -16,8 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "StandInOpen.h"
 #include "asa/slxt.h"
+#include "bench/BenchSupport.h"
 #include "platform/win/Windows.h"
 #include "sqlany/dblib.h"
 
@@ -40,6 +47,7 @@ struct Fixture {
     asa::Tdbpp_close close = nullptr;
     asa::Tdbpp_execute_imm execute_imm = nullptr;
     bool ok = false;
+    std::string error = "setup failed";
 
     template <class F>
     F Get(const char* name) {
@@ -60,6 +68,7 @@ struct Fixture {
         auto create = Get<Tslxt_create_database>("slxt_create_database");
         auto init = Get<asa::Tdb_init>("db_init");
         auto connect = Get<asa::Tdb_string_connect>("db_string_connect");
+        auto disconnect = Get<asa::Tdb_string_disconnect>("db_string_disconnect");
         auto commit = Get<asa::Tdbpp_commit>("dbpp_commit");
         alloc_sqlda = Get<asa::Talloc_sqlda>("alloc_sqlda");
         free_sqlda = Get<asa::Tfree_sqlda>("free_sqlda");
@@ -73,7 +82,8 @@ struct Fixture {
         if (create(file.c_str(), nullptr, nullptr, msg, sizeof msg) != 0)
             return;
         init(&ca);
-        connect(&ca, ("uid=DBA;pwd=sql;dbf=" + file).c_str());
+        const std::string parms = "uid=DBA;pwd=sql;dbf=" + file;
+        connect(&ca, parms.c_str());
         if (ca.sqlcode)
             return;
         execute_imm(
@@ -85,6 +95,14 @@ struct Fixture {
             " x * 1000003 from k",
             2);
         commit(&ca, 0);
+        if (ca.sqlcode)
+            return;
+        disconnect(&ca, nullptr);
+        if (!slxbench::Checkpoint(file)) {
+            error = "checkpoint after the fill failed";
+            return;
+        }
+        connect(&ca, parms.c_str());
         ok = ca.sqlcode == 0;
     }
     ~Fixture() {
@@ -125,7 +143,7 @@ double Median(std::vector<double> v) {
 void BM_ClientLibFetchArray(benchmark::State& state) {
     Fixture& f = Fx();
     if (!f.ok) {
-        state.SkipWithError("setup failed");
+        state.SkipWithError(f.error.c_str());
         return;
     }
     int16_t n = 0;
@@ -175,13 +193,14 @@ void BM_ClientLibFetchArray(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(total);
+    state.counters["mapped_kB"] = double(slxbench::MappedKb(f.file));
     f.free_sqlda(da);
 }
 
 void BM_RawSqliteStep(benchmark::State& state) {
     Fixture& f = Fx();
     if (!f.ok) {
-        state.SkipWithError("setup failed");
+        state.SkipWithError(f.error.c_str());
         return;
     }
     sqlite3* h = OpenLikeStandIn(f.file.c_str());
@@ -210,6 +229,7 @@ void BM_RawSqliteStep(benchmark::State& state) {
         benchmark::DoNotOptimize(d);
     }
     state.SetItemsProcessed(total);
+    state.counters["mapped_kB"] = double(slxbench::MappedKb(f.file));
     sqlite3_finalize(st);
     sqlite3_close(h);
 }
@@ -218,13 +238,14 @@ void BM_RawSqliteStep(benchmark::State& state) {
 
 namespace {
 
+// One pass per repetition, so that the repetitions' median is the median pass.
 // SLX_BENCH_PASSES=n runs each exactly n passes (instruction counts under callgrind).
 void Repeat(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
     if (const char* passes = std::getenv("SLX_BENCH_PASSES"))
         b->Iterations(std::max(1, std::atoi(passes)))->Repetitions(1);
     else
-        b->Iterations(3)->Repetitions(7);
+        b->Iterations(1)->Repetitions(21);
 }
 
 }  // namespace

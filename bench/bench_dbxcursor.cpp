@@ -3,10 +3,17 @@
 // getter, against plain sqlite3_step on the same file opened as the stand-in
 // client library opens its connections. The two runs interleave; the medians
 // and their ratio are printed at the end.
+//
+// Both sides read as fresh connections: the rows go in through a connection
+// of their own that is closed again, and the log is checkpointed into the
+// file, before either side opens (a connection whose own checkpoint grew the
+// file reads it through a memory map, a fresh one with pread). The mapped_kB
+// counter shows the file's bytes mapped into the process after a side's passes.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -15,8 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "StandInOpen.h"
 #include "asa/slxt.h"
+#include "bench/BenchSupport.h"
 #include "platform/dbx/DbxIntf.h"
 #include "platform/win/Windows.h"
 
@@ -32,6 +39,7 @@ struct Fixture {
     dbx::ISQLDriver* Drv = nullptr;
     dbx::ISQLConnection* Conn = nullptr;
     bool Ok = false;
+    std::string Error = "setup failed";
 
     Fixture() {
         char Tmpl[] = "/tmp/slxdbxbenchXXXXXX";
@@ -53,21 +61,36 @@ struct Fixture {
         if (!Create || !GetDriver || Create(File.c_str(), nullptr, nullptr, Msg, sizeof Msg) != 0)
             return;
         GetDriver(Vendor.c_str(), "", &Drv);
-        if (!Drv || Drv->getSQLConnection(&Conn) != 0)
+        if (!Drv || !Fill())
             return;
-        if (Conn->connect(("eng=slxbench;dbf=" + File).c_str(), "DBA", "sql") != 0)
+        if (!slxbench::Checkpoint(File)) {
+            Error = "checkpoint after the fill failed";
             return;
+        }
+        Ok = Drv->getSQLConnection(&Conn) == 0 &&
+             Conn->connect(("eng=slxbench;dbf=" + File).c_str(), "DBA", "sql") == 0;
+    }
+    bool Fill() {
+        dbx::ISQLConnection* Filler = nullptr;
+        if (Drv->getSQLConnection(&Filler) != 0)
+            return false;
         dbx::ISQLCommand* Cmd = nullptr;
-        Conn->getSQLCommand(&Cmd);
-        Ok = Cmd->executeImmediate(
-                 "create table b(i integer, s varchar(30), d double, dt date, big bigint)",
-                 nullptr) == 0 &&
-             Cmd->executeImmediate(
-                 "insert into b with recursive k(x) as (select 1 union all select x + 1 from k "
-                 "where x < 1000000) select x, 'name ' || x, x * 0.5, "
-                 "date('2000-01-01', '+' || (x % 3650) || ' days'), x * 1003 from k",
-                 nullptr) == 0;
-        Cmd->Release();
+        bool Done =
+            Filler->connect(("eng=slxbench;dbf=" + File).c_str(), "DBA", "sql") == 0 &&
+            Filler->getSQLCommand(&Cmd) == 0 &&
+            Cmd->executeImmediate(
+                "create table b(i integer, s varchar(30), d double, dt date, big bigint)",
+                nullptr) == 0 &&
+            Cmd->executeImmediate(
+                "insert into b with recursive k(x) as (select 1 union all select x + 1 from k "
+                "where x < 1000000) select x, 'name ' || x, x * 0.5, "
+                "date('2000-01-01', '+' || (x % 3650) || ' days'), x * 1003 from k",
+                nullptr) == 0;
+        if (Cmd)
+            Cmd->Release();
+        Filler->disconnect();
+        Filler->Release();
+        return Done;
     }
     ~Fixture() {
         if (Conn)
@@ -103,7 +126,7 @@ double Seconds(std::chrono::steady_clock::time_point Start) {
 void BM_DbxCursorScan(benchmark::State& State) {
     Fixture& F = Fx();
     if (!F.Ok) {
-        State.SkipWithError("setup failed");
+        State.SkipWithError(F.Error.c_str());
         return;
     }
     dbx::ISQLCommand* Cmd = nullptr;
@@ -148,6 +171,7 @@ void BM_DbxCursorScan(benchmark::State& State) {
         benchmark::DoNotOptimize(Bytes);
         benchmark::DoNotOptimize(D);
     }
+    State.counters["mapped_kB"] = double(slxbench::MappedKb(F.File));
     Cmd->Release();
     State.SetItemsProcessed(State.iterations() * kRows);
 }
@@ -155,7 +179,7 @@ void BM_DbxCursorScan(benchmark::State& State) {
 void BM_RawSqliteScan(benchmark::State& State) {
     Fixture& F = Fx();
     if (!F.Ok) {
-        State.SkipWithError("setup failed");
+        State.SkipWithError(F.Error.c_str());
         return;
     }
     sqlite3* H = OpenLikeStandIn(F.File.c_str());
@@ -184,6 +208,7 @@ void BM_RawSqliteScan(benchmark::State& State) {
         benchmark::DoNotOptimize(Bytes);
         benchmark::DoNotOptimize(D);
     }
+    State.counters["mapped_kB"] = double(slxbench::MappedKb(F.File));
     sqlite3_finalize(St);
     sqlite3_close(H);
     State.SetItemsProcessed(State.iterations() * kRows);
@@ -198,8 +223,22 @@ double Median(std::vector<double> V) {
 
 }  // namespace
 
-BENCHMARK(BM_RawSqliteScan)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
-BENCHMARK(BM_DbxCursorScan)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+namespace {
+
+// One pass per repetition, so that the repetitions' median is the median pass.
+// SLX_BENCH_PASSES=n runs each exactly n passes (instruction counts under callgrind).
+void Repeat(benchmark::internal::Benchmark* B) {
+    B->Unit(benchmark::kMillisecond);
+    if (const char* Passes = std::getenv("SLX_BENCH_PASSES"))
+        B->Iterations(std::max(1, std::atoi(Passes)))->Repetitions(1);
+    else
+        B->Iterations(1)->Repetitions(15);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawSqliteScan)->Apply(Repeat);
+BENCHMARK(BM_DbxCursorScan)->Apply(Repeat);
 
 int main(int argc, char** argv) {
     // Interleaved repetitions unless the caller says otherwise.
@@ -213,8 +252,8 @@ int main(int argc, char** argv) {
     const double Dbx = Median(DbxTimes), Raw = Median(RawTimes);
     if (Raw > 0 && Dbx > 0)
         std::printf(
-            "median per scan: dbExpress cursor %.1f ms, raw SQLite %.1f ms, ratio %.2fx "
-            "(target <= 1.6x)\n",
-            Dbx * 1e3, Raw * 1e3, Dbx / Raw);
+            "median per scan: dbExpress cursor %.1f ms (%.1f ns/row), raw SQLite %.1f ms "
+            "(%.1f ns/row), ratio %.2fx (target <= 1.6x)\n",
+            Dbx * 1e3, Dbx * 1e9 / kRows, Raw * 1e3, Raw * 1e9 / kRows, Dbx / Raw);
     return 0;
 }

@@ -194,7 +194,11 @@ sqlite3* OpenDatabaseFile(const std::string& file, int& status, std::string& mes
     }
     sqlite3_exec(h, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(h, 1);
-    // Reads straight from the mapped file instead of a copy per page.
+    // The map limit holds only when set after the first statement above: loading the schema
+    // sets it to the connection's mmap_size (0). Pages are never fetched from the map: the file
+    // is mapped only once a checkpoint run by this connection grows it, and from then on its
+    // page reads copy out of the map instead of calling pread (6-7% of a long scan). A
+    // connection that only reads never maps the file.
     sqlite3_int64 mapped = kMmapBytes;
     sqlite3_file_control(h, "main", SQLITE_FCNTL_MMAP_SIZE, &mapped);
     Confine(h);

@@ -359,7 +359,7 @@ int EngineCount();
 
 // How long a connection waits for another one's lock before it gives up.
 constexpr int kBusyTimeoutMs = 2000;
-// Bytes of a database file that a connection reads through a memory map.
+// The most bytes of a database file a connection maps (see OpenDatabaseFile for when it does).
 constexpr long long kMmapBytes = 256LL << 20;
 
 // Database files (Database.cpp).
