@@ -242,15 +242,13 @@ protected:
     virtual void UpdateIndexFields();
     void ClearSearchState();
 
-    // A record reached from the end without row counts gets its row number
-    // from a scan for its content (SSlxRowChanged when no row matches).
-    void NumberRecord(vcl::TRecordBuffer Buffer);
     void SetSQLText(const std::string& Value) { FSQLText = Value; }
     bool SameAsStatementRow(vcl::TRecordBuffer Buffer);
     // Requery after a change and stand on the right row again.
     void SynchronizeCursor(bool Append);
+    // Deleted: the active record's row was just deleted.
     void RefreshCursor(const std::vector<vcl::TField*>* Keys, vcl::TRecordBuffer KeyBuffer,
-                       vcl::TBookmarkFlag Mode);
+                       vcl::TBookmarkFlag Mode, bool Deleted = false);
     // Key search over the statement's rows.
     bool MapsToIndex(const std::vector<vcl::TField*>& Fields);
     int CompareNulls(const uint8_t* P, const uint8_t* Q, TSolenFieldDef* Def, bool& PHasValue,

@@ -116,6 +116,7 @@ bool TAsaSQL::InternalFetchFirst() {
     Shrink();
     FBufferRow = 0;
     ConvertFetchedBuffers();
+    FRowFromEnd = false;
     if (FBufferRowCount > 0) {
         FRowNo = 0;
         return true;
@@ -181,9 +182,12 @@ bool TAsaSQL::Last() {
     FBufferRow = std::max(FBufferRowCount - 1, 0);
     ConvertFetchedBuffers();
     if (FBufferRowCount > 0) {
-        FRowNo = FromStart ? FBufferRowCount - 1 : FRowCount - 1;
+        // Without the result's size the last row is numbered from the end.
+        FRowFromEnd = !FromStart && !FRowCountKnown;
+        FRowNo = FromStart ? FBufferRowCount - 1 : FRowFromEnd ? -2 : FRowCount - 1;
         return true;
     }
+    FRowFromEnd = false;
     FRowNo = FRowCount;
     return false;
 }
@@ -203,12 +207,28 @@ bool TAsaSQL::Prev() {
             Check(FWantExceptions);
             if (ConnectionLost())
                 return false;
-            FRowNo = std::max(FRowNo - 1, -1);
+            FRowNo = FRowFromEnd ? FRowNo - 1 : std::max(FRowNo - 1, -1);
             FBof = GetLastErrorCode() == asa::SQLE_NOTFOUND;
             // A block reaching before the first row finds nothing, though rows
-            // before this one exist: take them from the start instead.
+            // before this one may exist: take them from the start instead, or,
+            // numbering from the end, from the row before this one onwards.
             const bool AfterEnd = Old <= 0 && FEof;
-            if (FBof && FFetchCount > 1 && (AfterEnd || OldRowNo > 0)) {
+            if (FBof && FFetchCount > 1 && FRowFromEnd) {
+                ClearFetchBuffer();
+                ArrayFetch(asa::CUR_ABSOLUTE, OldRowNo);
+                Check(FWantExceptions);
+                if (ConnectionLost())
+                    return false;
+                FBof = GetLastErrorCode() == asa::SQLE_NOTFOUND;
+                const int32_t New = FBof ? 0 : FetchedRows();
+                if (New > 0) {
+                    FBufferRowCount = New;
+                    FBufferRow = 0;
+                    if (FCursorTrimBlanks && GetLastErrorCode() >= 0)
+                        TrimFetchBuffer();
+                    FromStart = true;
+                }
+            } else if (FBof && FFetchCount > 1 && (AfterEnd || OldRowNo > 0)) {
                 ClearFetchBuffer();
                 ArrayFetch(asa::CUR_ABSOLUTE, 1);
                 Check(FWantExceptions);
@@ -301,6 +321,7 @@ bool TAsaSQL::InternalMoveToFirst() {
     FBufferRowCount = 0;
     ConvertFetchedBuffers();
     FRowNo = -1;
+    FRowFromEnd = false;
     return GetLastErrorCode() >= 0;
 }
 
@@ -320,11 +341,37 @@ bool TAsaSQL::InternalMoveToLast() {
     FBufferRow = 0;
     FBufferRowCount = 0;
     ConvertFetchedBuffers();
-    FRowNo = FRowCount;
+    // Without the result's size, past the last row is -1 counted from the end.
+    FRowFromEnd = !FRowCountKnown;
+    FRowNo = FRowFromEnd ? -1 : FRowCount;
     return GetLastErrorCode() >= 0;
 }
 
 bool TAsaSQL::InternalMoveTo(int32_t Row) {
+    const bool ToFromEnd = !FRowCountKnown && Row < -1;
+    if (FRowFromEnd && Row == -1)
+        return InternalMoveToLast();
+    if (ToFromEnd != FRowFromEnd) {
+        // The other numbering: an absolute move (Row + 1 is the row's
+        // absolute offset from either end).
+        Position(asa::CUR_ABSOLUTE, Row + 1, 0);
+        Check(FWantExceptions);
+        if (ConnectionLost())
+            return false;
+        const int32_t Code = GetLastErrorCode();
+        if (Code == asa::SQLE_NOTFOUND)
+            return ToFromEnd ? InternalMoveToFirst() : InternalMoveToLast();
+        if (Code < 0)
+            return false;
+        FBof = false;
+        FEof = false;
+        FBufferRow = 0;
+        FBufferRowCount = 0;
+        ConvertFetchedBuffers();
+        FRowNo = Row;
+        FRowFromEnd = ToFromEnd;
+        return true;
+    }
     int32_t P;
     if (FBufferRowCount >= FFetchCount ||
         (AsaSession()->ServerVersion() != 6 && FBufferRowCount > 0))

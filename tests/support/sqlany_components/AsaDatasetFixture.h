@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "sqlany_components/SlxAsaDS.h"
 #include "support/sqlany/AsaSqlFixture.h"
 
@@ -27,6 +29,12 @@ public:
     static std::vector<std::string> DatasetRows(vcl::TDataSet& D);
     // The active record in that form.
     static std::string RecordText(vcl::TDataSet& D);
+    // Shown holds consecutive entries of Rows, no copies and no gaps, with
+    // Active at index ActiveIndex.
+    static ::testing::AssertionResult ShowsConsecutive(const std::vector<std::string>& Shown,
+                                                       int ActiveIndex,
+                                                       const std::vector<std::string>& Rows,
+                                                       const std::string& Active);
 };
 
 }  // namespace slxtest
