@@ -201,34 +201,35 @@ bool TAsaSQL::Prev() {
         const int32_t Old = FBufferRowCount;
         const int32_t OldRowNo = FRowNo;
         ClearFetchBuffer();
-        bool FromStart = false;
-        if (!FBof) {
+        bool Taken = false;
+        if (!FBof && FRowFromEnd) {
+            // Numbered from the end: the row before this one is at absolute
+            // offset RowNo from the end; the block runs forward from it.
+            ArrayFetch(asa::CUR_ABSOLUTE, OldRowNo);
+            Check(FWantExceptions);
+            if (ConnectionLost())
+                return false;
+            --FRowNo;
+            FBof = GetLastErrorCode() == asa::SQLE_NOTFOUND;
+            const int32_t New = FBof ? 0 : FetchedRows();
+            if (New > 0) {
+                FBufferRowCount = New;
+                FBufferRow = 0;
+                if (FCursorTrimBlanks && GetLastErrorCode() >= 0)
+                    TrimFetchBuffer();
+                Taken = true;
+            }
+        } else if (!FBof) {
             ArrayFetch(asa::CUR_RELATIVE, -FFetchCount);
             Check(FWantExceptions);
             if (ConnectionLost())
                 return false;
-            FRowNo = FRowFromEnd ? FRowNo - 1 : std::max(FRowNo - 1, -1);
+            FRowNo = std::max(FRowNo - 1, -1);
             FBof = GetLastErrorCode() == asa::SQLE_NOTFOUND;
             // A block reaching before the first row finds nothing, though rows
-            // before this one may exist: take them from the start instead, or,
-            // numbering from the end, from the row before this one onwards.
+            // before this one exist: take them from the start instead.
             const bool AfterEnd = Old <= 0 && FEof;
-            if (FBof && FFetchCount > 1 && FRowFromEnd) {
-                ClearFetchBuffer();
-                ArrayFetch(asa::CUR_ABSOLUTE, OldRowNo);
-                Check(FWantExceptions);
-                if (ConnectionLost())
-                    return false;
-                FBof = GetLastErrorCode() == asa::SQLE_NOTFOUND;
-                const int32_t New = FBof ? 0 : FetchedRows();
-                if (New > 0) {
-                    FBufferRowCount = New;
-                    FBufferRow = 0;
-                    if (FCursorTrimBlanks && GetLastErrorCode() >= 0)
-                        TrimFetchBuffer();
-                    FromStart = true;
-                }
-            } else if (FBof && FFetchCount > 1 && (AfterEnd || OldRowNo > 0)) {
+            if (FBof && FFetchCount > 1 && (AfterEnd || OldRowNo > 0)) {
                 ClearFetchBuffer();
                 ArrayFetch(asa::CUR_ABSOLUTE, 1);
                 Check(FWantExceptions);
@@ -242,11 +243,11 @@ bool TAsaSQL::Prev() {
                     FRowNo = FBufferRow;
                     if (FCursorTrimBlanks && GetLastErrorCode() >= 0)
                         TrimFetchBuffer();
-                    FromStart = true;
+                    Taken = true;
                 }
             }
         }
-        if (FromStart) {
+        if (Taken) {
             FEof = false;
         } else if (!FBof) {
             const int32_t New = FetchedRows();
