@@ -28,8 +28,8 @@ TEST_F(AsaSQLFromEndTest, MovesByEitherNumberingLandOnTheirRows) {
             int32_t Row;
             int Id;
             bool FromEnd;
-        } Moves[] = {{-11, 91, true}, {4, 5, false}, {-2, 100, true},
-                     {-101, 1, true}, {99, 100, false},       {-3, 99, true}};
+        } Moves[] = {{-11, 91, true}, {4, 5, false},    {-2, 100, true},
+                     {-101, 1, true}, {99, 100, false}, {-3, 99, true}};
         for (const auto& M : Moves) {
             SCOPED_TRACE(M.Row);
             ASSERT_TRUE(S->MoveTo(M.Row));

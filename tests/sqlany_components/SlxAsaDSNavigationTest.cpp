@@ -76,9 +76,9 @@ TEST_P(SlxAsaDSNavigationTest, BothWaysThroughGrids) {
                 EXPECT_EQ(D->MoveBy(N / 2), N / 2);
                 const vcl::TBookmark B = D->GetBookmark();
                 const std::vector<std::string> AtMark = Following(*D, 12);
-                EXPECT_EQ(AtMark, std::vector<std::string>(
-                                      Expected.begin() + N / 2,
-                                      Expected.begin() + std::min(N, N / 2 + 12)));
+                EXPECT_EQ(AtMark,
+                          std::vector<std::string>(Expected.begin() + N / 2,
+                                                   Expected.begin() + std::min(N, N / 2 + 12)));
                 D->Last();
                 D->GotoBookmark(B);
                 EXPECT_EQ(Following(*D, 12), AtMark);

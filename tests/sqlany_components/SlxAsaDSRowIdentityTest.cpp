@@ -5,7 +5,6 @@
 // Refresh and Append, Locate then Edit, and an edit of a row another
 // connection deleted. Every change is read back with SQLite.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <tuple>
 
@@ -45,8 +44,8 @@ protected:
             " m long varchar, bl long binary); begin;";
         for (int i = 1; i <= Rows; ++i) {
             const std::string Id = std::to_string(i);
-            SQL += "insert into eq values (" + Id + (i == 2 ? ", 'b', 2" : ", 'a', 1") +
-                   ", 'memo" + Id + "', cast('blob" + Id + "' as blob));";
+            SQL += "insert into eq values (" + Id + (i == 2 ? ", 'b', 2" : ", 'a', 1") + ", 'memo" +
+                   Id + "', cast('blob" + Id + "' as blob));";
         }
         SqliteExec(SQL + "commit;");
     }
@@ -74,10 +73,13 @@ protected:
     int Id() { return D->FieldByName("id")->AsInteger(); }
     // The grid shows consecutive ids of the file with the active record among them.
     ::testing::AssertionResult GridRight() {
-        return ShowsConsecutive(Grid->Rows(), Grid->Row(), SqliteRows("select id from eq order by id"),
+        return ShowsConsecutive(Grid->Rows(), Grid->Row(),
+                                SqliteRows("select id from eq order by id"),
                                 D->FieldByName("id")->AsString());
     }
-    std::vector<std::string> FileRows() { return SqliteRows("select id, name, qty from eq order by id"); }
+    std::vector<std::string> FileRows() {
+        return SqliteRows("select id, name, qty from eq order by id");
+    }
 
     vcl::TOwned<TAsaDataset> D;
     vcl::TOwned<vcl::TDataSource> Source;
@@ -216,11 +218,11 @@ TEST_P(SlxAsaDSRowIdentityTest, PositionAfterPostDeleteRefreshAndAppend) {
     enum TChange { Post, Delete, Refresh, Append };
     const struct {
         TChange Change;
-        int Back;     // MoveBy(-Back) after Last
-        int StandsOn; // id after the change; 0 the new last
+        int Back;      // MoveBy(-Back) after Last
+        int StandsOn;  // id after the change; 0 the new last
     } Cases[] = {
-        {Post, 5, 25}, {Delete, 5, 26}, {Refresh, 5, 25}, {Append, 5, 100},
-        {Post, 0, 30}, {Delete, 0, 0},  {Refresh, 0, 30}, {Post, 29, 1}, {Delete, 29, 2},
+        {Post, 5, 25},  {Delete, 5, 26},  {Refresh, 5, 25}, {Append, 5, 100}, {Post, 0, 30},
+        {Delete, 0, 0}, {Refresh, 0, 30}, {Post, 29, 1},    {Delete, 29, 2},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE("change " + std::to_string(int(C.Change)) + " back " + std::to_string(C.Back));
@@ -241,7 +243,8 @@ TEST_P(SlxAsaDSRowIdentityTest, PositionAfterPostDeleteRefreshAndAppend) {
                 break;
             case Delete:
                 D->Delete();
-                EXPECT_TRUE(SqliteRows("select id from eq where id=" + std::to_string(Was)).empty());
+                EXPECT_TRUE(
+                    SqliteRows("select id from eq where id=" + std::to_string(Was)).empty());
                 break;
             case Refresh:
                 D->Refresh();
@@ -252,7 +255,8 @@ TEST_P(SlxAsaDSRowIdentityTest, PositionAfterPostDeleteRefreshAndAppend) {
                 D->Post();
                 break;
         }
-        const int Expected = C.StandsOn ? C.StandsOn : std::stoi(SqliteRows("select max(id) from eq")[0]);
+        const int Expected =
+            C.StandsOn ? C.StandsOn : std::stoi(SqliteRows("select max(id) from eq")[0]);
         EXPECT_EQ(Id(), Expected);
         EXPECT_TRUE(GridRight());
         // Scrolling off the record and back finds it again.

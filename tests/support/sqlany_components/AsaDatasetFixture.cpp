@@ -1,9 +1,8 @@
 // The SQL Anywhere dataset fixture: datasets on a connected session, rows read with SQLite.
 #include "support/sqlany_components/AsaDatasetFixture.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace slxtest {
 

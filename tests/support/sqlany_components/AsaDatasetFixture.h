@@ -2,10 +2,9 @@
 // on it, and the same rows read with SQLite straight from the database file.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "sqlany_components/SlxAsaDS.h"
 #include "support/sqlany/AsaSqlFixture.h"
