@@ -200,6 +200,9 @@ bool TAsaSQL::Prev() {
     } else {
         const int32_t Old = FBufferRowCount;
         const int32_t OldRowNo = FRowNo;
+        // Past the last row counted from the end: the last block, as Last reads it.
+        if (FRowFromEnd && OldRowNo == -1 && Old <= 0)
+            return Last();
         ClearFetchBuffer();
         bool Taken = false;
         if (!FBof && FRowFromEnd) {
