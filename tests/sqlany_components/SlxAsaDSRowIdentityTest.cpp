@@ -284,6 +284,38 @@ TEST_P(SlxAsaDSRowIdentityTest, LocateThenEditChangesTheLocatedRow) {
               std::vector<std::string>{"12|M"});
 }
 
+// The requery after a change checks its moves: a failed one raises instead of
+// leaving the dataset on another row.
+TEST_P(SlxAsaDSRowIdentityTest, ARequeryMoveThatFailsRaises) {
+    MakeEq(30);
+    for (bool FromEnd : {false, true}) {
+        SCOPED_TRACE(FromEnd ? "from the end" : "from the start");
+        Open(kById);
+        if (FromEnd) {
+            D->Last();
+            D->MoveBy(-3);
+        } else {
+            D->MoveBy(20);
+        }
+        const int Was = Id();
+        D->Edit();
+        D->FieldByName("name")->SetAsString(FromEnd ? "e" : "s");
+        // The first positioning after the reopen fails.
+        D->SolenSQL()->SetAfterOpen(
+            [this](vcl::TObject*) { Lib().InjectStatus("dbpp_fetch", -300, 1); });
+        try {
+            D->Post();
+            FAIL() << "no error";
+        } catch (const ESolenDatasetError& E) {
+            EXPECT_EQ(E.ErrorCode(), -300);
+        }
+        D->SolenSQL()->SetAfterOpen(nullptr);
+        EXPECT_EQ(SqliteRows(std::string("select id from eq where name = '") +
+                             (FromEnd ? "e" : "s") + "'"),
+                  std::vector<std::string>{std::to_string(Was)});
+    }
+}
+
 // Item of the re-read check: a row deleted by another connection is a changed row.
 TEST_P(SlxAsaDSRowIdentityTest, EditOfARowAnotherConnectionDeletedIsAConflict) {
     MakeEq(10);
