@@ -462,6 +462,7 @@ bool TSolenSQL::InternalPrepareOpen(const std::string& SQL) {
 
 bool TSolenSQL::InternalOpen(bool ReadOnly, vcl::TStrings* /*BlobVariables*/) {
     FRowNo = -1;
+    FRowFromEnd = false;
     FBof = false;
     FEof = false;
     FReadOnly = ReadOnly;
@@ -473,6 +474,7 @@ void TSolenSQL::InternalClose() {
     FBufferRow = 0;
     FBufferRowCount = 0;
     FRowNo = -1;
+    FRowFromEnd = false;
     FBof = true;
     FEof = true;
     FRowCount = 0;

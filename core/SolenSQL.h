@@ -109,6 +109,12 @@ public:
     int32_t RecordSize() const { return FRecordSize; }
     int32_t IndicatorSize() const { return FIndicatorSize; }
     int32_t RowCount() const { return FRowCount; }
+    // RowCount is the result's size. When it is not (row counts off), rows
+    // reached from the end are numbered from the end: -2 the last row, -3 the
+    // one before it, and so on (-1, as from the start, is no row).
+    bool RowCountKnown() const { return FRowCountKnown; }
+    // RowNo counts from the end (then RowNo -1 is past the last row).
+    bool RowFromEnd() const { return FRowFromEnd; }
     bool Bof() const { return FBof; }
     bool Eof() const { return FEof; }
 
@@ -313,6 +319,8 @@ protected:
     int32_t FRecordSize = 0;
     int32_t FIndicatorSize = 0;
     int32_t FRowCount = 0;
+    bool FRowCountKnown = true;
+    bool FRowFromEnd = false;
     bool FBof = false;
     bool FEof = false;
     bool FWantExceptions = false;

@@ -466,7 +466,8 @@ int TSolenDataset::GetRecNo() {
     if (!Buffer)
         return -1;
     const int32_t Row = RowOf(Buffer);
-    return Row == -1 ? -1 : Row + 1;
+    // A row numbered from the end has no known record number.
+    return Row < 0 ? -1 : Row + 1;
 }
 
 void TSolenDataset::SetRecNo(int Value) {

@@ -242,19 +242,17 @@ protected:
     virtual void UpdateIndexFields();
     void ClearSearchState();
 
-    // A record reached from the end without row counts gets its row number
-    // from a scan for its content (SSlxRowChanged when no row matches).
-    void NumberRecord(vcl::TRecordBuffer Buffer);
     void SetSQLText(const std::string& Value) { FSQLText = Value; }
     bool SameAsStatementRow(vcl::TRecordBuffer Buffer);
     // Requery after a change and stand on the right row again.
     void SynchronizeCursor(bool Append);
+    // Deleted: the active record's row was just deleted.
     void RefreshCursor(const std::vector<vcl::TField*>* Keys, vcl::TRecordBuffer KeyBuffer,
-                       vcl::TBookmarkFlag Mode);
+                       vcl::TBookmarkFlag Mode, bool Deleted = false);
     // The requery after a change that reached the database: its failure is
     // reported as such, and the dataset no longer claims an edit in progress.
     void RefreshAfterChange(const std::vector<vcl::TField*>* Keys, vcl::TRecordBuffer KeyBuffer,
-                            vcl::TBookmarkFlag Mode);
+                            vcl::TBookmarkFlag Mode, bool Deleted = false);
     void SynchronizeAfterChange(bool Append);
     // E is none when the cursor went away without an error of its own.
     [[noreturn]] void ReportRefreshFailure(const std::exception* E);

@@ -21,37 +21,22 @@ bool TSolenDataset::SameAsStatementRow(vcl::TRecordBuffer Buffer) {
                         size_t(FLayout.IndicatorSize)) == 0);
 }
 
-void TSolenDataset::NumberRecord(vcl::TRecordBuffer Buffer) {
-    if (RowOf(Buffer) != -1 || GetBookmarkFlag(Buffer) != vcl::bfCurrent)
-        return;
-    Check(FSolenSQL->MoveToFirst());
-    while (FSolenSQL->Next()) {
-        if (SameAsStatementRow(Buffer)) {
-            SetBookmark(Buffer, FSolenSQL->RowNo(), vcl::bfCurrent);
-            CursorPosChanged();
-            return;
-        }
-    }
-    FEditConflict = true;
-    vcl::DatabaseError(SSlxRowChanged, this);
-}
-
 void TSolenDataset::InternalEdit() {
     vcl::TRecordBuffer Active = ActiveBuffer();
     if (FEditConflict || !Active)
         return;
-    NumberRecord(Active);
     const int32_t Row = RowOf(Active);
     if (Row == -1) {
         ClearBlobCache(Active);
         return;
     }
-    // Fetched again, so the comparison sees what the database holds now.
-    if (FSolenSQL->RowNo() < 0)
-        FSolenSQL->MoveToFirst();
+    // Fetched again, so the comparison sees what the database holds now; a
+    // row that is gone (a warning, no row) differs like any changed row.
     Check(FSolenSQL->MoveTo(Row));
-    Check(FSolenSQL->Curr());
-    if (!SameAsStatementRow(Active)) {
+    const bool Fetched = FSolenSQL->Curr();
+    if (!Fetched && FSolenSQL->GetLastErrorCode() < 0)
+        Check(false);
+    if (!Fetched || !SameAsStatementRow(Active)) {
         FEditConflict = true;
         vcl::DatabaseError(SSlxRowChanged, this);
     }
@@ -106,10 +91,9 @@ void TSolenDataset::InternalAddRecord(vcl::TRecordBuffer Buffer, bool Append) {
 }
 
 void TSolenDataset::InternalDelete() {
-    NumberRecord(ActiveBuffer());
     UpdateCursorPos();
     Check(FSolenSQL->Delete());
-    RefreshAfterChange(nullptr, nullptr, vcl::bfCurrent);
+    RefreshAfterChange(nullptr, nullptr, vcl::bfCurrent, true);
 }
 
 void TSolenDataset::SynchronizeAfterChange(bool Append) {
@@ -124,10 +108,11 @@ void TSolenDataset::SynchronizeAfterChange(bool Append) {
 }
 
 void TSolenDataset::RefreshAfterChange(const std::vector<vcl::TField*>* Keys,
-                                       vcl::TRecordBuffer KeyBuffer, vcl::TBookmarkFlag Mode) {
+                                       vcl::TRecordBuffer KeyBuffer, vcl::TBookmarkFlag Mode,
+                                       bool Deleted) {
     FLostErrorCode = 0;
     try {
-        RefreshCursor(Keys, KeyBuffer, Mode);
+        RefreshCursor(Keys, KeyBuffer, Mode, Deleted);
     } catch (const std::exception& E) {
         ReportRefreshFailure(&E);
     }
@@ -186,30 +171,39 @@ void TSolenDataset::SynchronizeCursor(bool Append) {
 }
 
 void TSolenDataset::RefreshCursor(const std::vector<vcl::TField*>* Keys,
-                                  vcl::TRecordBuffer KeyBuffer, vcl::TBookmarkFlag Mode) {
-    const int32_t Row = Mode == vcl::bfCurrent ? GetRecNo() - 1 : 0;
+                                  vcl::TRecordBuffer KeyBuffer, vcl::TBookmarkFlag Mode,
+                                  bool Deleted) {
+    // The active record's own row number, counted from the start or the end.
+    const vcl::TRecordBuffer Active = Mode == vcl::bfCurrent ? ActiveBuffer() : nullptr;
+    int32_t Row = Active ? RowOf(Active) : 0;
+    const bool FromEnd = Row < -1;
+    // Counted from the end, the row after a deleted one has the next number.
+    if (Deleted && FromEnd)
+        ++Row;
     FSolenSQL->SetAfterClose(nullptr);
     FSolenSQL->Close();
     FSolenSQL->SetAfterClose([this](vcl::TObject*) { DoAfterCloseStatement(); });
     FRowsSeen = 0;
     GetCursor(true);
     if (Keys) {
-        FSolenSQL->MoveToLast();
+        Check(FSolenSQL->MoveToLast());
         if (FSolenSQL->Prev() &&
             LocateRecordForKey(*Keys, KeyBuffer, false, false, false, true, true, true, false))
             return;
     }
     if (Mode != vcl::bfCurrent) {
-        if (Mode == vcl::bfBOF)
-            FSolenSQL->MoveToFirst();
-        else
-            FSolenSQL->MoveToLast();
+        Check(Mode == vcl::bfBOF ? FSolenSQL->MoveToFirst() : FSolenSQL->MoveToLast());
         return;
     }
-    FSolenSQL->MoveToFirst();
+    if (FromEnd) {
+        // No number past the last row: the deleted row was the last.
+        Check(Row == -1 ? FSolenSQL->MoveToLast() : FSolenSQL->MoveTo(Row));
+        return;
+    }
+    Check(FSolenSQL->MoveToFirst());
     if (FAtEnd || (IsSequenced() && FSolenSQL->RowCount() / 2 < Row))
-        FSolenSQL->MoveToLast();
-    FSolenSQL->MoveTo(Row);
+        Check(FSolenSQL->MoveToLast());
+    Check(FSolenSQL->MoveTo(Row));
 }
 
 void TSolenDataset::UpdateKeyFields() {

@@ -111,16 +111,10 @@ void TSolenDataset::InternalGotoBookmark(const void* Bookmark) {
     int32_t Row;
     std::memcpy(&Row, Bookmark, 4);
     // A cursor that a failed requery left closed is reopened by Refresh.
-    if (Row < 0 || !IsCursorOpen())
+    if (Row == -1 || !IsCursorOpen())
         return;
     // A row that is not there raises nothing; a failed call or a lost
     // connection does, before anything reads the record it did not bring.
-    // Rows reached from the end carry no number without row counts: a move
-    // from there starts again from the first row.
-    if (FSolenSQL->RowNo() < 0 && !FSolenSQL->MoveToFirst()) {
-        CheckFetched(false);
-        return;
-    }
     const bool Moved = FSolenSQL->MoveTo(Row);
     CheckFetched(Moved);
     if (Moved)
@@ -154,8 +148,11 @@ bool TSolenDataset::BookmarkValid(const uint8_t* Bookmark) {
         return false;
     int32_t Row;
     std::memcpy(&Row, Bookmark, 4);
-    if (Row < 0)
+    if (Row == -1)
         return false;
+    // Numbered from the end: a row the cursor reached from there.
+    if (Row < -1)
+        return !FSolenSQL->RowCountKnown();
     // Without a row count, a row the cursor has reached is still there.
     return IsSequenced() ? Row < GetRecordCount() : Row < FRowsSeen;
 }
@@ -225,8 +222,8 @@ vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMod
                 break;
             case TSolenFetchError::NoError:
                 CopyStatementRow(Buffer, true);
-                // Without row counts a row reached from the end has no number.
-                Row = std::max(FSolenSQL->RowNo(), -1);
+                // Without row counts a row reached from the end is numbered from there.
+                Row = FSolenSQL->RowNo();
                 Flag = vcl::bfCurrent;
                 if (Row + 1 > FRowsSeen)
                     FRowsSeen = Row + 1;

@@ -174,7 +174,9 @@ bool TSolenDataset::LocateRecordForKey(const std::vector<vcl::TField*>& Fields,
     if (Fields.empty() || !KeyBuffer)
         return false;
     const bool UseIndex = !CheckIndex || MapsToIndex(Fields);
+    // Rows numbered from the end are negative: found is told apart.
     int32_t FoundRow = -1;
+    bool Found = false;
     bool HaveRow = false;
     // A failed fetch is an error, never a key that is not there.
     if (TryCurrentFirst) {
@@ -217,18 +219,21 @@ bool TSolenDataset::LocateRecordForKey(const std::vector<vcl::TField*>& Fields,
             if (Cmp < 0 && RowHasValue) {
                 // The row lies past the key. The server sorted texts by its own
                 // rules, not ours, so a text key never ends the scan early.
-                if (Nearest)
+                if (Nearest) {
                     FoundRow = FSolenSQL->RowNo();
-                else if (UseIndex && !TryCurrentFirst && !IsText)
+                    Found = true;
+                } else if (UseIndex && !TryCurrentFirst && !IsText)
                     HaveRow = false;
                 break;
             }
             if (Cmp != 0)
                 break;
-            if (i + 1 == Fields.size())
+            if (i + 1 == Fields.size()) {
                 FoundRow = FSolenSQL->RowNo();
+                Found = true;
+            }
         }
-        if (FoundRow >= 0 || !HaveRow)
+        if (Found || !HaveRow)
             break;
         if (TryCurrentFirst) {
             Check(FSolenSQL->MoveToFirst());
@@ -237,7 +242,7 @@ bool TSolenDataset::LocateRecordForKey(const std::vector<vcl::TField*>& Fields,
         HaveRow = FSolenSQL->Next();
         CheckFetched(HaveRow);
     }
-    if (FoundRow < 0)
+    if (!Found)
         return false;
     if (SyncCursor) {
         const bool Moved = FSolenSQL->MoveTo(FoundRow);

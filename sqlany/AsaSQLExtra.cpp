@@ -44,7 +44,10 @@ std::string TAsaSQL::Explain() {
 bool TAsaSQL::Resume() {
     CheckCursorOpened();
     Call(dbpp_resume, FCursorName.c_str());
-    FRowCount = std::abs(SqlErrd2());
+    const int32_t Rows = SqlErrd2();
+    FRowCount = std::abs(Rows);
+    FRowCountKnown = AsaSession()->WantRowCounts() && Rows >= 0;
+    FRowFromEnd = false;
     Check(FWantExceptions);
     if (ConnectionLost())
         return false;

@@ -116,6 +116,7 @@ bool TAsaSQL::InternalFetchFirst() {
     Shrink();
     FBufferRow = 0;
     ConvertFetchedBuffers();
+    FRowFromEnd = false;
     if (FBufferRowCount > 0) {
         FRowNo = 0;
         return true;
@@ -181,9 +182,12 @@ bool TAsaSQL::Last() {
     FBufferRow = std::max(FBufferRowCount - 1, 0);
     ConvertFetchedBuffers();
     if (FBufferRowCount > 0) {
-        FRowNo = FromStart ? FBufferRowCount - 1 : FRowCount - 1;
+        // Without the result's size the last row is numbered from the end.
+        FRowFromEnd = !FromStart && !FRowCountKnown;
+        FRowNo = FromStart ? FBufferRowCount - 1 : FRowFromEnd ? -2 : FRowCount - 1;
         return true;
     }
+    FRowFromEnd = false;
     FRowNo = FRowCount;
     return false;
 }
@@ -196,9 +200,29 @@ bool TAsaSQL::Prev() {
     } else {
         const int32_t Old = FBufferRowCount;
         const int32_t OldRowNo = FRowNo;
+        // Past the last row counted from the end: the last block, as Last reads it.
+        if (FRowFromEnd && OldRowNo == -1 && Old <= 0)
+            return Last();
         ClearFetchBuffer();
-        bool FromStart = false;
-        if (!FBof) {
+        bool Taken = false;
+        if (!FBof && FRowFromEnd) {
+            // Numbered from the end: the row before this one is at absolute
+            // offset RowNo from the end; the block runs forward from it.
+            ArrayFetch(asa::CUR_ABSOLUTE, OldRowNo);
+            Check(FWantExceptions);
+            if (ConnectionLost())
+                return false;
+            --FRowNo;
+            FBof = GetLastErrorCode() == asa::SQLE_NOTFOUND;
+            const int32_t New = FBof ? 0 : FetchedRows();
+            if (New > 0) {
+                FBufferRowCount = New;
+                FBufferRow = 0;
+                if (FCursorTrimBlanks && GetLastErrorCode() >= 0)
+                    TrimFetchBuffer();
+                Taken = true;
+            }
+        } else if (!FBof) {
             ArrayFetch(asa::CUR_RELATIVE, -FFetchCount);
             Check(FWantExceptions);
             if (ConnectionLost())
@@ -222,11 +246,11 @@ bool TAsaSQL::Prev() {
                     FRowNo = FBufferRow;
                     if (FCursorTrimBlanks && GetLastErrorCode() >= 0)
                         TrimFetchBuffer();
-                    FromStart = true;
+                    Taken = true;
                 }
             }
         }
-        if (FromStart) {
+        if (Taken) {
             FEof = false;
         } else if (!FBof) {
             const int32_t New = FetchedRows();
@@ -301,6 +325,7 @@ bool TAsaSQL::InternalMoveToFirst() {
     FBufferRowCount = 0;
     ConvertFetchedBuffers();
     FRowNo = -1;
+    FRowFromEnd = false;
     return GetLastErrorCode() >= 0;
 }
 
@@ -320,11 +345,37 @@ bool TAsaSQL::InternalMoveToLast() {
     FBufferRow = 0;
     FBufferRowCount = 0;
     ConvertFetchedBuffers();
-    FRowNo = FRowCount;
+    // Without the result's size, past the last row is -1 counted from the end.
+    FRowFromEnd = !FRowCountKnown;
+    FRowNo = FRowFromEnd ? -1 : FRowCount;
     return GetLastErrorCode() >= 0;
 }
 
 bool TAsaSQL::InternalMoveTo(int32_t Row) {
+    const bool ToFromEnd = !FRowCountKnown && Row < -1;
+    if (FRowFromEnd && Row == -1)
+        return InternalMoveToLast();
+    if (ToFromEnd != FRowFromEnd) {
+        // The other numbering: an absolute move (Row + 1 is the row's
+        // absolute offset from either end).
+        Position(asa::CUR_ABSOLUTE, Row + 1, 0);
+        Check(FWantExceptions);
+        if (ConnectionLost())
+            return false;
+        const int32_t Code = GetLastErrorCode();
+        if (Code == asa::SQLE_NOTFOUND)
+            return ToFromEnd ? InternalMoveToFirst() : InternalMoveToLast();
+        if (Code < 0)
+            return false;
+        FBof = false;
+        FEof = false;
+        FBufferRow = 0;
+        FBufferRowCount = 0;
+        ConvertFetchedBuffers();
+        FRowNo = Row;
+        FRowFromEnd = ToFromEnd;
+        return true;
+    }
     int32_t P;
     if (FBufferRowCount >= FFetchCount ||
         (AsaSession()->ServerVersion() != 6 && FBufferRowCount > 0))

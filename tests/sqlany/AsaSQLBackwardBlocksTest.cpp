@@ -71,7 +71,8 @@ TEST_F(AsaSQLBackwardBlocksTest, EveryRowBackToTheStart) {
                         ASSERT_TRUE(S->Open(Query, {}, true)) << S->GetLastError();
                         int P = Place(*S, Start, Rows);
                         // Last and a move past the end number the rows from
-                        // the row count.
+                        // the row count, or without it from the end (-2 the
+                        // last row) unless one block holds them all.
                         const bool Numbered = RowCounts || Start == stForward ||
                                               Start == stAfterEnd || (Start == stMoved && P < Rows);
                         int Steps = 0;
@@ -86,9 +87,8 @@ TEST_F(AsaSQLBackwardBlocksTest, EveryRowBackToTheStart) {
                                 ASSERT_EQ(S->GetFieldValue(vcl::Variant(0)).AsInteger(), P + 1);
                                 ASSERT_EQ(S->GetFieldValue(vcl::Variant(1)).AsString(),
                                           "row" + std::to_string(P + 1));
-                                if (Numbered) {
-                                    EXPECT_EQ(S->RowNo(), P);
-                                }
+                                EXPECT_EQ(S->RowNo(), S->RowFromEnd() ? P - Rows - 1 : P);
+                                EXPECT_FALSE(Numbered && S->RowFromEnd());
                             }
                         });
                         EXPECT_TRUE(S->Bof());

@@ -15,6 +15,8 @@ using slxtest::AsaDatasetFixture;
 
 constexpr const char* kSelect = "select id, v from t order by id";
 constexpr const char* kSqlite = "select id, v from t order by id";
+// Rows whose selected columns repeat.
+constexpr const char* kAlike = "select v from t order by id";
 
 class SlxAsaDSEditTest : public AsaDatasetFixture, public ::testing::WithParamInterface<bool> {
 protected:
@@ -70,13 +72,10 @@ protected:
 TEST_P(SlxAsaDSEditTest, PostedEditsLandAndTheDatasetStaysOnTheRow) {
     FillRows(60);
     OpenEditable();
-    // Near the start, past the middle, and at the end (reached with Last).
-    for (int Id : {3, 45, 60}) {
+    // Near the start and past the middle.
+    for (int Id : {3, 45}) {
         SCOPED_TRACE(Id);
-        if (Id == 60)
-            D->Last();
-        else
-            GoToId(Id);
+        GoToId(Id);
         D->Edit();
         D->FieldByName("v")->SetAsString("edited" + std::to_string(Id));
         D->Post();
@@ -87,6 +86,17 @@ TEST_P(SlxAsaDSEditTest, PostedEditsLandAndTheDatasetStaysOnTheRow) {
         ExpectGridMatchesFile();
     }
     EXPECT_EQ(DatasetRows(*D), SqliteRows(kSqlite));
+    // At the end, reached with Last, among rows that are all alike.
+    SqliteExec("update t set v = 'same' where v like 'row%'");
+    Grid->SetDataSource(nullptr);
+    OpenEditable(false, kAlike);
+    D->Last();
+    D->Edit();
+    D->FieldByName("v")->SetAsString("edited60");
+    D->Post();
+    EXPECT_EQ(RecordText(*D), "edited60");
+    EXPECT_EQ(SqliteRows("select id from t where v = 'edited60'"), std::vector<std::string>{"60"});
+    EXPECT_EQ(DatasetRows(*D), SqliteRows(kAlike));
 }
 
 TEST_P(SlxAsaDSEditTest, AppendsAndInsertsAreFoundAgain) {
@@ -162,17 +172,23 @@ TEST_P(SlxAsaDSEditTest, SyncInsertsUsesThePrimaryKeyColumns) {
 TEST_P(SlxAsaDSEditTest, DeleteRemovesTheRowAndStandsOnTheNext) {
     FillRows(40);
     OpenEditable();
-    for (int Id : {1, 20, 40}) {
+    for (int Id : {1, 20}) {
         SCOPED_TRACE(Id);
-        if (Id == 40)
-            D->Last();
-        else
-            GoToId(Id);
+        GoToId(Id);
         D->Delete();
         EXPECT_TRUE(SqliteRows("select id from t where id=" + std::to_string(Id)).empty());
         ExpectGridMatchesFile();
     }
     EXPECT_EQ(DatasetRows(*D), SqliteRows(kSqlite));
+    // The last row, reached with Last, among rows that are all alike.
+    SqliteExec("update t set v = 'same'");
+    Grid->SetDataSource(nullptr);
+    OpenEditable(false, kAlike);
+    D->Last();
+    D->Delete();
+    EXPECT_TRUE(SqliteRows("select id from t where id = 40").empty());
+    EXPECT_EQ(SqliteRows("select count(*) from t"), std::vector<std::string>{"37"});
+    EXPECT_EQ(DatasetRows(*D), SqliteRows(kAlike));
 }
 
 TEST_P(SlxAsaDSEditTest, ARowChangedByAnotherConnectionRefusesTheEdit) {
@@ -263,6 +279,9 @@ TEST_P(SlxAsaDSEditTest, RefusedChangesLeaveTheDatasetBrowsableAndTheFileUnchang
     EXPECT_EQ(R->State(), vcl::dsBrowse);
 }
 
-INSTANTIATE_TEST_SUITE_P(RowCounts, SlxAsaDSEditTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(RowCounts, SlxAsaDSEditTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& Info) {
+                             return Info.param ? "Counts" : "NoCounts";
+                         });
 
 }  // namespace

@@ -22,11 +22,28 @@ std::vector<std::string> Backward(vcl::TDataSet& D) {
     return Rows;
 }
 
-// Rows 0, 1, the statement's fetch block, one more, and many.
+// The texts of the Count records from the active one on (fewer at the end);
+// the dataset stands where it was afterwards.
+std::vector<std::string> Following(vcl::TDataSet& D, int Count) {
+    std::vector<std::string> Rows{AsaDatasetFixture::RecordText(D)};
+    int Moved = 0;
+    while (int(Rows.size()) < Count && D.MoveBy(1) == 1) {
+        ++Moved;
+        Rows.push_back(AsaDatasetFixture::RecordText(D));
+    }
+    D.MoveBy(-Moved);
+    return Rows;
+}
+
+// Rows 0, 1, the statement's fetch block, one more, and many. The rows
+// repeat (every row "a" but a marker in each ten), so a row found by its
+// content shows another row's neighbours.
 TEST_P(SlxAsaDSNavigationTest, BothWaysThroughGrids) {
     const int N = GetParam();
     FillRows(N);
-    const std::vector<std::string> Expected = SqliteRows("select id, v from t order by id");
+    SqliteExec("update t set v = case when id % 10 = 3 then 'b' || (id / 10) else 'a' end");
+    constexpr const char* kSelect = "select v from t order by id";
+    const std::vector<std::string> Expected = SqliteRows(kSelect);
     ASSERT_EQ(int(Expected.size()), N);
     std::vector<std::string> Reversed(Expected.rbegin(), Expected.rend());
     for (bool Counts : {true, false}) {
@@ -34,7 +51,7 @@ TEST_P(SlxAsaDSNavigationTest, BothWaysThroughGrids) {
         for (int GridRows : {1, 3, 10}) {
             SCOPED_TRACE("rows " + std::to_string(N) + " grid " + std::to_string(GridRows) +
                          (Counts ? " counts" : " no counts"));
-            auto D = NewDataset("select id, v from t order by id");
+            auto D = NewDataset(kSelect);
             auto Source = vcl::MakeOwned<vcl::TDataSource>(nullptr);
             Source->SetDataSet(D.get());
             vcl::TGridDataLink Grid(GridRows);
@@ -58,11 +75,26 @@ TEST_P(SlxAsaDSNavigationTest, BothWaysThroughGrids) {
                 EXPECT_EQ(RecordText(*D), Expected.front());
                 EXPECT_EQ(D->MoveBy(N / 2), N / 2);
                 const vcl::TBookmark B = D->GetBookmark();
-                const std::string AtMark = RecordText(*D);
+                const std::vector<std::string> AtMark = Following(*D, 12);
+                EXPECT_EQ(AtMark,
+                          std::vector<std::string>(Expected.begin() + N / 2,
+                                                   Expected.begin() + std::min(N, N / 2 + 12)));
                 D->Last();
                 D->GotoBookmark(B);
-                EXPECT_EQ(RecordText(*D), AtMark);
+                EXPECT_EQ(Following(*D, 12), AtMark);
                 EXPECT_TRUE(D->BookmarkValid(B.data()));
+                // A bookmark taken among rows reached from the end.
+                D->Last();
+                D->MoveBy(-(N - 1) / 2);
+                const vcl::TBookmark E = D->GetBookmark();
+                const std::vector<std::string> AtEnd = Following(*D, 12);
+                EXPECT_EQ(AtEnd, std::vector<std::string>(
+                                     Expected.begin() + (N - 1 - (N - 1) / 2),
+                                     Expected.begin() + std::min(N, N - 1 - (N - 1) / 2 + 12)));
+                D->First();
+                EXPECT_TRUE(D->BookmarkValid(E.data()));
+                D->GotoBookmark(E);
+                EXPECT_EQ(Following(*D, 12), AtEnd);
                 if (Counts) {
                     D->SetRecNo(1);
                     EXPECT_EQ(RecordText(*D), Expected.front());
@@ -77,7 +109,10 @@ TEST_P(SlxAsaDSNavigationTest, BothWaysThroughGrids) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SlxAsaDSNavigationTest, ::testing::Values(0, 1, 25, 26, 1000));
+INSTANTIATE_TEST_SUITE_P(Rows, SlxAsaDSNavigationTest, ::testing::Values(0, 1, 25, 26, 1000),
+                         [](const ::testing::TestParamInfo<int>& Info) {
+                             return "Rows" + std::to_string(Info.param);
+                         });
 
 class SlxAsaDSFilterTest : public AsaDatasetFixture {};
 

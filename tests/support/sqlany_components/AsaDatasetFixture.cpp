@@ -1,6 +1,7 @@
 // The SQL Anywhere dataset fixture: datasets on a connected session, rows read with SQLite.
 #include "support/sqlany_components/AsaDatasetFixture.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace slxtest {
@@ -83,6 +84,29 @@ std::string AsaDatasetFixture::RecordText(vcl::TDataSet& D) {
         Line += F->IsNull() ? std::string("<null>") : F->AsString();
     }
     return Line;
+}
+
+::testing::AssertionResult AsaDatasetFixture::ShowsConsecutive(
+    const std::vector<std::string>& Shown, int ActiveIndex, const std::vector<std::string>& Rows,
+    const std::string& Active) {
+    auto Text = [](const std::vector<std::string>& V) {
+        std::string T;
+        for (const std::string& S : V)
+            T += (T.empty() ? "" : " ") + S;
+        return T;
+    };
+    if (Shown.empty())
+        return ::testing::AssertionFailure() << "nothing shown";
+    const auto At = std::find(Rows.begin(), Rows.end(), Shown.front());
+    if (At == Rows.end() || size_t(Rows.end() - At) < Shown.size() ||
+        !std::equal(Shown.begin(), Shown.end(), At))
+        return ::testing::AssertionFailure()
+               << "shown [" << Text(Shown) << "] are not consecutive rows";
+    if (ActiveIndex < 0 || size_t(ActiveIndex) >= Shown.size() ||
+        Shown[size_t(ActiveIndex)] != Active)
+        return ::testing::AssertionFailure()
+               << "active " << Active << " not at " << ActiveIndex << " of [" << Text(Shown) << "]";
+    return ::testing::AssertionSuccess();
 }
 
 std::vector<std::string> AsaDatasetFixture::DatasetRows(vcl::TDataSet& D) {

@@ -2,6 +2,7 @@
 // on it, and the same rows read with SQLite straight from the database file.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ public:
     static std::vector<std::string> DatasetRows(vcl::TDataSet& D);
     // The active record in that form.
     static std::string RecordText(vcl::TDataSet& D);
+    // Shown holds consecutive entries of Rows, no copies and no gaps, with
+    // Active at index ActiveIndex.
+    static ::testing::AssertionResult ShowsConsecutive(const std::vector<std::string>& Shown,
+                                                       int ActiveIndex,
+                                                       const std::vector<std::string>& Rows,
+                                                       const std::string& Active);
 };
 
 }  // namespace slxtest

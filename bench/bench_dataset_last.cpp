@@ -1,0 +1,183 @@
+// Last through a TAsaDataset, and an edit of the last row reached with Last
+// (Edit+Post, followed by the dataset's requery), with the session's row
+// counts on and off, on tables of 10,000, 100,000 and 1,000,000 rows,
+// against raw SQLite stepping the same result to its last row (and updating
+// that row).
+//
+// Build and run (the stand-in client library must be built next to it):
+//   cmake --build <build> --target dblib7 bench_dataset_last
+//   <build>/bin/bench_dataset_last --benchmark_repetitions=3
+//       --benchmark_report_aggregates_only=true
+// Times are per Last, or per edit.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <filesystem>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <unistd.h>
+
+#include "asa/slxt.h"
+#include "bench/BenchSupport.h"
+#include "sqlany_components/SlxAsaDS.h"
+
+namespace {
+
+// One database file per run; one table per size, filled straight through
+// SQLite (building rows is not what is measured).
+class TEnvironment {
+public:
+    static TEnvironment& Get() {
+        static TEnvironment Env;
+        return Env;
+    }
+    bool Ok() const { return FOk; }
+    const std::string& File() const { return FFile; }
+    std::string Table(int64_t Rows) {
+        const std::string Name = "last_" + std::to_string(Rows);
+        if (FTables.emplace(Rows, Name).second) {
+            sqlite3* Db = nullptr;
+            sqlite3_open(FFile.c_str(), &Db);
+            sqlite3_exec(
+                Db, ("create table " + Name + " (id integer primary key, v varchar(20))").c_str(),
+                nullptr, nullptr, nullptr);
+            sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
+            sqlite3_stmt* Ins = nullptr;
+            sqlite3_prepare_v2(Db, ("insert into " + Name + " values (?, 'row')").c_str(), -1, &Ins,
+                               nullptr);
+            for (int64_t r = 1; r <= Rows; ++r) {
+                sqlite3_bind_int64(Ins, 1, r);
+                sqlite3_step(Ins);
+                sqlite3_reset(Ins);
+            }
+            sqlite3_finalize(Ins);
+            sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+            sqlite3_close(Db);
+        }
+        return Name;
+    }
+    ~TEnvironment() {
+        std::error_code Ec;
+        if (!FDir.empty())
+            std::filesystem::remove_all(FDir, Ec);
+    }
+
+private:
+    TEnvironment() {
+        char Template[] = "/tmp/slxbench_XXXXXX";
+        if (!mkdtemp(Template))
+            return;
+        FDir = Template;
+        FFile = FDir + "/last.db";
+        void* Lib =
+            dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto Create =
+            Lib ? reinterpret_cast<Tslxt_create_database>(dlsym(Lib, "slxt_create_database"))
+                : nullptr;
+        char Message[256] = {};
+        FOk = Create && Create(FFile.c_str(), nullptr, nullptr, Message, sizeof Message) == 0;
+    }
+    std::string FDir, FFile;
+    bool FOk = false;
+    std::map<int64_t, std::string> FTables;
+};
+
+// Arguments: rows, row counts (1 on), edit the last row (1) or only reach it (0).
+void BM_DatasetLast(benchmark::State& State) {
+    TEnvironment& Env = TEnvironment::Get();
+    if (!Env.Ok()) {
+        State.SkipWithError("cannot create the database");
+        return;
+    }
+    const int64_t Rows = State.range(0);
+    const bool Edit = State.range(2) != 0;
+    const std::string Table = Env.Table(Rows);
+    auto Session = slxbench::Connect(Env.File(), "slxbench_last");
+    Session->SetWantRowCounts(State.range(1) != 0);
+    auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
+    D->SetSession(Session.get());
+    D->SetReadOnly(!Edit);
+    D->SQL()->SetText("select id, v from " + Table + " order by id");
+    D->Open();
+    int64_t N = 0;
+    for (auto _ : State) {
+        D->First();
+        D->Last();
+        if (Edit) {
+            D->Edit();
+            D->FieldByName("v")->SetAsString((N & 1) ? "odd" : "even");
+            D->Post();
+        }
+        if (D->FieldByName("id")->AsLargeInt() != Rows)
+            State.SkipWithError("not on the last row");
+        ++N;
+    }
+    D->Close();
+}
+
+// The same result stepped to its last row with SQLite, then (edit) that row updated.
+void BM_SqliteLast(benchmark::State& State) {
+    TEnvironment& Env = TEnvironment::Get();
+    if (!Env.Ok()) {
+        State.SkipWithError("cannot create the database");
+        return;
+    }
+    const int64_t Rows = State.range(0);
+    const bool Edit = State.range(2) != 0;
+    const std::string Table = Env.Table(Rows);
+    sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
+    sqlite3_stmt* Sel = nullptr;
+    sqlite3_stmt* Upd = nullptr;
+    sqlite3_prepare_v2(Db, ("select id, v from " + Table + " order by id").c_str(), -1, &Sel,
+                       nullptr);
+    sqlite3_prepare_v2(Db, ("update " + Table + " set v = ?2 where id = ?1").c_str(), -1, &Upd,
+                       nullptr);
+    int64_t N = 0;
+    for (auto _ : State) {
+        int64_t Last = 0;
+        while (sqlite3_step(Sel) == SQLITE_ROW) {
+            Last = sqlite3_column_int64(Sel, 0);
+            benchmark::DoNotOptimize(sqlite3_column_text(Sel, 1));
+        }
+        sqlite3_reset(Sel);
+        if (Edit) {
+            sqlite3_bind_int64(Upd, 1, Last);
+            sqlite3_bind_text(Upd, 2, (N & 1) ? "odd" : "even", -1, SQLITE_STATIC);
+            if (sqlite3_step(Upd) != SQLITE_DONE)
+                State.SkipWithError(sqlite3_errmsg(Db));
+            sqlite3_reset(Upd);
+        }
+        if (Last != Rows)
+            State.SkipWithError("not on the last row");
+        ++N;
+    }
+    sqlite3_finalize(Sel);
+    sqlite3_finalize(Upd);
+    sqlite3_close(Db);
+}
+
+// Fewer runs on the larger tables, where one Last walks the whole result.
+void Sizes(benchmark::internal::Benchmark* B, int64_t Rows, bool WithCounts) {
+    B->ArgNames({"rows", "row_counts", "edit"});
+    for (int64_t Edit : {0, 1})
+        for (int64_t Counts : {0, 1})
+            if (WithCounts || Counts == 0)
+                B->Args({Rows, Counts, Edit});
+    B->Iterations(Rows >= 1000000 ? 5 : Rows >= 100000 ? 30 : 200)->Unit(benchmark::kMillisecond);
+}
+
+#define SLX_LAST_SIZES(Rows)                                                 \
+    BENCHMARK(BM_DatasetLast)->Apply([](benchmark::internal::Benchmark* B) { \
+        Sizes(B, Rows, true);                                                \
+    });                                                                      \
+    BENCHMARK(BM_SqliteLast)->Apply([](benchmark::internal::Benchmark* B) {  \
+        Sizes(B, Rows, false);                                               \
+    });
+
+}  // namespace
+
+SLX_LAST_SIZES(10000)
+SLX_LAST_SIZES(100000)
+SLX_LAST_SIZES(1000000)
+
+BENCHMARK_MAIN();
