@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/DBGrids.h"
+#include "support/platform/CaseName.h"
 #include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
@@ -263,6 +264,7 @@ TEST_P(SlxAsaDSEditTest, RefusedChangesLeaveTheDatasetBrowsableAndTheFileUnchang
     EXPECT_EQ(R->State(), vcl::dsBrowse);
 }
 
-INSTANTIATE_TEST_SUITE_P(RowCounts, SlxAsaDSEditTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(RowCounts, SlxAsaDSEditTest, ::testing::Bool(),
+                         [](const auto& I) { return slxtest::OnOff("RowCounts", I.param); });
 
 }  // namespace

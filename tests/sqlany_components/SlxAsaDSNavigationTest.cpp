@@ -77,7 +77,8 @@ TEST_P(SlxAsaDSNavigationTest, BothWaysThroughGrids) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SlxAsaDSNavigationTest, ::testing::Values(0, 1, 25, 26, 1000));
+INSTANTIATE_TEST_SUITE_P(Rows, SlxAsaDSNavigationTest, ::testing::Values(0, 1, 25, 26, 1000),
+                         [](const auto& I) { return std::to_string(I.param); });
 
 class SlxAsaDSFilterTest : public AsaDatasetFixture {};
 
