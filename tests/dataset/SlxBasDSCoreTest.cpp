@@ -1,6 +1,7 @@
 // The dataset core over a recording statement: the exact statement calls of
 // open, close, prepare and execute, the session flags, parameter values, the
 // error check and the field definitions.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -243,7 +244,8 @@ TEST_F(SlxBasDSCoreTest, SQLEqualToTheCurrentOneChangesNothing) {
 
 TEST_F(SlxBasDSCoreTest, ResumeWithoutFurtherResultsRaises) {
     D().Open();
-    EXPECT_THROW(D().Resume(), vcl::EDatabaseError);
+    EXPECT_THAT([&] { D().Resume(); }, ::testing::ThrowsMessage<vcl::EDatabaseError>(
+                                           ::testing::StrEq(SSlxStoredProcCompleted)));
 }
 
 }  // namespace
