@@ -1,10 +1,10 @@
 // The dataset core over a recording statement: the exact statement calls of
 // open, close, prepare and execute, the session flags, parameter values, the
 // error check and the field definitions.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "support/core/Raised.h"
 #include "support/dataset/RecordingDataset.h"
 
 namespace {
@@ -244,8 +244,8 @@ TEST_F(SlxBasDSCoreTest, SQLEqualToTheCurrentOneChangesNothing) {
 
 TEST_F(SlxBasDSCoreTest, ResumeWithoutFurtherResultsRaises) {
     D().Open();
-    EXPECT_THAT([&] { D().Resume(); }, ::testing::ThrowsMessage<vcl::EDatabaseError>(
-                                           ::testing::StrEq(SSlxStoredProcCompleted)));
+    EXPECT_EQ(slxtest::RaisedText<vcl::EDatabaseError>([&] { D().Resume(); }),
+              SSlxStoredProcCompleted);
 }
 
 }  // namespace

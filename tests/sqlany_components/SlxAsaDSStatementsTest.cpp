@@ -1,10 +1,10 @@
 // TAsaDataset statements with parameters: repeated names, 64-bit and binary
 // values, ExecSQL, master and detail, and procedures with two result sets.
 #include <cstring>
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/db/DBGrids.h"
+#include "support/core/Raised.h"
 #include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
@@ -139,8 +139,8 @@ TEST_F(SlxAsaDSStatementsTest, ResumeStepsThroughTwoResultSets) {
     D->Resume();
     EXPECT_FALSE(D->Active());
     EXPECT_EQ(D->DBFlags(), 0);
-    EXPECT_THAT([&] { D->Resume(); }, ::testing::ThrowsMessage<vcl::EDatabaseError>(
-                                          ::testing::StrEq(SSlxStoredProcCompleted)));
+    EXPECT_EQ(slxtest::RaisedText<vcl::EDatabaseError>([&] { D->Resume(); }),
+              SSlxStoredProcCompleted);
 }
 
 }  // namespace
