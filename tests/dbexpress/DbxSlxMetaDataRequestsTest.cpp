@@ -120,8 +120,9 @@ TEST_F(DbxSlxMetaDataRequestsTest, TablesByTypeAsSqliteListsThem) {
             return R.rfind("<NULL>|SYS|", 0) == 0;
         });
         EXPECT_EQ(Sys != Got.end(), K.AllOwners && K.Base) << "type " << K.Type;
-        if (Sys != Got.end())
+        if (Sys != Got.end()) {
             EXPECT_NE(std::find(Sys, Got.end(), "<NULL>|SYS|SYS.SYSTABLE|1"), Got.end());
+        }
         Got.erase(Sys, Got.end());
         EXPECT_EQ(Got, Expected) << "type " << K.Type;
     }
