@@ -154,7 +154,7 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
         TAsaSession& S;
         int32_t FileNo;
         std::FILE* File = nullptr;
-        std::string Created;  // the local file, removed unless it was copied whole
+        std::string Created{};  // the local file, removed unless it was copied whole
         bool Copied = false;
         void CloseLocal() {
             if (File)

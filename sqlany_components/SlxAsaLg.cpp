@@ -69,7 +69,7 @@ TAsaLoginForm::TAsaLoginForm(TComponent* AOwner) : TForm(AOwner) {
     SetBorderStyle(bsDialog);
     SetFormStyle(fsStayOnTop);
     SetPosition(poScreenCenter);
-    Font() = TFont{"MS Sans Serif", -11};
+    Font() = TFont{"MS Sans Serif", -11, clWindowText, {}};
     SetOnCreate([this](TObject* S) { FormCreate(S); });
     SetOnShow([this](TObject* S) { FormShow(S); });
 

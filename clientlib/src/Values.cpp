@@ -271,8 +271,9 @@ inline bool TwoDigits(uint16_t x) {
 inline int StoredDate(const char* t, asa::Tsqldatetime& r) {
     uint16_t dd;
     std::memcpy(&dd, t + 8, 2);
-    if (!(DigitsAt(Word(t), 0x00FFFF00FFFFFFFFull, 0xFF0000FF00000000ull, 0x2D00002D00000000ull) &
-          TwoDigits(dd)))
+    if (!(int(DigitsAt(Word(t), 0x00FFFF00FFFFFFFFull, 0xFF0000FF00000000ull,
+                       0x2D00002D00000000ull)) &
+          int(TwoDigits(dd))))
         return -1;
     std::memset(&r, 0, sizeof r);
     return SetStoredDate(r, t) ? 1 : 0;

@@ -43,7 +43,7 @@ inline void SetDialogFrame(TCustomForm* F, const char* Name, const char* Caption
     F->SetBounds(0, 0, ClientWidth, ClientHeight);  // no window frame here
     F->SetClientWidth(ClientWidth);
     F->SetClientHeight(ClientHeight);
-    F->Font() = TFont{"MS Sans Serif", -11};
+    F->Font() = TFont{"MS Sans Serif", -11, clWindowText, {}};
 }
 
 }  // namespace vcl

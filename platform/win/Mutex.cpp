@@ -4,13 +4,30 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
+#include <ostream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace win {
+
+void PrintTo(TWaitResult Result, std::ostream* Os) {
+    switch (Result) {
+        case TWaitResult::Signaled:
+            *Os << "Signaled";
+            return;
+        case TWaitResult::Timeout:
+            *Os << "Timeout";
+            return;
+        case TWaitResult::Failed:
+            *Os << "Failed";
+            return;
+    }
+    *Os << "TWaitResult(" << static_cast<int>(Result) << ")";
+}
 
 TNamedMutex::~TNamedMutex() {
     Close();
@@ -22,7 +39,11 @@ std::string TNamedMutex::LockPath(const std::string& Name) {
     std::string Safe;
     for (unsigned char C : Name)
         Safe += (std::isalnum(C) || C == '_' || C == '-' || C == '.') ? static_cast<char>(C) : '_';
-    return "/tmp/slx-mutex-" + Safe + ".lock";
+    const char* Dir = std::getenv("SLX_MUTEX_DIR");
+    std::string Folder = Dir && *Dir ? Dir : "/tmp";
+    if (Folder.back() != '/')
+        Folder += '/';
+    return Folder + "slx-mutex-" + Safe + ".lock";
 }
 
 bool TNamedMutex::Open(const std::string& Name) {

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 namespace win {
 
 enum class TWaitResult { Signaled, Timeout, Failed };
+// The result by name, for test failure messages.
+void PrintTo(TWaitResult Result, std::ostream* Os);
 
 class TNamedMutex {
 public:
@@ -28,7 +31,9 @@ public:
     void Close();
     bool Owned() const { return FOwned; }
 
-    // Where the lock of a name lives on this machine.
+    // Where the lock of a name lives on this machine: in the folder that
+    // SLX_MUTEX_DIR names, or /tmp when it is unset or empty. Processes meet
+    // on one name only when they see the same folder.
     static std::string LockPath(const std::string& Name);
 
 private:

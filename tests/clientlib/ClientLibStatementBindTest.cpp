@@ -147,7 +147,7 @@ TEST_F(ClientLibStatementBindTest, ManyDateTimeRecordsInOneStatement) {
     ASSERT_EQ(rows.size(), 2u);
     for (int run = 0; run < 2; ++run)
         for (int i = 0; i < count; ++i) {
-            char want[16];
+            char want[32];
             std::snprintf(want, sizeof want, "%04d-%02d-%02d", 2000 + run, 1 + i % 12, 1 + i % 28);
             EXPECT_EQ(rows[size_t(run)][size_t(i)], want) << run << " " << i;
         }

@@ -3,10 +3,14 @@
 #include <string>
 
 #include "core/SlxUtil.h"
+#include "support/platform/CaseName.h"
 
 using namespace slx;
 
 namespace {
+
+// Every case below is named after its SQL text.
+const auto SqlName = [](const auto& I) { return slxtest::CaseName(I.param.SQL, I.index); };
 
 struct TableCase {
     const char* SQL;
@@ -35,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"delete from t where a = 1", "t"},
                       TableCase{"select a from t order by a", "t"},
                       TableCase{"select 'from' from t", "t"}, TableCase{"select a from", ""},
-                      TableCase{"select a from where", ""}));
+                      TableCase{"select a from where", ""}),
+    SqlName);
 
 struct OrderCase {
     const char* SQL;
@@ -70,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"select a from t order by a /* newest first */ desc", "a", "DESC"},
                       OrderCase{"select a from t ORDER\r\n BY a", "a", "ASC"},
                       OrderCase{"select a from t order by a union select b from u", "a", "ASC"},
-                      OrderCase{"select a from t where 'order by x' = a", "", ""}));
+                      OrderCase{"select a from t where 'order by x' = a", "", ""}),
+    SqlName);
 
 // No direction without an item, and at most one direction per item.
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"select a from t order by a desc, desc b", "a;b", "DESC;ASC"},
                       OrderCase{"select a from t order by '', b desc", "b", "DESC"},
                       OrderCase{"select a from t order by x'' desc, b", "b", "ASC"},
-                      OrderCase{"select a from t order by asc", "", ""}));
+                      OrderCase{"select a from t order by asc", "", ""}),
+    SqlName);
 
 struct ParamCase {
     const char* SQL;
@@ -106,13 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamCase{"select * from t /* :c */ where a = :d // :e", "d"},
                       ParamCase{"select a from :t", ""},
                       ParamCase{"select * from t where a = b:", ""},
-                      ParamCase{"select * from t where a = :", ""}));
+                      ParamCase{"select * from t where a = :", ""}),
+    SqlName);
 
 // "::" is an escaped colon and starts no marker.
 INSTANTIATE_TEST_SUITE_P(DoubleColon, SlxUtilExtractParamNamesTest,
                          ::testing::Values(ParamCase{"select * from t where a::b", ""},
                                            ParamCase{"select * from t where x = c::int", ""},
                                            ParamCase{"select ::x", ""},
-                                           ParamCase{"select a::b, :c", "c"}));
+                                           ParamCase{"select a::b, :c", "c"}),
+                         SqlName);
 
 }  // namespace

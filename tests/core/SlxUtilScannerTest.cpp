@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/SlxUtil.h"
+#include "support/platform/CaseName.h"
 
 using namespace slx;
 
@@ -22,6 +23,10 @@ struct OneToken {
 
 std::ostream& operator<<(std::ostream& Os, const OneToken& C) {
     return Os << "\"" << C.Text << "\" in clause " << int(C.Clause);
+}
+
+std::string TokenName(const ::testing::TestParamInfo<OneToken>& I) {
+    return slxtest::CaseName(I.param.Text, I.index);
 }
 
 class SlxUtilScannerReadOneTokenTest : public ::testing::TestWithParam<OneToken> {};
@@ -53,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OneToken{"*", tokWhere, tokFieldName, "*", ""},
                       OneToken{".*", tokSelect, tokAllFields, "*", ""},
                       OneToken{"distinct a", tokSelect, tokDistinct, "distinct", " a"},
-                      OneToken{"distinct a", tokWhere, tokFieldName, "distinct", " a"}));
+                      OneToken{"distinct a", tokWhere, tokFieldName, "distinct", " a"}),
+    TokenName);
 
 INSTANTIATE_TEST_SUITE_P(
     Keywords, SlxUtilScannerReadOneTokenTest,
@@ -84,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OneToken{"IS   NOT\tNULL", tokWhere, tokValue, "IS", "   NOT\tNULL"},
                       OneToken{"IS  NOT  NULL x", tokWhere, tokIsNotNull, "IS NOT NULL", " x"},
                       OneToken{"is b", tokWhere, tokValue, "is", " b"},
-                      OneToken{"is not b", tokWhere, tokValue, "is", " not b"}));
+                      OneToken{"is not b", tokWhere, tokValue, "is", " not b"}),
+    TokenName);
 
 INSTANTIATE_TEST_SUITE_P(
     Punctuation, SlxUtilScannerReadOneTokenTest,
@@ -111,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OneToken{"/*/ x */y", tokFrom, tokComment, "/*/ x */", "y"},
                       OneToken{"// line\nx", tokWhere, tokComment, "// line", "\nx"},
                       OneToken{"-- x // y\r\nz", tokWhere, tokFieldName, "--", " x // y\r\nz"},
-                      OneToken{"/* open", tokWhere, tokComment, "/* open", ""}));
+                      OneToken{"/* open", tokWhere, tokComment, "/* open", ""}),
+    TokenName);
 
 // Reads a whole text the way the extractors do, taking clause kinds as the clause.
 std::vector<std::pair<TSlxTokenKind, std::string>> Scan(const std::string& Text) {

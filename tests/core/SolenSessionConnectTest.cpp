@@ -124,7 +124,8 @@ TEST_P(SolenSessionConnectFailureTest, LeavesSessionDisconnected) {
 
 INSTANTIATE_TEST_SUITE_P(EachStep, SolenSessionConnectFailureTest,
                          ::testing::Values("InternalLoadLibraryProcs", "InternalInitLibrary",
-                                           "InternalSetHandle", "InternalOpenDatabase"));
+                                           "InternalSetHandle", "InternalOpenDatabase"),
+                         [](const auto& I) { return std::string(I.param); });
 
 TEST_F(SolenSessionConnectTest, DriverErrorPassesUnchanged) {
     S->FailSlots = {"InternalOpenDatabase"};

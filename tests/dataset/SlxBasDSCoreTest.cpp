@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "support/core/Raised.h"
 #include "support/dataset/RecordingDataset.h"
 
 namespace {
@@ -243,7 +244,8 @@ TEST_F(SlxBasDSCoreTest, SQLEqualToTheCurrentOneChangesNothing) {
 
 TEST_F(SlxBasDSCoreTest, ResumeWithoutFurtherResultsRaises) {
     D().Open();
-    EXPECT_THROW(D().Resume(), vcl::EDatabaseError);
+    EXPECT_EQ(slxtest::RaisedText<vcl::EDatabaseError>([&] { D().Resume(); }),
+              SSlxStoredProcCompleted);
 }
 
 }  // namespace

@@ -176,8 +176,9 @@ TEST(SlxBasDSParamsTest, BufferFormatOfEachType) {
         TSolenParam Back(nullptr, "b");
         Back.SetDataType(P.DataType());
         Back.SetData(Out.data(), int32_t(Out.size()));
-        if (P.DataType() != stBinary)
+        if (P.DataType() != stBinary) {
             EXPECT_TRUE(Back.Value() == P.Value());
+        }
     }
     TSolenParam U(nullptr, "u");
     EXPECT_THROW(U.GetDataSize(), vcl::EDatabaseError);

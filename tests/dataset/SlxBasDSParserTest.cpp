@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dataset/SlxBasDS.h"
+#include "support/platform/CaseName.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"select /* :x, ::y */ :a, :b", {"a", "b"}, nullptr},
                       ParseCase{"select 1 -- :x", {}, nullptr},
                       ParseCase{"select /* :x", {}, nullptr},
-                      ParseCase{"a - :b / :c", {"b", "c"}, nullptr}));
+                      ParseCase{"a - :b / :c", {"b", "c"}, nullptr}),
+    [](const auto& I) { return slxtest::CaseName(I.param.Text, I.index); });
 
 TEST(SlxBasDSParserFoldTest, NoListOnlyFolds) {
     std::string Text = "x ::y :z";

@@ -6,6 +6,7 @@
 
 #include "dbexpress/DbxSlxConnectString.h"
 #include "sqlany/AsaSession.h"
+#include "support/platform/CaseName.h"
 
 using slx::TSlxConnectEntry;
 using slx::TSQLConnectionParamsParser;
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"trimblanks=1;trimblanks=0",
                   {{ckTrimBlanks, "1"}, {ckTrimBlanks, "0"}, {ckOther, ""}}},
         SplitCase{"a=1\0b=2", {{ckOther, "a=1"}}},
-        SplitCase{"x)=1;y}=2", {{ckOther, "x)=1;y}=2"}}}));
+        SplitCase{"x)=1;y}=2", {{ckOther, "x)=1;y}=2"}}}),
+    [](const auto& I) { return slxtest::CaseName(I.param.Text, I.index); });
 
 TEST(DbxSlxConnectStringReadTest, RecognisedValuesAndTheirDefaults) {
     TSQLConnectionParamsParser P;

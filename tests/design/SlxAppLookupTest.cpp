@@ -94,13 +94,16 @@ TEST_F(SlxAppLookupTest, TablesAndProceduresWithAndWithoutOwner) {
     Exec("create procedure sp_a() begin select 1 as a; end");
     Session().Close();
     Session().SetKeepConnection(false);
+    const std::string Select =
+        "select user_name, table_name from sys.systable, sys.sysuserperms where "
+        "creator=user_id and table_type='BASE'";
     struct Case {
         bool AllCreators, WithOwner;
-        size_t Lines;
+        std::vector<std::string> Lines;
         std::vector<std::string> Expected;
     } Cases[] = {
-        {false, true, 3, {"DBA.acct", "DBA.cust"}},
-        {true, false, 2, {"acct", "cust"}},
+        {false, true, {Select, " and creator=1", " order by 1,2"}, {"DBA.acct", "DBA.cust"}},
+        {true, false, {Select, " order by 1,2"}, {"acct", "cust"}},
     };
     for (const Case& C : Cases) {
         TKeptDataset::Sent.clear();
@@ -109,7 +112,7 @@ TEST_F(SlxAppLookupTest, TablesAndProceduresWithAndWithoutOwner) {
         for (const std::string& E : C.Expected)
             EXPECT_NE(std::find(Found.begin(), Found.end(), E), Found.end()) << E;
         ASSERT_EQ(TKeptDataset::Sent.size(), 1u);
-        EXPECT_EQ(TKeptDataset::Sent[0].size(), C.Lines);
+        EXPECT_EQ(TKeptDataset::Sent[0], C.Lines);
         EXPECT_EQ(List->UpdateCount(), 0);
         EXPECT_FALSE(Session().Connected()) << "joined for the call, left again";
     }

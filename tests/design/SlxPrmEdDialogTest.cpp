@@ -46,8 +46,9 @@ protected:
         vcl::QueueModalScript("SolenParamsDlg",
                               [User](vcl::TCustomForm& F) { User(static_cast<Dlg&>(F)); });
         bool Done = Inspector.PressDialog("Params");
-        if (Strict)
+        if (Strict) {
             EXPECT_TRUE(Done) << (Reported.empty() ? "" : Reported.back());
+        }
     }
     static void Choose(Dlg& G, int Line) { G.lbParamNames->Select(Line); }
     static void TypeValue(Dlg& G, const std::string& Text) {

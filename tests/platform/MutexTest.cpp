@@ -1,7 +1,9 @@
 // The machine-wide named mutex behind the workgroup connect.
 #include <atomic>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,71 @@
 namespace {
 
 const char* kName = "SLX_TEST_MUTEX_SESSION";
+
+// Sets SLX_MUTEX_DIR (unsets it for none) and puts the old value back.
+class TMutexDir {
+public:
+    explicit TMutexDir(const char* Dir) {
+        if (const char* Old = std::getenv("SLX_MUTEX_DIR"))
+            FOld = Old;
+        Set(Dir);
+    }
+    ~TMutexDir() { Set(FOld ? FOld->c_str() : nullptr); }
+    static void Set(const char* Dir) {
+        if (Dir)
+            ::setenv("SLX_MUTEX_DIR", Dir, 1);
+        else
+            ::unsetenv("SLX_MUTEX_DIR");
+    }
+
+private:
+    std::optional<std::string> FOld;
+};
+
+TEST(MutexTest, LockFolderComesFromTheEnvironment) {
+    struct TCase {
+        const char* Dir;
+        const char* Path;
+    };
+    const TCase Cases[] = {
+        {nullptr, "/tmp/slx-mutex-A_B.lock"},
+        {"", "/tmp/slx-mutex-A_B.lock"},
+        {"/x/build/mutex", "/x/build/mutex/slx-mutex-A_B.lock"},
+        {"/x/build/mutex/", "/x/build/mutex/slx-mutex-A_B.lock"},
+    };
+    for (const TCase& C : Cases) {
+        TMutexDir Dir(C.Dir);
+        EXPECT_EQ(win::TNamedMutex::LockPath("A B"), C.Path) << (C.Dir ? C.Dir : "(unset)");
+    }
+}
+
+TEST(MutexTest, HandlesOfTwoFoldersDoNotMeet) {
+    char First[] = "/tmp/slx-mutex-dir-XXXXXX";
+    char Second[] = "/tmp/slx-mutex-dir-XXXXXX";
+    ASSERT_NE(::mkdtemp(First), nullptr);
+    ASSERT_NE(::mkdtemp(Second), nullptr);
+    {
+        win::TNamedMutex A, B, C;
+        TMutexDir Dir(First);
+        ASSERT_TRUE(A.Open(kName));
+        ASSERT_TRUE(C.Open(kName));
+        TMutexDir::Set(Second);
+        ASSERT_TRUE(B.Open(kName));
+        ASSERT_EQ(A.Wait(0), win::TWaitResult::Signaled);
+        EXPECT_EQ(B.Wait(0), win::TWaitResult::Signaled) << "another folder, another lock";
+        EXPECT_EQ(C.Wait(0), win::TWaitResult::Timeout) << "the same folder, the same lock";
+    }
+    for (const char* Dir : {First, Second}) {
+        ::unlink((std::string(Dir) + "/slx-mutex-" + kName + ".lock").c_str());
+        EXPECT_EQ(::rmdir(Dir), 0) << Dir;
+    }
+}
+
+TEST(MutexTest, WaitResultsPrintByName) {
+    EXPECT_EQ(::testing::PrintToString(win::TWaitResult::Signaled), "Signaled");
+    EXPECT_EQ(::testing::PrintToString(win::TWaitResult::Timeout), "Timeout");
+    EXPECT_EQ(::testing::PrintToString(win::TWaitResult::Failed), "Failed");
+}
 
 TEST(MutexTest, SecondHandleWaitsUntilTheFirstReleases) {
     win::TNamedMutex A, B;

@@ -100,7 +100,8 @@ TEST_P(DataSetRingTest, RecNoJumpsAndMoveByCounts) {
     EXPECT_EQ(F.Shown(), Window(First, Rows, 10, Count));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DataSetRingTest, ::testing::Values(1, 3, 10));
+INSTANTIATE_TEST_SUITE_P(Rows, DataSetRingTest, ::testing::Values(1, 3, 10),
+                         [](const auto& I) { return std::to_string(I.param); });
 
 TEST(DataSetRingLinkTest, ScrollNotificationsCarryTheWindowMove) {
     GridFixture F(20, 3);

@@ -95,7 +95,8 @@ TEST_P(AsaBackupPageSizeTest, CopyIsTheDatabaseByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPageSize, AsaBackupPageSizeTest,
-                         ::testing::Values(512, 1024, 4096, 16384, 32768, 65536));
+                         ::testing::Values(512, 1024, 4096, 16384, 32768, 65536),
+                         [](const auto& I) { return std::to_string(I.param); });
 
 class AsaBackupPageSizeFailureTest : public AsaBackupPageSizeTest {};
 

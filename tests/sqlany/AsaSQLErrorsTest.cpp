@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "support/platform/CaseName.h"
 #include "support/sqlany/AsaSqlFixture.h"
 
 namespace {
@@ -205,6 +206,7 @@ TEST_P(AsaSQLErrorsLostConnectionTest, OperationsStopAfterTheSessionCloses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WantExceptions, AsaSQLErrorsLostConnectionTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(WantExceptions, AsaSQLErrorsLostConnectionTest, ::testing::Bool(),
+                         [](const auto& I) { return slxtest::OnOff("WantExceptions", I.param); });
 
 }  // namespace

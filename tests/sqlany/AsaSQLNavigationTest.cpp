@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/platform/CaseName.h"
 #include "support/sqlany/AsaSqlFixture.h"
 
 namespace {
@@ -151,7 +152,11 @@ TEST_P(AsaSQLNavigationTest, SequencesMatchTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AsaSQLNavigationTest,
-                         ::testing::Combine(::testing::Values(0, 1, 4, 5, 9), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(0, 1, 4, 5, 9), ::testing::Bool()),
+                         [](const auto& I) {
+                             return "Rows" + std::to_string(std::get<0>(I.param)) + "_" +
+                                    slxtest::OnOff("RowCounts", std::get<1>(I.param));
+                         });
 
 class AsaSQLNavigationFetchTest : public AsaSqlFixture {};
 

@@ -231,6 +231,10 @@ TEST_P(AsaSQLPrepareLibraryVersionTest, OpenFetchChangeAndExecute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, AsaSQLPrepareLibraryVersionTest,
-                         ::testing::Values("dblib6.dll", "dblib5.dll", "dblib9.dll"));
+                         ::testing::Values("dblib6.dll", "dblib5.dll", "dblib9.dll"),
+                         [](const auto& I) {
+                             const std::string File = I.param;
+                             return File.substr(0, File.find('.'));
+                         });
 
 }  // namespace

@@ -52,8 +52,9 @@ TEST(SlxPublishedTablesTest, DerivedTablesStartWithTheirBasesRows) {
 TEST(SlxPublishedTablesTest, ComponentTablesSpellNoDefaultAsNone) {
     for (const auto* Table : {&TAsaAlert::PublishedProperties(), &TAsaLogin::PublishedProperties()})
         for (const auto& P : *Table)
-            if (P.Default)
+            if (P.Default) {
                 EXPECT_NE(std::string(P.Default), "") << P.Name;
+            }
     EXPECT_STREQ(TAsaAlert::PublishedProperties()[1].Default, "mtByNames");
 }
 

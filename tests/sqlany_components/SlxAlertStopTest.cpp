@@ -224,14 +224,26 @@ TEST_F(SlxAlertStopTest, StopRacingWithArrivingMessagesNeverDeadlocks) {
         A->Start();
         ASSERT_TRUE(PumpUntil([&] { return Received.size() > Before; }))
             << "timed out waiting for a message of round " << Round;
+        // Counted before Stop: a handler served inside Stop's own wait counts too.
+        const size_t AtStop = Received.size();
         A->Stop();
-        size_t AtStop = Received.size();
         ASSERT_TRUE(PumpUntil([&] { return Stopped == Round + 1; }))
             << "timed out waiting for the end notification of round " << Round;
         EXPECT_EQ(Received.size(), AtStop) << "a handler ran after Stop";
     }
     Done = true;
     Sending.join();
+    // A message on its way to the main thread when Stop comes is not handed over
+    // inside Stop's wait either.
+    A->Start();
+    WaitForWaiters(1);
+    SendFromOther("n");
+    ASSERT_TRUE(WaitWithoutServing([&] { return Waiters() == 0 && AwakeOtherThreads() == 0; }))
+        << "timed out waiting for the worker to block on the main thread";
+    const size_t Queued = Received.size();
+    A->Stop();
+    EXPECT_EQ(Received.size(), Queued) << "a handler ran inside Stop";
+    SLX_PUMP_UNTIL(Stopped == 31, "the last end notification");
 }
 
 }  // namespace

@@ -213,12 +213,14 @@ TEST_F(SlxAsaDSBlobTest, TransliteratedMemoIsStoredInTheOemCodePage) {
     EXPECT_EQ(Copy, Ansi);  // the caller's bytes stay
     D->Post();
     EXPECT_EQ(Blob(*D, "m")->AsString(), Ansi);
-    // Read without conversion the stored text is another.
+    // Read without conversion: the OEM bytes that the server keeps.
+    const std::string Oem =
+        "caf\x82 cr\x8A"
+        "me";
     D->Close();
     Session().SetOEMConvert(false);
     D->Open();
-    EXPECT_NE(Blob(*D, "m")->AsString(), Ansi);
-    EXPECT_EQ(Blob(*D, "m")->AsString().size(), Ansi.size());
+    EXPECT_EQ(Blob(*D, "m")->AsString(), Oem);
 }
 
 }  // namespace

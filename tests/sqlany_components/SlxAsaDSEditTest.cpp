@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/DBGrids.h"
+#include "support/platform/CaseName.h"
 #include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
@@ -280,8 +281,6 @@ TEST_P(SlxAsaDSEditTest, RefusedChangesLeaveTheDatasetBrowsableAndTheFileUnchang
 }
 
 INSTANTIATE_TEST_SUITE_P(RowCounts, SlxAsaDSEditTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& Info) {
-                             return Info.param ? "Counts" : "NoCounts";
-                         });
+                         [](const auto& I) { return slxtest::OnOff("RowCounts", I.param); });
 
 }  // namespace

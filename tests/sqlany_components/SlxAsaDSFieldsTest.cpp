@@ -51,8 +51,9 @@ TEST_F(SlxAsaDSFieldsTest, OneColumnOfEveryType) {
         EXPECT_EQ(F->DataType(), C.Type) << C.Name;
         EXPECT_EQ(F->ClassName(), C.ClassName) << C.Name;
         EXPECT_EQ(F->FieldNo(), int(i) + 2);
-        if (C.Size)
+        if (C.Size) {
             EXPECT_EQ(F->Size(), C.Size) << C.Name;
+        }
     }
     // Values of the fixed-size columns against SQLite's.
     const std::vector<std::string> Raw = SqliteRows(

@@ -119,8 +119,9 @@ TEST_F(SlxAsaDSKeySearchTest, KeySearchesUseTheOrderByIndex) {
             EXPECT_EQ(Id(*D), C.Id);
         } else {
             EXPECT_EQ(D->FindKey(C.Key), C.Id != 0);
-            if (C.Id)
+            if (C.Id) {
                 EXPECT_EQ(Id(*D), C.Id);
+            }
         }
     }
     D->SetKeyFields({vcl::Variant(3), vcl::Variant("Bob")});

@@ -63,8 +63,9 @@ TEST_P(SlxAsaDSNavigationTest, BothWaysThroughGrids) {
             EXPECT_EQ(DatasetRows(*D), Expected);
             EXPECT_EQ(Backward(*D), Reversed);
             EXPECT_EQ(D->IsSequenced(), Counts);
-            if (Counts)
+            if (Counts) {
                 EXPECT_EQ(D->RecordCount(), N);
+            }
             if (N > 0) {
                 D->Last();
                 EXPECT_EQ(RecordText(*D), Expected.back());

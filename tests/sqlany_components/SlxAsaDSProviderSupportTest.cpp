@@ -181,6 +181,17 @@ TEST_F(SlxAsaDSProviderSupportTest, ParametersOrderTableAndCommandText) {
     EXPECT_NE(D->SQL()->Text().find("order by v desc"), std::string::npos);
     D->PSSetCommandText("select id from t");
     EXPECT_EQ(vcl::TrimRight(D->SQL()->Text()), "select id from t");
+    // A binary value of an open dataset goes out as a byte array; taking the
+    // list back closes the dataset.
+    D->SQL()->SetText("select id from t where :bin is not null");
+    D->ParamByName("bin")->SetAsBinary(std::string("\0\xff\0", 3));
+    D->Open();
+    P = D->PSGetParams();
+    ASSERT_EQ(P->Count(), 1);
+    ASSERT_EQ(vcl::VarType(P->Items(0)->Value()), vcl::varArray | vcl::varByte);
+    EXPECT_EQ(vcl::VarArrayHighBound(P->Items(0)->Value(), 1), 2);
+    D->PSSetParams(P);
+    EXPECT_FALSE(D->Active());
 }
 
 TEST_F(SlxAsaDSProviderSupportTest, ResetRequeriesAtTheSameRecord) {

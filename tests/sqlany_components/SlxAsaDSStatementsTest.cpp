@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/DBGrids.h"
+#include "support/core/Raised.h"
 #include "support/sqlany_components/AsaDatasetFixture.h"
 
 namespace {
@@ -138,7 +139,8 @@ TEST_F(SlxAsaDSStatementsTest, ResumeStepsThroughTwoResultSets) {
     D->Resume();
     EXPECT_FALSE(D->Active());
     EXPECT_EQ(D->DBFlags(), 0);
-    EXPECT_THROW(D->Resume(), vcl::EDatabaseError);
+    EXPECT_EQ(slxtest::RaisedText<vcl::EDatabaseError>([&] { D->Resume(); }),
+              SSlxStoredProcCompleted);
 }
 
 }  // namespace
@@ -161,10 +163,19 @@ TEST_F(SlxAsaDSProviderTest, ProviderStatementsRunOnATemporaryDataset) {
     ASSERT_NE(Result, nullptr);
     vcl::TOwned<vcl::TDataSet> Owned(Result);
     EXPECT_TRUE(Result->Active());
+    auto* Shared = dynamic_cast<TAsaCustomDataset*>(Result);
+    ASSERT_NE(Shared, nullptr);
+    EXPECT_EQ(Shared->GetSession(), &Session());
     EXPECT_EQ(DatasetRows(*Result), SqliteRows("select id from t order by id"));
     EXPECT_EQ(D->DBFlags(), 0);
     EXPECT_THROW(D->PSExecuteStatement("delete from nowhere", nullptr), ESolenDatasetError);
     EXPECT_EQ(D->DBFlags(), 0);
+    // Inside a provider transaction the flag stays held, also after an error.
+    D->PSStartTransaction();
+    EXPECT_EQ(D->PSExecuteStatement("delete from t where id = 1", nullptr), 1);
+    EXPECT_THROW(D->PSExecuteStatement("delete from nowhere", nullptr), ESolenDatasetError);
+    EXPECT_EQ(int(D->DBFlags()), 1 << flagProvider);
+    D->PSEndTransaction(true);
 }
 
 }  // namespace

@@ -111,20 +111,12 @@ TEST_F(SlxAsaEdRoadTest, StoredProcedureNamesAsOwnerDotNameFromTheCatalog) {
     auto Holder = vcl::MakeOwned<TAsaDataset>(nullptr);
     Holder->SetSession(&Session());
     auto Names = ProcNames(Holder.get());
-    // Every procedure of the catalog, in the server's order (owner, name).
-    auto Catalog = vcl::MakeOwned<TAsaSQL>(nullptr);
-    Catalog->SetSession(&Session());
-    std::vector<std::string> Expected;
-    ASSERT_TRUE(
-        Catalog->OpenRead("select user_name, proc_name from sys.sysprocedure, "
-                          "sys.sysuserperms where creator=user_id order by 1,2"));
-    for (bool Row = Catalog->First(); Row; Row = Catalog->Next())
-        Expected.push_back(vcl::TrimRight(Catalog->GetFieldValue(vcl::Variant(0)).AsString()) +
-                           "." +
-                           vcl::TrimRight(Catalog->GetFieldValue(vcl::Variant(1)).AsString()));
-    EXPECT_EQ(Names, Expected);
-    for (const char* Own : {"DBA.sp_customer_list", "DBA.sp_zeta"})
-        EXPECT_NE(std::find(Names.begin(), Names.end(), Own), Names.end()) << Own;
+    // Every procedure of the catalog, the stand-in's alert procedures too, in
+    // the server's order (owner, name), trimmed.
+    EXPECT_EQ(Names, (std::vector<std::string>{
+                         "DBA.sp_customer_list", "DBA.sp_zeta", "DBA.vx_alert_clear",
+                         "DBA.vx_alert_receive", "DBA.vx_alert_send", "DBA.vx_alert_stop",
+                         "DBA.vx_alert_subscribe", "DBA.vx_alert_unsubscribe"}));
     EXPECT_TRUE(Session().Connected()) << "the session's own connection stays";
 }
 

@@ -1,4 +1,4 @@
-// What a call raised: the message of the core exception it threw, for tests
+// What a call raised: the message of the exception it threw, for tests
 // that check a failure's text.
 #pragma once
 
@@ -18,6 +18,18 @@ std::string RaisedMessage(F&& Fn) {
     } catch (const slx::ESolenException& E) {
         EXPECT_EQ(E.ErrorCode(), 0);
         return E.Message();
+    }
+    return "(nothing raised)";
+}
+
+// The text of the E that Fn raises, or "(nothing raised)"; another
+// exception passes on.
+template <class E, class F>
+std::string RaisedText(F&& Fn) {
+    try {
+        Fn();
+    } catch (const E& X) {
+        return X.what();
     }
     return "(nothing raised)";
 }
