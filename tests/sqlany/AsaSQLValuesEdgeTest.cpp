@@ -116,8 +116,9 @@ TEST_F(AsaSQLValuesEdgeTest, LongTextParametersFindTheirRows) {
         ASSERT_TRUE(S->Execute("insert into lt values (?, ?, ?)",
                                {vcl::Variant(Id), Text, N <= 8990 ? Text : vcl::Null()}));
         EXPECT_EQ(Query("select id from lt where lv = ?", {Text}), Lines{std::to_string(Id)});
-        if (N <= 8990)
+        if (N <= 8990) {
             EXPECT_EQ(Query("select id from lt where ? = vc", {Text}), Lines{std::to_string(Id)});
+        }
         ASSERT_TRUE(S->Execute("update lt set id = id + 100 where lv = ?", {Text}));
         EXPECT_EQ(S->RowsProcessed(), 1);
     }
