@@ -19,14 +19,18 @@
 
 namespace slx {
 
-/// Kind of cursor a statement declares at its next open.
+/// Kind of cursor a statement declares at its next open: actDefault and
+/// actDynamicScroll add no cursor option (the server's default, a dynamic
+/// scroll cursor); actFixedScroll, actInsensitive and actNoScroll (forward
+/// only) declare that kind; an actUnique cursor's result is described anew
+/// at each open.
 enum TAsaCursorType : int {
-    actDefault,        ///< no cursor option: the server's default kind
-    actDynamicScroll,  ///< dynamic scroll cursor; no option either
-    actFixedScroll,    ///< fixed scroll cursor
-    actInsensitive,    ///< insensitive cursor
-    actNoScroll,       ///< forward-only cursor, read with Next
-    actUnique          ///< unique cursor; its result is described at each open
+    actDefault,
+    actDynamicScroll,
+    actFixedScroll,
+    actInsensitive,
+    actNoScroll,
+    actUnique
 };
 
 class TAsaBlobStream;
