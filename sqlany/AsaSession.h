@@ -22,6 +22,7 @@ namespace slx {
 /// (SQLSTATE is part of the text of a server error).
 class EAsaException : public ESolenException {
 public:
+    /// ESolenException's constructors: the message and the error code.
     using ESolenException::ESolenException;
 };
 

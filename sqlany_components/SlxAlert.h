@@ -34,6 +34,7 @@ using TTimeoutEvent = std::function<void(vcl::TObject* Sender, bool& Continue)>;
 /// message and the code.
 class EAsaAlertException : public EAsaException {
 public:
+    /// EAsaException's constructors: the message and the result code.
     using EAsaException::EAsaException;
 };
 
