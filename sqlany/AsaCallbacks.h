@@ -23,7 +23,7 @@ using TCallbackStub = const void*;
 struct TCallbackPool {
     void* FreeList = nullptr;    ///< first free instance
     void* NewestPage = nullptr;  ///< code page allocated last
-    size_t PageCount = 0;        ///< pages allocated
+    size_t PageCount = 0;        ///< code pages allocated
 };
 
 // Argument records the stubs build from the library's arguments.

@@ -47,7 +47,7 @@ public:
     /// A closed statement with no session; CursorType actDefault,
     /// TransIsolation atUnchanged.
     explicit TAsaSQL(vcl::TComponent* AOwner);
-    /// Destroys the statement (TSolenSQL's destruction).
+    /// Destroys the statement; Free() takes it out of its session before.
     ~TAsaSQL() override;
     /// "TAsaSQL".
     std::string ClassName() const override { return "TAsaSQL"; }

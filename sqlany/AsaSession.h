@@ -18,8 +18,8 @@
 
 namespace slx {
 
-/// Raised by the SQL Anywhere driver; carries the text and the status code
-/// (SQLSTATE is part of the text of a server error).
+/// Raised by the SQL Anywhere driver; carries the text (for a server error
+/// with its SQLSTATE) and the status code.
 class EAsaException : public ESolenException {
 public:
     /// ESolenException's constructors: the message and the error code.
@@ -119,8 +119,8 @@ public:
     /// A disconnected session: its own SQLCA active, ServerType stClient,
     /// TransIsolation atUnchanged, WantRowCounts on, LibraryFile "dblib7.dll".
     explicit TAsaSession(vcl::TComponent* AOwner);
-    /// Disconnects, frees the library, detaches the statements, then frees
-    /// the statement pool.
+    /// Destroys the session and detaches its statements; Free() disconnects
+    /// it and frees the library before.
     ~TAsaSession() override;
     /// "TAsaSession".
     std::string ClassName() const override { return "TAsaSession"; }
