@@ -242,8 +242,8 @@ public:
     /// Null (run at once), or a Variant array of values bound to the text's
     /// markers as InternalBindVariables binds them.
     bool InternalLocalExecute(const std::string& SQL, const vcl::Variant& Values);
-    /// Creates the server variable Name holding Length bytes of Data (none
-    /// for an empty value); false when it could not be made.
+    /// Creates the server variable Name holding the Length bytes at Data
+    /// (none, or 0 bytes, makes it empty); false when it could not be made.
     bool InternalCreateBlobVariable(const std::string& Name, const uint8_t* Data, int32_t Length);
     /// Drops the server variables of Names (none is ignored); a failure
     /// raised for one is raised after the rest are dropped.
