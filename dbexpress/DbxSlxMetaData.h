@@ -25,8 +25,8 @@ public:
     /// for any other option.
     SQLResult SetOption(int32_t Option, dbx::TDbxOptionValue Value) override;
     /// Empty names and version, the connection's isolation level, the
-    /// transaction support flags (on), no multiple result sets; 5 for any
-    /// other option.
+    /// transaction support flags (on), no multiple result sets, the longest
+    /// name length (0, into a one-byte place); 5 for any other option.
     SQLResult GetOption(int32_t Option, void* Value, int32_t MaxLength, int16_t* Length) override;
     /// 5: no object lists.
     SQLResult getObjectList(int32_t ObjectType, dbx::ISQLCursor** Cursor) override;
