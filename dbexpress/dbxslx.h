@@ -1,5 +1,6 @@
-// dbxslx: the dbExpress driver unit of slxdrv - the library's export, the
-// driver, connection, command and cursor objects over the SQL Anywhere driver.
+/// @file
+/// dbxslx: the dbExpress driver unit of slxdrv - the library's export, the
+/// driver, connection, command and cursor objects over the SQL Anywhere driver.
 #pragma once
 
 #include "dbexpress/DbxSlxBase.h"

@@ -1,5 +1,6 @@
-// Conversion between the client library's packed date-time record and the
-// platform's date-time value (days since 1899-12-30, fraction = time of day).
+/// @file
+/// Conversion between the client library's packed date-time record and the
+/// platform's date-time value (days since 1899-12-30, fraction = time of day).
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,9 @@ namespace slx {
 
 using asa::Tsqldatetime;
 
-// Reads a record. Date and time are judged separately: an invalid date keeps
-// only the time, an invalid time keeps only the date (midnight). Inline, on
-// the platform's inline calendar: every fetched date passes here.
+/// Reads a record. Date and time are judged separately: an invalid date keeps
+/// only the time, an invalid time keeps only the date (midnight). Inline, on
+/// the platform's inline calendar: every fetched date passes here.
 inline double GetAsaTimeStamp(const Tsqldatetime& Rec) {
     double DatePart = 0;
     vcl::TDateTime Date;
@@ -33,8 +34,9 @@ inline double GetAsaTimeStamp(const Tsqldatetime& Rec) {
     return DatePart >= 0 ? DatePart + TimePart : DatePart - TimePart;
 }
 
-// Fills Rec from Value. With WithDate false a value that lies on 1899-12-30
-// (a pure time) leaves the date fields zero.
+/// Fills Rec from Value. With WithDate false a value that lies on 1899-12-30
+/// (a pure time) leaves the date fields zero. A value outside the years 1 to
+/// 9999 leaves the whole record zero.
 void PutAsaTimeStamp(bool WithDate, double Value, Tsqldatetime& Rec);
 
 }  // namespace slx

@@ -1,5 +1,6 @@
-// SlxAsa: the SQL Anywhere driver unit - session, statement-number pool,
-// callback instances and the statement.
+/// @file
+/// SlxAsa: the SQL Anywhere driver unit - session, statement-number pool,
+/// callback instances and the statement.
 #pragma once
 
 #include "sqlany/AsaCallbacks.h"
