@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/vcl/TrimView.h"
+
 namespace vcl {
 
 // ---------------------------------------------------------------- Format
@@ -201,12 +203,7 @@ unsigned char AnsiLowerChar(unsigned char C) {
 }
 
 std::string Trim(const std::string& S) {
-    size_t B = 0, E = S.size();
-    while (B < E && static_cast<unsigned char>(S[B]) <= ' ')
-        ++B;
-    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ')
-        --E;
-    return S.substr(B, E - B);
+    return std::string(TrimView(S));
 }
 
 std::string TrimLeft(const std::string& S) {
