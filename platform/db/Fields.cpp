@@ -264,13 +264,6 @@ TField* TFields::FieldByName(const std::string& FieldName) const {
     return F;
 }
 
-TField* TFields::FieldByNumber(int FieldNo) const {
-    for (TField* F : FList)
-        if (F->FieldNo() == FieldNo)
-            return F;
-    return nullptr;
-}
-
 int TFields::IndexOf(const TField* Field) const {
     for (size_t I = 0; I < FList.size(); ++I)
         if (FList[I] == Field)

@@ -409,7 +409,6 @@ public:
     TField* operator[](int Index) const { return Fields(Index); }
     TField* FindField(const std::string& FieldName) const;    // case-insensitive, nullptr
     TField* FieldByName(const std::string& FieldName) const;  // SFieldNotFound
-    TField* FieldByNumber(int FieldNo) const;
     int IndexOf(const TField* Field) const;
     TDataSet* DataSet() const { return FDataSet; }
 

@@ -832,24 +832,6 @@ void TStringList::Sort() {
     Changed();
 }
 
-void TStringList::CustomSort(const std::function<int(TStringList*, int, int)>& Compare) {
-    if (FSorted || FList.size() < 2)
-        return;
-    Changing();
-    // Sort positions with the caller's comparison, which reads the list by index.
-    std::vector<int> Order(FList.size());
-    for (size_t I = 0; I < Order.size(); ++I)
-        Order[I] = int(I);
-    std::stable_sort(Order.begin(), Order.end(),
-                     [&](int A, int B) { return Compare(this, A, B) < 0; });
-    std::vector<Item> Sorted;
-    Sorted.reserve(FList.size());
-    for (int I : Order)
-        Sorted.push_back(FList[size_t(I)]);
-    FList.swap(Sorted);
-    Changed();
-}
-
 void TStringList::SetSorted(bool Value) {
     if (FSorted == Value)
         return;

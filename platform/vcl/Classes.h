@@ -341,7 +341,6 @@ public:
     // Binary search in a sorted list; Index is where S is or would go.
     bool Find(const std::string& S, int& Index) const;
     void Sort();
-    void CustomSort(const std::function<int(TStringList*, int, int)>& Compare);
 
     bool Sorted() const { return FSorted; }
     void SetSorted(bool Value);

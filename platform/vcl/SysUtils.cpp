@@ -296,13 +296,6 @@ std::string IntToStr(int64_t Value) {
     return std::to_string(Value);
 }
 
-std::string IntToHex(int64_t Value, int Digits) {
-    char Buf[32];
-    std::snprintf(Buf, sizeof Buf, "%0*llX", Digits < 0 ? 0 : Digits,
-                  static_cast<unsigned long long>(Value));
-    return Buf;
-}
-
 bool TryStrToInt64(const std::string& S, int64_t& Value) {
     std::string T = Trim(S);
     if (T.empty())
@@ -437,12 +430,6 @@ double StrToFloat(const std::string& S) {
     if (!TryStrToFloat(S, V))
         throw EConvertError("'" + S + "' is not a valid floating point value");
     return V;
-}
-
-std::string BoolToStr(bool B, bool UseBoolStrs) {
-    if (UseBoolStrs)
-        return B ? "True" : "False";
-    return B ? "-1" : "0";
 }
 
 std::string QuotedStr(const std::string& S) {

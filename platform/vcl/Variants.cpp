@@ -540,14 +540,6 @@ void VarArrayRedim(Variant& V, int HighBound) {
         D.Items.resize(size_t(Count), D.Elem == varVariant ? Variant() : Variant::FromType(D.Elem));
 }
 
-Variant VarArrayGet(const Variant& V, int Index) {
-    return V.GetElement(Index);
-}
-
-void VarArrayPut(Variant& V, const Variant& Value, int Index) {
-    V.PutElement(Index, Value);
-}
-
 // ---------------------------------------------------------------- tests and casts
 
 TVarType VarType(const Variant& V) {

@@ -333,7 +333,5 @@ void* VarArrayLock(Variant& V);
 void VarArrayUnlock(Variant& V);
 // New high bound, keeping the elements that remain.
 void VarArrayRedim(Variant& V, int HighBound);
-Variant VarArrayGet(const Variant& V, int Index);
-void VarArrayPut(Variant& V, const Variant& Value, int Index);
 
 }  // namespace vcl
