@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Common.h"
+#include "platform/vcl/TrimView.h"
 
 namespace slxlib {
 
@@ -251,12 +252,7 @@ bool ParseDateTime(std::string_view text, asa::Tsqldatetime& r) {
     if (stored >= 0)
         return stored == 1;
     std::memset(&r, 0, sizeof r);
-    size_t b = 0, e = text.size();
-    while (b < e && (unsigned char)text[b] <= ' ')
-        ++b;
-    while (e > b && (unsigned char)text[e - 1] <= ' ')
-        --e;
-    std::string_view v = text.substr(b, e - b);
+    std::string_view v = vcl::TrimView(text);
     size_t p = 0;
     int y, mo, d;
     if (Digits(v, p, 4, 4, y) && p < v.size() && (v[p] == '-' || v[p] == '/')) {

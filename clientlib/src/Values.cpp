@@ -7,6 +7,7 @@
 
 #include "CodePage.h"
 #include "Common.h"
+#include "platform/vcl/TrimView.h"
 #include "Slots.h"
 
 namespace slxlib {
@@ -83,12 +84,9 @@ double Value::AsFloat() const {
 // ---------------------------------------------------------------------------
 // Numbers in text.
 bool ParseNumber(std::string_view t, Value& out) {
-    size_t b = 0, e = t.size();
-    while (b < e && (unsigned char)t[b] <= ' ')
-        ++b;
-    while (e > b && (unsigned char)t[e - 1] <= ' ')
-        --e;
-    size_t p = b, digits = 0;
+    t = vcl::TrimView(t);
+    const size_t e = t.size();
+    size_t p = 0, digits = 0;
     if (p < e && (t[p] == '+' || t[p] == '-'))
         ++p;
     while (p < e && t[p] >= '0' && t[p] <= '9')
@@ -115,7 +113,7 @@ bool ParseNumber(std::string_view t, Value& out) {
     }
     if (p != e)
         return false;
-    std::string text(t.substr(b, e - b));
+    std::string text(t);
     if (integral) {
         errno = 0;
         long long v = std::strtoll(text.c_str(), nullptr, 10);
