@@ -106,11 +106,9 @@ public:
     virtual void SetAsVariant(const Variant& Value);
     Variant Value() const { return AsVariant(); }
     void SetValue(const Variant& Value) { SetAsVariant(Value); }
-    // The value in the dsOldValue, dsNewValue and dsCurValue states.
+    // The value in the dsOldValue and dsNewValue states.
     Variant OldValue() const;
     Variant NewValue() const;
-    Variant CurValue() const;
-    void SetNewValue(const Variant& Value);
     // Any constant; Null and Empty clear.
     void AssignValue(const Variant& Value) { SetAsVariant(Value); }
     std::string Text() const { return AsString(); }

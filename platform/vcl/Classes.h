@@ -237,7 +237,6 @@ public:
     void Pack();  // removes nullptr entries
     void Clear() { FItems.clear(); }
     int Capacity() const { return int(FItems.capacity()); }
-    void SetCapacity(int NewCapacity);
     template <class T>
     T* ItemAs(int Index) const {
         return static_cast<T*>(Items(Index));

@@ -92,12 +92,6 @@ void TList::Pack() {
     FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end());
 }
 
-void TList::SetCapacity(int NewCapacity) {
-    if (NewCapacity < int(FItems.size()))
-        throw EListError("List capacity out of bounds (" + std::to_string(NewCapacity) + ")");
-    FItems.reserve(size_t(NewCapacity));
-}
-
 // ---------------------------------------------------------------- TStrings
 
 void TStrings::Error(const std::string& Msg, int Data) {

@@ -564,9 +564,6 @@ bool VarIsFloat(const Variant& V) {
     TVarType T = V.VarType();
     return T == varSingle || T == varDouble || T == varCurrency;
 }
-bool VarIsNumeric(const Variant& V) {
-    return VarIsOrdinal(V) || VarIsFloat(V);
-}
 bool VarIsStr(const Variant& V) {
     return IsStrType(V.VarType());
 }

@@ -307,7 +307,6 @@ bool VarIsType(const Variant& V, TVarType Type);
 // Smallint, Integer, Boolean, ShortInt, Byte, Word, LongWord, Int64.
 bool VarIsOrdinal(const Variant& V);
 bool VarIsFloat(const Variant& V);    // Single, Double, Currency
-bool VarIsNumeric(const Variant& V);  // ordinal or float
 bool VarIsStr(const Variant& V);      // String, OleStr
 // Text of a Variant; Null gives an empty text.
 std::string VarToStr(const Variant& V);
