@@ -204,7 +204,8 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
         case stDate:
         case stTime:
         case stDateTime:
-            return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(vcl::LoadUnaligned<asa::Tsqldatetime>(P))));
+            return vcl::Variant(
+                vcl::TDateTime(GetAsaTimeStamp(vcl::LoadUnaligned<asa::Tsqldatetime>(P))));
         case stBoolean:
             return vcl::Variant(*P != 0);
         default:
@@ -267,7 +268,8 @@ vcl::Variant TAsaSQL::GetOtherFieldData(const uint8_t* Buffer, int32_t Offset, i
                     return Bytes(P, Size);
                 if (Size < 2)
                     return vcl::Null();
-                const int32_t Len = std::clamp<int32_t>(vcl::LoadUnaligned<uint16_t>(P), 0, Size - 2);
+                const int32_t Len =
+                    std::clamp<int32_t>(vcl::LoadUnaligned<uint16_t>(P), 0, Size - 2);
                 if (Len < 1 && IsNullSlot(Buffer, Offset))
                     return vcl::Null();
                 return Bytes(P + 2, Len);
@@ -316,7 +318,8 @@ void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
         }
         case stInteger:
             if (const TSolenFieldDef* D = FHasUnsigned ? UnsignedDefAt(Buffer, Offset) : nullptr) {
-                vcl::StoreUnaligned<uint32_t>(P, static_cast<uint32_t>(UnsignedToWrite(Value, D, 32)));
+                vcl::StoreUnaligned<uint32_t>(P,
+                                              static_cast<uint32_t>(UnsignedToWrite(Value, D, 32)));
             } else {
                 vcl::StoreUnaligned<int32_t>(P, SetVarToInt(Value));
             }

@@ -184,8 +184,7 @@ bool TAsaSession::StartStopDatabase(bool Start, const char* ConnectParams) {
         db_string_connect(FActiveSqlca, Given.c_str());
         if (FActiveSqlca->sqlcode < 0)
             return Check(WantExceptions());
-        TSlxScopeExit Disconnect(
-            [&] { db_string_disconnect(FActiveSqlca, Given.c_str()); });
+        TSlxScopeExit Disconnect([&] { db_string_disconnect(FActiveSqlca, Given.c_str()); });
         Call();
         return Check(WantExceptions());
     }

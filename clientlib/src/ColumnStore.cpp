@@ -13,8 +13,8 @@
 
 #include "CodePage.h"
 #include "Common.h"
-#include "platform/vcl/TrimView.h"
 #include "TypeMap.h"
+#include "platform/vcl/TrimView.h"
 
 namespace slxlib {
 

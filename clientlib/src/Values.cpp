@@ -7,8 +7,8 @@
 
 #include "CodePage.h"
 #include "Common.h"
-#include "platform/vcl/TrimView.h"
 #include "Slots.h"
+#include "platform/vcl/TrimView.h"
 
 namespace slxlib {
 

@@ -306,8 +306,8 @@ bool VarIsArray(const Variant& V);
 bool VarIsType(const Variant& V, TVarType Type);
 // Smallint, Integer, Boolean, ShortInt, Byte, Word, LongWord, Int64.
 bool VarIsOrdinal(const Variant& V);
-bool VarIsFloat(const Variant& V);    // Single, Double, Currency
-bool VarIsStr(const Variant& V);      // String, OleStr
+bool VarIsFloat(const Variant& V);  // Single, Double, Currency
+bool VarIsStr(const Variant& V);    // String, OleStr
 // Text of a Variant; Null gives an empty text.
 std::string VarToStr(const Variant& V);
 std::string VarToStrDef(const Variant& V, const std::string& Default);
