@@ -12,19 +12,6 @@
 
 namespace slx {
 
-namespace {
-
-// Clears a flag however the scope ends.
-struct FlagGuard {
-    bool& Flag;
-    explicit FlagGuard(bool& F) : Flag(F) { Flag = true; }
-    ~FlagGuard() { Flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-};
-
-}  // namespace
-
 TSolenSession::TSolenSession(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
 
 TSolenSession::~TSolenSession() {
@@ -62,7 +49,8 @@ void TSolenSession::Close() {
         return;
     // Statement close events may lead back here (a dataset leaving the
     // session); the nested call must not disconnect a second time.
-    FlagGuard Closing(FClosing);
+    FClosing = true;
+    TSlxScopeExit Closing([this] { FClosing = false; });
     InternalCloseQueries();
     const bool Events = !IsDestroying();
     if (Events && FBeforeDisconnect)

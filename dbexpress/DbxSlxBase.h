@@ -13,6 +13,7 @@
 
 #include "core/SlxMessages.h"
 #include "platform/dbx/DbxIntf.h"
+#include "platform/vcl/Unaligned.h"
 
 namespace slx {
 
@@ -76,19 +77,17 @@ SQLResult SlxGuard(TSlxErrorList& Errors, F&& Body) noexcept {
 }
 
 // A value of type T at any address, as the host's and the statement's
-// buffers hold them (no alignment assumed).
+// buffers hold them.
 template <class T>
 T SlxRead(const void* P) {
-    T V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
+    return vcl::LoadUnaligned<T>(P);
 }
 
 // Writes V at P; a missing place takes nothing.
 template <class T>
 void SlxWrite(void* P, T V) {
     if (P)
-        std::memcpy(P, &V, sizeof V);
+        vcl::StoreUnaligned(P, V);
 }
 
 // The two error-list operations every object with a list offers.

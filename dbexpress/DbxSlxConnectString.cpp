@@ -2,6 +2,8 @@
 // it can be built and driven on its own.
 #include "dbexpress/DbxSlxConnectString.h"
 
+#include "platform/vcl/TrimView.h"
+
 namespace slx {
 
 // The session's server types, by their order.
@@ -9,15 +11,6 @@ enum TAsaServerType : int;
 static constexpr int kClient = 0, kServer = 1, kWorkgroup = 2;
 
 namespace {
-
-std::string_view TrimView(std::string_view S) {
-    size_t B = 0, E = S.size();
-    while (B < E && static_cast<unsigned char>(S[B]) <= ' ')
-        ++B;
-    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ')
-        --E;
-    return S.substr(B, E - B);
-}
 
 std::string Lower(std::string_view S) {
     std::string R(S);
@@ -79,11 +72,11 @@ void TSQLConnectionParamsParser::SplitParam(std::string_view Entry, TSlxConnectK
         Kind = ckNone;
         return;
     }
-    const std::string Key = Lower(TrimView(Entry.substr(0, Eq)));
+    const std::string Key = Lower(vcl::TrimView(Entry.substr(0, Eq)));
     for (int I = 0; I < 5; ++I)
         if (Key == Keys[I]) {
             Kind = static_cast<TSlxConnectKind>(ckCommitOnDisconnect + I);
-            Value = TrimView(Entry.substr(Eq + 1));
+            Value = vcl::TrimView(Entry.substr(Eq + 1));
             return;
         }
     Kind = ckOther;
@@ -103,7 +96,7 @@ std::vector<TSlxConnectEntry> SlxParseConnectParams(std::string_view Text) {
             break;
         TSlxConnectKind Kind;
         std::string Value;
-        TSQLConnectionParamsParser::SplitParam(TrimView(Token), Kind, Value);
+        TSQLConnectionParamsParser::SplitParam(vcl::TrimView(Token), Kind, Value);
         if (Kind == ckOther) {
             if (AnyOther)
                 Others += ';';

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/SlxScopeExit.h"
 #include "core/SlxUtil.h"
 #include "dataset/SlxBasDS.h"
 #include "platform/db/Fields.h"
@@ -44,28 +45,6 @@ struct TListUpdate {
     ~TListUpdate() { List->EndUpdate(); }
 };
 
-// The session joined for the query. Leave reports its errors; a session
-// still joined when an error passes is left on the way, and what that
-// raises goes to the application's handler, behind the first error.
-struct TSessionUse {
-    TSolenSession* Session;
-    bool Joined = true;
-    explicit TSessionUse(TSolenSession* S) : Session(S) { Session->OpenSession(nullptr); }
-    void Leave() {
-        Joined = false;
-        Session->CloseSession(nullptr);
-    }
-    ~TSessionUse() {
-        if (!Joined)
-            return;
-        try {
-            Session->CloseSession(nullptr);
-        } catch (...) {
-            SlxApplicationHandleException(Session);
-        }
-    }
-};
-
 std::string ColumnText(TSolenDataset* D, const char* Column) {
     return TrimRight(D->FieldByName(Column)->AsString());
 }
@@ -75,7 +54,17 @@ std::string ColumnText(TSolenDataset* D, const char* Column) {
 void Query(TSolenSession* Session, const TSolenDatasetClass& DatasetClass,
            const std::vector<std::string>& Lines, const std::function<void(TSolenDataset*)>& Bind,
            const std::function<void(TSolenDataset*)>& Row) {
-    TSessionUse Use(Session);
+    // A session still joined when an error passes is left on the way, and
+    // what that raises goes to the application's handler, behind the first
+    // error; the leave of a query that went well reports its own errors.
+    Session->OpenSession(nullptr);
+    TSlxScopeExit Leave([Session] {
+        try {
+            Session->CloseSession(nullptr);
+        } catch (...) {
+            SlxApplicationHandleException(Session);
+        }
+    });
     TOwned<TSolenDataset> D(DatasetClass(nullptr));
     D->SetSession(Session);
     for (const std::string& L : Lines)
@@ -87,7 +76,8 @@ void Query(TSolenSession* Session, const TSolenDatasetClass& DatasetClass,
         Row(D.get());
     D->Close();
     D.reset();
-    Use.Leave();
+    Leave.Dismiss();
+    Session->CloseSession(nullptr);
 }
 
 }  // namespace

@@ -150,25 +150,21 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
     if (!Check(WantExceptions()))
         return false;
 
-    struct TClose {
-        TAsaSession& S;
-        int32_t FileNo;
-        std::FILE* File = nullptr;
-        std::string Created{};  // the local file, removed unless it was copied whole
-        bool Copied = false;
-        void CloseLocal() {
-            if (File)
-                std::fclose(File);
-            File = nullptr;
-        }
-        ~TClose() {
-            CloseLocal();
-            if (!Copied && !Created.empty())
-                std::remove(Created.c_str());
-            // The close's own status is not checked: a failure before it is the one reported.
-            S.db_backup(S.FActiveSqlca, asa::DB_BACKUP_CLOSE_FILE, FileNo, 0, nullptr);
-        }
-    } Close{*this, FileNo};
+    std::FILE* File = nullptr;
+    std::string Created;  // the local file, removed unless it was copied whole
+    bool Copied = false;
+    auto CloseLocal = [&] {
+        if (File)
+            std::fclose(File);
+        File = nullptr;
+    };
+    TSlxScopeExit Close([&] {
+        CloseLocal();
+        if (!Copied && !Created.empty())
+            std::remove(Created.c_str());
+        // The close's own status is not checked: a failure before it is the one reported.
+        db_backup(FActiveSqlca, asa::DB_BACKUP_CLOSE_FILE, FileNo, 0, nullptr);
+    });
 
     const int32_t NumPages = FActiveSqlca->sqlerrd[2];
     const std::string FileName = State.Dir + UniqueName(ServerFileName(FActiveSqlca), State.Names);
@@ -179,7 +175,7 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
     FBackupPages = NumPages;
 
     auto Fail = [&](const char* Text) {
-        Close.CloseLocal();
+        CloseLocal();
         if (WantExceptions())
             RaiseLastError(SlxExceptionClass<ESolenException>(), Text, 0);
         SetLastError(Text, 0);
@@ -187,10 +183,10 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
     };
 
     if (State.Type != btRenameLog && State.Type != btRestartLog) {
-        Close.File = std::fopen(FileName.c_str(), "wb");
-        if (!Close.File)
+        File = std::fopen(FileName.c_str(), "wb");
+        if (!File)
             return Fail(SLXASA_ERR_BACKUP_WRITE);
-        Close.Created = FileName;
+        Created = FileName;
     }
 
     for (int32_t Page = 0; Page < NumPages; ++Page) {
@@ -200,7 +196,7 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
         std::memcpy(&Count, State.Buffer.data(), sizeof Count);
         if (Count > State.Buffer.size() - 2)
             Count = static_cast<uint16_t>(State.Buffer.size() - 2);
-        if (Close.File && std::fwrite(State.Buffer.data() + 2, 1, Count, Close.File) != Count)
+        if (File && std::fwrite(State.Buffer.data() + 2, 1, Count, File) != Count)
             return Fail(SLXASA_ERR_BACKUP_WRITE);
         if (FOnBackup) {
             bool Abort = false;
@@ -209,12 +205,12 @@ bool TAsaSession::BackupFile(int32_t FileNo) {
                 return Fail(SLXASA_ERR_BACKUP_ABORTED);
         }
     }
-    if (Close.File && std::fclose(Close.File) != 0) {
-        Close.File = nullptr;
+    if (File && std::fclose(File) != 0) {
+        File = nullptr;
         return Fail(SLXASA_ERR_BACKUP_WRITE);
     }
-    Close.File = nullptr;
-    Close.Copied = true;
+    File = nullptr;
+    Copied = true;
 
     if (FileNo != -2)
         return true;

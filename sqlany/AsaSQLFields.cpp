@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/SolenBlob.h"
+#include "platform/vcl/Unaligned.h"
 #include "sqlany/AsaSQL.h"
 
 namespace slx {
@@ -15,18 +16,6 @@ inline constexpr char SLXASA_ERR_UNSIGNED_WRITE[] =
     "Value %s of field \"%s\" does not fit an unsigned %d-bit integer";
 
 namespace {
-
-template <class T>
-T ReadSlot(const uint8_t* P) {
-    T V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-}
-
-template <class T>
-void WriteSlot(uint8_t* P, T V) {
-    std::memcpy(P, &V, sizeof V);
-}
 
 // The value as an unsigned integer of at most Max; false when it is
 // negative or too large (a fraction is cut off).
@@ -89,19 +78,19 @@ vcl::Variant ReadTextSlot(const TSolenSQL& SQL, const uint8_t* P, int32_t Size) 
 }
 
 vcl::Variant ReadIntegerSlot(const TSolenSQL&, const uint8_t* P, int32_t) {
-    return vcl::Variant(ReadSlot<int32_t>(P));
+    return vcl::Variant(vcl::LoadUnaligned<int32_t>(P));
 }
 
 vcl::Variant ReadInt64Slot(const TSolenSQL&, const uint8_t* P, int32_t) {
-    return vcl::Variant(ReadSlot<int64_t>(P));
+    return vcl::Variant(vcl::LoadUnaligned<int64_t>(P));
 }
 
 vcl::Variant ReadFloatSlot(const TSolenSQL&, const uint8_t* P, int32_t) {
-    return vcl::Variant(ReadSlot<double>(P));
+    return vcl::Variant(vcl::LoadUnaligned<double>(P));
 }
 
 vcl::Variant ReadDateTimeSlot(const TSolenSQL&, const uint8_t* P, int32_t) {
-    return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(ReadSlot<asa::Tsqldatetime>(P))));
+    return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(vcl::LoadUnaligned<asa::Tsqldatetime>(P))));
 }
 
 vcl::Variant ReadBooleanSlot(const TSolenSQL&, const uint8_t* P, int32_t) {
@@ -203,19 +192,20 @@ vcl::Variant TAsaSQL::GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_
         }
         case stInteger:
             if (!FHasUnsigned)
-                return vcl::Variant(ReadSlot<int32_t>(P));
+                return vcl::Variant(vcl::LoadUnaligned<int32_t>(P));
             break;
         case stInt64:
             if (!FHasUnsigned)
-                return vcl::Variant(ReadSlot<int64_t>(P));
+                return vcl::Variant(vcl::LoadUnaligned<int64_t>(P));
             break;
         case stFloat:
         case stCurrency:
-            return vcl::Variant(ReadSlot<double>(P));
+            return vcl::Variant(vcl::LoadUnaligned<double>(P));
         case stDate:
         case stTime:
         case stDateTime:
-            return vcl::Variant(vcl::TDateTime(GetAsaTimeStamp(ReadSlot<asa::Tsqldatetime>(P))));
+            return vcl::Variant(
+                vcl::TDateTime(GetAsaTimeStamp(vcl::LoadUnaligned<asa::Tsqldatetime>(P))));
         case stBoolean:
             return vcl::Variant(*P != 0);
         default:
@@ -230,17 +220,17 @@ vcl::Variant TAsaSQL::GetOtherFieldData(const uint8_t* Buffer, int32_t Offset, i
     switch (FieldType) {
         case stInteger: {
             if (FHasUnsigned && UnsignedDefAt(Buffer, Offset)) {
-                const uint32_t U = ReadSlot<uint32_t>(P);
+                const uint32_t U = vcl::LoadUnaligned<uint32_t>(P);
                 if (U > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
                     return vcl::Variant(static_cast<int64_t>(U));
                 return vcl::Variant(static_cast<int32_t>(U));
             }
-            return vcl::Variant(ReadSlot<int32_t>(P));
+            return vcl::Variant(vcl::LoadUnaligned<int32_t>(P));
         }
         case stInt64: {
             if (FHasUnsigned) {
                 if (const TSolenFieldDef* D = UnsignedDefAt(Buffer, Offset)) {
-                    const uint64_t U = ReadSlot<uint64_t>(P);
+                    const uint64_t U = vcl::LoadUnaligned<uint64_t>(P);
                     if (U > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
                         RaiseLastError(SlxExceptionClass<EAsaException>(),
                                        vcl::Format(SLXASA_ERR_UNSIGNED_RANGE,
@@ -249,12 +239,12 @@ vcl::Variant TAsaSQL::GetOtherFieldData(const uint8_t* Buffer, int32_t Offset, i
                     return vcl::Variant(static_cast<int64_t>(U));
                 }
             }
-            return vcl::Variant(ReadSlot<int64_t>(P));
+            return vcl::Variant(vcl::LoadUnaligned<int64_t>(P));
         }
         case stBinary: {
             // The length word tells how many of the slot's bytes are the value.
             const int32_t Len =
-                std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, std::max(Size - 2, 0));
+                std::clamp<int32_t>(vcl::LoadUnaligned<uint16_t>(P), 0, std::max(Size - 2, 0));
             if (Len < 1 && IsNullSlot(Buffer, Offset))
                 return vcl::Null();
             return Bytes(P + 2, Len);
@@ -278,7 +268,8 @@ vcl::Variant TAsaSQL::GetOtherFieldData(const uint8_t* Buffer, int32_t Offset, i
                     return Bytes(P, Size);
                 if (Size < 2)
                     return vcl::Null();
-                const int32_t Len = std::clamp<int32_t>(ReadSlot<uint16_t>(P), 0, Size - 2);
+                const int32_t Len =
+                    std::clamp<int32_t>(vcl::LoadUnaligned<uint16_t>(P), 0, Size - 2);
                 if (Len < 1 && IsNullSlot(Buffer, Offset))
                     return vcl::Null();
                 return Bytes(P + 2, Len);
@@ -327,28 +318,29 @@ void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
         }
         case stInteger:
             if (const TSolenFieldDef* D = FHasUnsigned ? UnsignedDefAt(Buffer, Offset) : nullptr) {
-                WriteSlot<uint32_t>(P, static_cast<uint32_t>(UnsignedToWrite(Value, D, 32)));
+                vcl::StoreUnaligned<uint32_t>(P,
+                                              static_cast<uint32_t>(UnsignedToWrite(Value, D, 32)));
             } else {
-                WriteSlot<int32_t>(P, SetVarToInt(Value));
+                vcl::StoreUnaligned<int32_t>(P, SetVarToInt(Value));
             }
             break;
         case stInt64:
             if (const TSolenFieldDef* D = FHasUnsigned ? UnsignedDefAt(Buffer, Offset) : nullptr) {
-                WriteSlot<uint64_t>(P, UnsignedToWrite(Value, D, 64));
+                vcl::StoreUnaligned<uint64_t>(P, UnsignedToWrite(Value, D, 64));
             } else {
-                WriteSlot<int64_t>(P, SetVarToInt64(Value));
+                vcl::StoreUnaligned<int64_t>(P, SetVarToInt64(Value));
             }
             break;
         case stFloat:
         case stCurrency:
-            WriteSlot<double>(P, SetVarToFloat(Value));
+            vcl::StoreUnaligned<double>(P, SetVarToFloat(Value));
             break;
         case stDate:
         case stDateTime:
         case stTime: {
             asa::Tsqldatetime Rec;
             PutAsaTimeStamp(FieldType != stTime, SetVarToDateTime(Value), Rec);
-            WriteSlot(P, Rec);
+            vcl::StoreUnaligned(P, Rec);
             break;
         }
         case stBoolean:
@@ -359,7 +351,7 @@ void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
                 return;
             const std::vector<uint8_t> Bytes = ArrayBytes(Value);
             const size_t N = std::min(Bytes.size(), static_cast<size_t>(Size - 2));
-            WriteSlot<uint16_t>(P, static_cast<uint16_t>(N));
+            vcl::StoreUnaligned<uint16_t>(P, static_cast<uint16_t>(N));
             if (N)
                 std::memcpy(P + 2, Bytes.data(), N);
             break;
@@ -391,7 +383,7 @@ void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
                                 std::min(Bytes.size(), static_cast<size_t>(std::max(Size, 0))));
             } else if (Size >= 2) {
                 const size_t N = std::min(Bytes.size(), static_cast<size_t>(Size - 2));
-                WriteSlot<uint16_t>(P, static_cast<uint16_t>(N));
+                vcl::StoreUnaligned<uint16_t>(P, static_cast<uint16_t>(N));
                 if (N)
                     std::memcpy(P + 2, Bytes.data(), N);
             }
@@ -405,13 +397,13 @@ void TAsaSQL::PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
 bool TAsaSQL::GetNullIndicator(const uint8_t* Indicators, int32_t FieldNo) {
     if (!Indicators || FieldNo < 0)
         return false;
-    return ReadSlot<int16_t>(Indicators + 2 * FieldNo) == -1;
+    return vcl::LoadUnaligned<int16_t>(Indicators + 2 * FieldNo) == -1;
 }
 
 void TAsaSQL::PutNullIndicator(uint8_t* Indicators, int32_t FieldNo, bool IsNull) {
     if (!Indicators || FieldNo < 0)
         return;
-    WriteSlot<int16_t>(Indicators + 2 * FieldNo, IsNull ? int16_t(-1) : int16_t(0));
+    vcl::StoreUnaligned<int16_t>(Indicators + 2 * FieldNo, IsNull ? int16_t(-1) : int16_t(0));
 }
 
 bool TAsaSQL::GetBlobTruncIndicator(const uint8_t* Indicators, int32_t FieldNo) {
@@ -419,7 +411,7 @@ bool TAsaSQL::GetBlobTruncIndicator(const uint8_t* Indicators, int32_t FieldNo) 
         return true;
     if (!Indicators || FieldNo < 0)
         return false;
-    return ReadSlot<int16_t>(Indicators + 2 * FieldNo) > 0;
+    return vcl::LoadUnaligned<int16_t>(Indicators + 2 * FieldNo) > 0;
 }
 
 bool TAsaSQL::IsBlobTruncated(TSolenBlobStream* Blob) {

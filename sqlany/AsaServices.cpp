@@ -133,17 +133,13 @@ bool TAsaSession::LocateServers() {
     if (!db_locate_servers || !FOnLocateServers)
         return false;
     TCallbackPool Pool;
-    struct TPoolGuard {
-        TCallbackPool& Pool;
-        void* Instance = nullptr;
-        ~TPoolGuard() {
-            ReturnCallbackInstance(Pool, Instance);
-            FreeCallbackPages(Pool);
-        }
-    } Guard{Pool};
-    Guard.Instance = TakeCallbackInstance(Pool, LocateCallbackStub(), &LocateServerCall, this);
-    db_locate_servers(FActiveSqlca, reinterpret_cast<asa::Tdb_locate_callback>(Guard.Instance),
-                      nullptr);
+    void* Instance = nullptr;
+    TSlxScopeExit Release([&] {
+        ReturnCallbackInstance(Pool, Instance);
+        FreeCallbackPages(Pool);
+    });
+    Instance = TakeCallbackInstance(Pool, LocateCallbackStub(), &LocateServerCall, this);
+    db_locate_servers(FActiveSqlca, reinterpret_cast<asa::Tdb_locate_callback>(Instance), nullptr);
     return Check(WantExceptions());
 }
 
@@ -188,11 +184,7 @@ bool TAsaSession::StartStopDatabase(bool Start, const char* ConnectParams) {
         db_string_connect(FActiveSqlca, Given.c_str());
         if (FActiveSqlca->sqlcode < 0)
             return Check(WantExceptions());
-        struct TDisconnect {
-            TAsaSession& S;
-            const std::string& P;
-            ~TDisconnect() { S.db_string_disconnect(S.ActiveSqlca(), P.c_str()); }
-        } Disconnect{*this, Given};
+        TSlxScopeExit Disconnect([&] { db_string_disconnect(FActiveSqlca, Given.c_str()); });
         Call();
         return Check(WantExceptions());
     }
@@ -203,10 +195,7 @@ bool TAsaSession::StartStopDatabase(bool Start, const char* ConnectParams) {
     // leaving no connection behind on a session that counts as disconnected.
     const std::string Engine = ConnectEngineString();
     db_string_connect(FActiveSqlca, Engine.c_str());
-    struct TDisconnect {
-        TAsaSession& S;
-        ~TDisconnect() { S.db_string_disconnect(S.ActiveSqlca(), nullptr); }
-    } Disconnect{*this};
+    TSlxScopeExit Disconnect([&] { db_string_disconnect(FActiveSqlca, nullptr); });
     Call();
     return Check(WantExceptions());
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/SlxScopeExit.h"
 #include "sqlany/AsaSession.h"
 #include "sqlany_components/AsaDataset.h"
 
@@ -109,10 +110,7 @@ void TAsaCustomStoredProc::BuildSPCallStatement(const std::string& ResultParam,
 
 bool TAsaCustomStoredProc::SPNeedsLateDescribe() {
     TSolenSQL* Temp = CreateSolenSQL();
-    struct FreeTemp {
-        TSolenSQL* S;
-        ~FreeTemp() { S->Free(); }
-    } Guard{Temp};
+    TSlxScopeExit FreeTemp([Temp] { Temp->Free(); });
     Temp->SetSession(GetSession());
     std::string Text =
         "select proc_defn from sys.sysprocedure, sys.sysuserperms where creator=user_id and "

@@ -1,5 +1,6 @@
 // TAsaAlertThread: subscribes, waits in the receive procedure again and
 // again, hands messages and time-outs to the main thread, and unsubscribes.
+#include "core/SlxScopeExit.h"
 #include "sqlany_components/SlxAlert.h"
 
 namespace slx {
@@ -117,10 +118,7 @@ void TAsaAlertThread::SyncHandler(void (TAsaAlertThread::*Method)()) {
     // Flag first, then the terminate test; Stop sets them the other way
     // round, so one of the two always sees the other.
     FInSynchronize = true;
-    struct TClear {
-        std::atomic<bool>& Flag;
-        ~TClear() { Flag = false; }
-    } Clear{FInSynchronize};
+    TSlxScopeExit Clear([this] { FInSynchronize = false; });
     if (Terminated())
         return;
     Synchronize([this, Method] {

@@ -278,10 +278,7 @@ void TAsaLogin::DoLogin() {
         throw ESolenException(SLX_ERR_SESS_NIL, 0);
     TOwned<TAsaLoginForm> F(Create<TAsaLoginForm>(nullptr));
     // The typed password lives in the session only, not in a freed form.
-    struct TWipe {
-        TAsaLoginForm& F;
-        ~TWipe() { F.edPassword->Wipe(); }
-    } Wipe{*F};
+    TSlxScopeExit Wipe([&F] { F->edPassword->Wipe(); });
     F->edUserID->SetText(S->LoginUser());
     F->edPassword->SetText(S->LoginPassword());
     const std::string OldFile = Trim(S->LibraryFile());

@@ -210,15 +210,6 @@ const std::vector<std::string>& AlertDeclarations() {
     return decl;
 }
 
-bool IsAlertProcedure(std::string_view name) {
-    static const char* names[] = {"vx_alert_subscribe", "vx_alert_receive", "vx_alert_unsubscribe",
-                                  "vx_alert_send",      "vx_alert_clear",   "vx_alert_stop"};
-    for (const char* n : names)
-        if (IEquals(name, n))
-            return true;
-    return false;
-}
-
 int AlertWaiters() {
     return gWaiters;
 }

@@ -28,7 +28,6 @@ constexpr size_t kMaxTextLength = 255;
 
 // CREATE PROCEDURE texts of the alert procedures (their catalog definition).
 const std::vector<std::string>& AlertDeclarations();
-bool IsAlertProcedure(std::string_view name);
 
 // Runs one alert procedure; args in parameter order, outputs written back.
 // False with the status in the SQLCA when the call itself failed (cancel).

@@ -14,6 +14,7 @@
 #include "CodePage.h"
 #include "Common.h"
 #include "TypeMap.h"
+#include "platform/vcl/TrimView.h"
 
 namespace slxlib {
 
@@ -97,11 +98,7 @@ void IntegerRange(int described, int64_t& lo, int64_t& hi) {
 // for any other text, which the general conversion reads.
 bool StoreWideInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     const std::string text = TextOf(v);
-    std::string_view t = text;
-    while (!t.empty() && (unsigned char)t.front() <= ' ')
-        t.remove_prefix(1);
-    while (!t.empty() && (unsigned char)t.back() <= ' ')
-        t.remove_suffix(1);
+    const std::string_view t = vcl::TrimView(text);
     const bool negative = !t.empty() && t[0] == '-';
     std::string_view digits = !t.empty() && (t[0] == '-' || t[0] == '+') ? t.substr(1) : t;
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)

@@ -219,6 +219,10 @@ int ParseStoredDateTime(std::string_view text, asa::Tsqldatetime& rec);
 // Text for a record: a date alone when the time is midnight, a time alone
 // when the date fields are zero, else a full timestamp.
 std::string FormatDateTime(const asa::Tsqldatetime& rec, int described = 0);
+// FormatDateTime into out (room for 27 characters); returns the length.
+size_t FormatDateTimeTo(char* out, const asa::Tsqldatetime& rec, int described);
+// A day of the calendar: month 1 to 12, day within it (any year).
+bool ValidDate(int y, int mo, int d);
 
 // ---------------------------------------------------------------------------
 // Host variable values: SQLDA entry <-> Value.

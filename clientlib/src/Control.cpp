@@ -46,18 +46,6 @@ void Record(const std::string& line) {
     gRecorded += '\n';
 }
 
-bool InjectedNoSqlca(const char* entry) {
-    std::lock_guard<std::mutex> lock(gControlMutex);
-    auto it = gInjected.find(entry);
-    if (it == gInjected.end())
-        return false;
-    if (--it->second.count <= 0) {
-        gInjected.erase(it);
-        --gInjections;
-    }
-    return true;
-}
-
 bool Injected(SQLCA* ca, const char* entry) {
     int status;
     {

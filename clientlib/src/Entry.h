@@ -20,7 +20,6 @@ extern std::atomic<int> gInjections;
 void Record(const std::string& line);
 // A pending injection for entry: its status goes into the SQLCA.
 bool Injected(SQLCA* ca, const char* entry);
-bool InjectedNoSqlca(const char* entry);
 
 // Checks the legacy context block of the versions below 7.
 bool CheckContext(SQLCA* ca, const void* legacy);

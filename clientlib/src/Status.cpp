@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "ColumnStore.h"
 #include "Common.h"
+#include "platform/vcl/TrimView.h"
 
 namespace slxlib {
 
@@ -95,12 +96,7 @@ void CopyText(char* dst, size_t cap, std::string_view src) {
 }  // namespace
 
 std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (unsigned char)s[b] <= ' ')
-        ++b;
-    while (e > b && (unsigned char)s[e - 1] <= ' ')
-        --e;
-    return std::string(s.substr(b, e - b));
+    return std::string(vcl::TrimView(s));
 }
 
 std::string QuoteIdent(std::string_view name) {

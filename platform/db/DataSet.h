@@ -124,7 +124,6 @@ public:
     void Delete();
     void InsertRecord(const std::vector<Variant>& Values) { AddRecord(Values, false); }
     void AppendRecord(const std::vector<Variant>& Values) { AddRecord(Values, true); }
-    void ClearFields();
     void CheckRequiredFields();
 
     // ------------------------------------------------------------ fields

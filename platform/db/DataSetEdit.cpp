@@ -222,14 +222,6 @@ void TDataSet::FreeFieldBuffers() {
             B->SetModified(false);
 }
 
-void TDataSet::ClearFields() {
-    if (FState != dsEdit && FState != dsInsert)
-        DatabaseError(SNotEditing, this);
-    for (TField* F : FFields->FList)
-        if (F->FieldKind() == fkData && !F->ReadOnly())
-            F->Clear();
-}
-
 void TDataSet::CheckRequiredFields() {
     for (TField* F : FFields->FList)
         if (F->Required() && !F->ReadOnly() && F->FieldKind() == fkData && F->IsNull()) {

@@ -204,21 +204,6 @@ Variant TField::OldValue() const {
 Variant TField::NewValue() const {
     return StateValue(dsNewValue);
 }
-Variant TField::CurValue() const {
-    return StateValue(dsCurValue);
-}
-
-void TField::SetNewValue(const Variant& Value) {
-    if (!FDataSet)
-        DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
-    TDataSetState Old = FDataSet->SetTempState(dsNewValue);
-    struct Restore {
-        TDataSet* D;
-        TDataSetState S;
-        ~Restore() { D->RestoreState(S); }
-    } Guard{FDataSet, Old};
-    SetAsVariant(Value);
-}
 
 void TField::FocusControl() {
     if (!FDataSet)
@@ -262,13 +247,6 @@ TField* TFields::FieldByName(const std::string& FieldName) const {
     if (!F)
         DatabaseErrorFmt(SFieldNotFound, {FieldName}, FDataSet);
     return F;
-}
-
-TField* TFields::FieldByNumber(int FieldNo) const {
-    for (TField* F : FList)
-        if (F->FieldNo() == FieldNo)
-            return F;
-    return nullptr;
 }
 
 int TFields::IndexOf(const TField* Field) const {

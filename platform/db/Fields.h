@@ -106,11 +106,9 @@ public:
     virtual void SetAsVariant(const Variant& Value);
     Variant Value() const { return AsVariant(); }
     void SetValue(const Variant& Value) { SetAsVariant(Value); }
-    // The value in the dsOldValue, dsNewValue and dsCurValue states.
+    // The value in the dsOldValue and dsNewValue states.
     Variant OldValue() const;
     Variant NewValue() const;
-    Variant CurValue() const;
-    void SetNewValue(const Variant& Value);
     // Any constant; Null and Empty clear.
     void AssignValue(const Variant& Value) { SetAsVariant(Value); }
     std::string Text() const { return AsString(); }
@@ -409,7 +407,6 @@ public:
     TField* operator[](int Index) const { return Fields(Index); }
     TField* FindField(const std::string& FieldName) const;    // case-insensitive, nullptr
     TField* FieldByName(const std::string& FieldName) const;  // SFieldNotFound
-    TField* FieldByNumber(int FieldNo) const;
     int IndexOf(const TField* Field) const;
     TDataSet* DataSet() const { return FDataSet; }
 

@@ -237,7 +237,6 @@ public:
     void Pack();  // removes nullptr entries
     void Clear() { FItems.clear(); }
     int Capacity() const { return int(FItems.capacity()); }
-    void SetCapacity(int NewCapacity);
     template <class T>
     T* ItemAs(int Index) const {
         return static_cast<T*>(Items(Index));
@@ -341,7 +340,6 @@ public:
     // Binary search in a sorted list; Index is where S is or would go.
     bool Find(const std::string& S, int& Index) const;
     void Sort();
-    void CustomSort(const std::function<int(TStringList*, int, int)>& Compare);
 
     bool Sorted() const { return FSorted; }
     void SetSorted(bool Value);

@@ -142,7 +142,6 @@ bool AnsiSameText(const std::string& S1, const std::string& S2);
 int AnsiCompareStr(const std::string& S1, const std::string& S2);
 
 std::string IntToStr(int64_t Value);
-std::string IntToHex(int64_t Value, int Digits);
 // Decimal or $hex / 0x hex, blanks around allowed; raises EConvertError
 // "'<S>' is not a valid integer value".
 int32_t StrToInt(const std::string& S);
@@ -156,7 +155,6 @@ std::string FloatToStr(double Value);
 // Raises EConvertError "'<S>' is not a valid floating point value".
 double StrToFloat(const std::string& S);
 bool TryStrToFloat(const std::string& S, double& Value);
-std::string BoolToStr(bool B, bool UseBoolStrs = false);  // "-1"/"0" or "True"/"False"
 std::string QuotedStr(const std::string& S);
 
 // ---------------------------------------------------------------- currency

@@ -87,9 +87,6 @@ bool WaitUntil(const std::function<bool()>& Ready, uint32_t Timeout, bool Serve)
     }
 }
 
-std::thread::id MainThreadID() {
-    return gMainThread;
-}
 void SetMainThreadID(std::thread::id Id) {
     gMainThread = Id;
 }

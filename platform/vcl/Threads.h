@@ -24,7 +24,6 @@ using TThreadMethod = std::function<void()>;
 inline constexpr uint32_t INFINITE = 0xFFFFFFFFu;
 
 // The main thread: the one that loaded the platform, unless a host names another.
-std::thread::id MainThreadID();
 void SetMainThreadID(std::thread::id Id);
 bool IsMainThread();
 

@@ -540,14 +540,6 @@ void VarArrayRedim(Variant& V, int HighBound) {
         D.Items.resize(size_t(Count), D.Elem == varVariant ? Variant() : Variant::FromType(D.Elem));
 }
 
-Variant VarArrayGet(const Variant& V, int Index) {
-    return V.GetElement(Index);
-}
-
-void VarArrayPut(Variant& V, const Variant& Value, int Index) {
-    V.PutElement(Index, Value);
-}
-
 // ---------------------------------------------------------------- tests and casts
 
 TVarType VarType(const Variant& V) {
@@ -571,9 +563,6 @@ bool VarIsOrdinal(const Variant& V) {
 bool VarIsFloat(const Variant& V) {
     TVarType T = V.VarType();
     return T == varSingle || T == varDouble || T == varCurrency;
-}
-bool VarIsNumeric(const Variant& V) {
-    return VarIsOrdinal(V) || VarIsFloat(V);
 }
 bool VarIsStr(const Variant& V) {
     return IsStrType(V.VarType());

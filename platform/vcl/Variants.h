@@ -306,9 +306,8 @@ bool VarIsArray(const Variant& V);
 bool VarIsType(const Variant& V, TVarType Type);
 // Smallint, Integer, Boolean, ShortInt, Byte, Word, LongWord, Int64.
 bool VarIsOrdinal(const Variant& V);
-bool VarIsFloat(const Variant& V);    // Single, Double, Currency
-bool VarIsNumeric(const Variant& V);  // ordinal or float
-bool VarIsStr(const Variant& V);      // String, OleStr
+bool VarIsFloat(const Variant& V);  // Single, Double, Currency
+bool VarIsStr(const Variant& V);    // String, OleStr
 // Text of a Variant; Null gives an empty text.
 std::string VarToStr(const Variant& V);
 std::string VarToStrDef(const Variant& V, const std::string& Default);
@@ -333,7 +332,5 @@ void* VarArrayLock(Variant& V);
 void VarArrayUnlock(Variant& V);
 // New high bound, keeping the elements that remain.
 void VarArrayRedim(Variant& V, int HighBound);
-Variant VarArrayGet(const Variant& V, int Index);
-void VarArrayPut(Variant& V, const Variant& Value, int Index);
 
 }  // namespace vcl

@@ -407,12 +407,6 @@ void Sleep(DWORD Milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
 }
 
-DWORD GetTickCount() {
-    using namespace std::chrono;
-    return DWORD(
-        uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()));
-}
-
 }  // namespace win
 
 // ---------------------------------------------------------------- shell
