@@ -19,6 +19,7 @@ bool SolenIsSQLName(const std::string& Name, bool Qualified);
 /// call as a cursor; ExecProc runs it without one.
 class TSolenCustomStoredProc : public TSolenDataset {
 public:
+    /// A closed stored-procedure dataset with no name.
     using TSolenDataset::TSolenDataset;
 
     /// Name of the procedure, optionally owner.name.
