@@ -189,6 +189,14 @@ public:
     bool Eof() const { return FEof; }
     ///< After the last row; true while closed.
 
+    /// \fn RowCountKnown
+    /// RowCount is the result's size. When it is not (row counts off), rows
+    /// reached from the end are numbered from the end: -2 the last row, -3 the
+    /// one before it, and so on (-1, as from the start, is no row).
+
+    /// \fn RowFromEnd
+    /// RowNo counts from the end (then RowNo -1 is past the last row).
+
     // --- events -----------------------------------------------------------
     /// @{
     /// Fires after a successful open; for OpenRead and OpenWrite only when a row is current.

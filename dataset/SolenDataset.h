@@ -424,7 +424,6 @@ protected:
     // reported as such, and the dataset no longer claims an edit in progress.
     void RefreshAfterChange(const std::vector<vcl::TField*>* Keys, vcl::TRecordBuffer KeyBuffer,
                             vcl::TBookmarkFlag Mode);
-    /// SynchronizeCursor, a failure reported as for RefreshAfterChange.
     void SynchronizeAfterChange(bool Append);
     /// E is none when the cursor went away without an error of its own.
     [[noreturn]] void ReportRefreshFailure(const std::exception* E);
@@ -436,6 +435,9 @@ protected:
     /// \fn SynchronizeCursor
     /// Requeries after a change and stands on the changed row again (found by
     /// its key fields with SyncInserts, else by position).
+
+    /// \fn SynchronizeAfterChange
+    /// SynchronizeCursor, a failure reported as for RefreshAfterChange.
 
     /// \fn RefreshAfterChange
     /// RefreshCursor after a change that reached the database: a failure is
