@@ -53,7 +53,9 @@ docs: deps
 docs-check: deps
 	mkdir -p $(BUILD)/docs
 	{ cat docs/Doxyfile; echo "INPUT = docs/reference.dox $(DOCS_CHECKED)"; \
-	  echo "GENERATE_HTML = NO"; echo "WARN_AS_ERROR = FAIL_ON_WARNINGS"; \
+	  echo "OUTPUT_DIRECTORY = $(BUILD)/docs"; echo "GENERATE_HTML = NO"; \
+	  echo "GENERATE_XML = YES"; echo "XML_OUTPUT = check-xml"; \
+	  echo "WARN_AS_ERROR = FAIL_ON_WARNINGS"; \
 	  echo "WARN_LOGFILE = $(BUILD)/docs/check-warnings.log"; } | $(DOXYGEN) - \
 	  || { cat $(BUILD)/docs/check-warnings.log; exit 1; }
 
