@@ -413,42 +413,42 @@ public:
     /// (memo and blob columns get LongSize bytes); called by the driver only.
     /// Descriptor is the driver's own client descriptor.
     virtual void InternalInitFieldDef(TSolenFieldDefs* Defs, int32_t Index, void* Descriptor,
-                                      int32_t LongSize) = 0;                     // 2
+                                      int32_t LongSize) = 0;  // 2
     /// 3: prepares SQL for both sides (cursor side, then execute side).
-    virtual bool InternalPrepare(const std::string& SQL) = 0;                    // 3
+    virtual bool InternalPrepare(const std::string& SQL) = 0;  // 3
     /// 4: prepares SQL on the server and describes its columns; the base records
     /// OpenSQL and CursorPrepared. The driver fires AfterPrepare.
-    virtual bool InternalPrepareOpen(const std::string& SQL);                    // 4
+    virtual bool InternalPrepareOpen(const std::string& SQL);  // 4
     /// 5: fills FieldDefs, sets FetchCount, RecordSize and IndicatorSize,
     /// allocates the buffers and creates the blob streams.
-    virtual bool InternalDescribePrepare() = 0;                                  // 5
+    virtual bool InternalDescribePrepare() = 0;  // 5
     /// 6: binds OpenVariables, creating server variables for long values and
     /// listing their names in BlobVariables.
-    virtual bool InternalBindOpenVariables(vcl::TStrings* BlobVariables) = 0;    // 6
+    virtual bool InternalBindOpenVariables(vcl::TStrings* BlobVariables) = 0;  // 6
     /// 7: the open cursor moves forward only.
-    virtual bool InternalIsUniDirectional() = 0;                                 // 7
+    virtual bool InternalIsUniDirectional() = 0;  // 7
     /// 8: opens the cursor; the base sets RowNo -1, Bof and Eof false,
     /// ReadOnly and Opened. The driver fires BeforeOpen and sets RowCount.
-    virtual bool InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables);      // 8
+    virtual bool InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables);  // 8
     /// 9: describes columns known only once the cursor is open (procedure results).
-    virtual bool InternalDescribeOpen(bool ReadOnly) = 0;                        // 9
+    virtual bool InternalDescribeOpen(bool ReadOnly) = 0;  // 9
     /// 10: closes the cursor; the base resets the row state (RowNo -1, Bof and
     /// Eof true, RowCount 0, Opened false). The driver fires the close events.
-    virtual void InternalClose();                                                // 10
+    virtual void InternalClose();  // 10
     /// 11: releases the prepared cursor; the base frees the buffers and the
     /// column descriptors. The driver fires AfterUnprepare.
-    virtual void InternalUnprepareOpen();                                        // 11
+    virtual void InternalUnprepareOpen();  // 11
     /// 12: prepares SQL on the execute side; the base records ExecSQL and ExecPrepared.
-    virtual bool InternalPrepareExecute(const std::string& SQL);                 // 12
+    virtual bool InternalPrepareExecute(const std::string& SQL);  // 12
     /// 13: binds ExecVariables as 6 does, and OutVariables as the output descriptor.
-    virtual bool InternalBindExecVariables(vcl::TStrings* BlobVariables) = 0;    // 13
+    virtual bool InternalBindExecVariables(vcl::TStrings* BlobVariables) = 0;  // 13
     /// 14: executes with the bound variables, sets RowsProcessed and commits
     /// when the session's auto-commit applies.
-    virtual bool InternalExecute(vcl::TStrings* BlobVariables) = 0;              // 14
+    virtual bool InternalExecute(vcl::TStrings* BlobVariables) = 0;  // 14
     /// 15: releases the prepared execute side; the base clears ExecSQL and ExecPrepared.
-    virtual void InternalUnprepareExecute();                                     // 15
+    virtual void InternalUnprepareExecute();  // 15
     /// 16: buffer bytes of a host variable of FieldType.
-    virtual int32_t InternalGetVariableLength(TSolenFieldTypes FieldType) = 0;   // 16
+    virtual int32_t InternalGetVariableLength(TSolenFieldTypes FieldType) = 0;  // 16
     /// 17: client type code of a host variable of FieldType.
     virtual int32_t InternalGetVariableExtType(TSolenFieldTypes FieldType) = 0;  // 17
     /// 18: binds an input variable list to a client descriptor; called by the
@@ -459,23 +459,23 @@ public:
     /// 19: binds an output variable list to a client descriptor.
     virtual bool InternalBindOutVariables(void* Descriptor, TSolenVariableDefs* Defs,
                                           void* Descriptor2,
-                                          vcl::TStrings* BlobVariables) = 0;               // 19
+                                          vcl::TStrings* BlobVariables) = 0;  // 19
     /// 20: fetches from the start and makes the first row current; true when one is.
-    virtual bool InternalFetchFirst() = 0;                                                 // 20
+    virtual bool InternalFetchFirst() = 0;  // 20
     /// 21: makes the next row current, from the fetch buffer or a new fetch; true when one is.
-    virtual bool InternalFetchNext() = 0;                                                  // 21
+    virtual bool InternalFetchNext() = 0;  // 21
     /// 22: puts the cursor before the first row.
-    virtual bool InternalMoveToFirst() = 0;                                                // 22
+    virtual bool InternalMoveToFirst() = 0;  // 22
     /// 23: puts the cursor after the last row.
-    virtual bool InternalMoveToLast() = 0;                                                 // 23
+    virtual bool InternalMoveToLast() = 0;  // 23
     /// 24: puts the cursor on row Row, counted from 0.
-    virtual bool InternalMoveTo(int32_t Row) = 0;                                          // 24
+    virtual bool InternalMoveTo(int32_t Row) = 0;  // 24
     /// 25: creates the driver's blob stream for a column, managed by BlobManager.
     virtual TSolenBlobStream* InternalCreateBlobStream(const std::string& FieldName) = 0;  // 25
     /// 26: a stored procedure has further result sets. The base returns false.
-    virtual bool GetStillInProc();                                                         // 26
+    virtual bool GetStillInProc();  // 26
     /// 27: the table the cursor reads: the base takes it from OpenSQL's FROM clause.
-    virtual std::string GetTableName();                                                    // 27
+    virtual std::string GetTableName();  // 27
     /// 28: the value at Buffer + Offset (Size bytes, of FieldType) as a Variant;
     /// for memo and blob the content of Blob.
     virtual vcl::Variant GetFieldData(const uint8_t* Buffer, int32_t Offset, int32_t Size,
@@ -485,35 +485,35 @@ public:
     /// for memo and blob into Blob.
     virtual void PutFieldData(uint8_t* Buffer, int32_t Offset, int32_t Size,
                               TSolenFieldTypes FieldType, const vcl::Variant& Value,
-                              TSolenBlobStream* Blob) = 0;                                 // 29
+                              TSolenBlobStream* Blob) = 0;  // 29
     /// 30: continues a stored procedure with its next result set. The base returns false.
-    virtual bool Resume();                                                                 // 30
+    virtual bool Resume();  // 30
     /// 31: makes the first row current. Each of 31 to 38 raises
     /// SLX_ERR_CURS_NOT_OPENED on a closed cursor and returns true on success.
-    virtual bool First() = 0;                                                              // 31
+    virtual bool First() = 0;  // 31
     /// 32: makes the last row current.
-    virtual bool Last() = 0;                                                               // 32
+    virtual bool Last() = 0;  // 32
     /// 33: makes the next row current, from the fetch buffer while it has one.
-    virtual bool Next() = 0;                                                               // 33
+    virtual bool Next() = 0;  // 33
     /// 34: fetches the current row again from the server.
-    virtual bool Curr() = 0;                                                               // 34
+    virtual bool Curr() = 0;  // 34
     /// 35: makes the previous row current.
-    virtual bool Prev() = 0;                                                               // 35
+    virtual bool Prev() = 0;  // 35
     /// 36: writes the changed columns of the current record back to its row;
     /// raises SLX_ERR_CURS_READ_ONLY on a read-only cursor.
-    virtual bool Modify() = 0;                                                             // 36
+    virtual bool Modify() = 0;  // 36
     /// 37: inserts the current record as a new row; raises SLX_ERR_CURS_READ_ONLY
     /// on a read-only cursor.
-    virtual bool Append() = 0;                                                             // 37
+    virtual bool Append() = 0;  // 37
     /// 38: deletes the current row; raises SLX_ERR_CURS_READ_ONLY on a read-only cursor.
-    virtual bool Delete() = 0;                                                             // 38
+    virtual bool Delete() = 0;  // 38
     /// 39: column FieldNo is NULL in the indicator row at Indicators.
-    virtual bool GetNullIndicator(const uint8_t* Indicators, int32_t FieldNo) = 0;         // 39
+    virtual bool GetNullIndicator(const uint8_t* Indicators, int32_t FieldNo) = 0;  // 39
     /// 40: marks column FieldNo NULL or not in the indicator row at Indicators.
     virtual void PutNullIndicator(uint8_t* Indicators, int32_t FieldNo, bool IsNull) = 0;  // 40
     /// 41: the long column's row slot does not hold its whole value, which must
     /// come through its blob stream.
-    virtual bool GetBlobTruncIndicator(const uint8_t* Indicators, int32_t FieldNo) = 0;    // 41
+    virtual bool GetBlobTruncIndicator(const uint8_t* Indicators, int32_t FieldNo) = 0;  // 41
 
 protected:
     /// Marks the statement as being destroyed and unprepares both sides.

@@ -256,40 +256,40 @@ public:
     // --- driver contract, in slot order -----------------------------------
     /// 1: binds every client entry point the driver uses from LibraryHandle,
     /// SlxDummyProc standing in for missing ones it cannot do without.
-    virtual void InternalLoadLibraryProcs() = 0;           // 1
+    virtual void InternalLoadLibraryProcs() = 0;  // 1
     /// 2: starts the client library; raises SLX_ERR_LIB_INIT_FAILED when it
     /// refuses. The base does nothing.
-    virtual void InternalInitLibrary();                    // 2
+    virtual void InternalInitLibrary();  // 2
     /// 3: shuts the client library down before it is freed. The base does nothing.
-    virtual void InternalFiniLibrary();                    // 3
+    virtual void InternalFiniLibrary();  // 3
     /// 4: connects with the session's settings and, on success only, stores
     /// the connection handle in Handle; raises on failure.
     virtual void InternalOpenDatabase(void*& Handle) = 0;  // 4
     /// 5: disconnects the session's own connection.
-    virtual void InternalCloseDatabase() = 0;              // 5
+    virtual void InternalCloseDatabase() = 0;  // 5
     /// 6: makes later client calls use Handle (none: the session's own state);
     /// may raise SLX_ERR_SESS_INVALID_HANDLE for a handle it cannot accept.
-    virtual void InternalSetHandle(void* Handle) = 0;      // 6
+    virtual void InternalSetHandle(void* Handle) = 0;  // 6
     /// 7: examines the status of the last client call and records it as the
     /// last error (cleared on success); true on success. On an error raises
     /// through RaiseLastError when RaiseOnError is set, else returns false.
-    virtual bool Check(bool RaiseOnError) = 0;             // 7
+    virtual bool Check(bool RaiseOnError) = 0;  // 7
     /// 8: makes the pushed error the last error again; true when its code is
     /// 0; raises when RaiseOnError is set and the code is an error.
-    virtual bool CheckPopError(bool RaiseOnError) = 0;     // 8
+    virtual bool CheckPopError(bool RaiseOnError) = 0;  // 8
     /// 9: commits the connection's work; the result of Check(RaiseOnError).
-    virtual bool InternalCommit(bool RaiseOnError) = 0;    // 9
+    virtual bool InternalCommit(bool RaiseOnError) = 0;  // 9
     /// 10: rolls the connection's work back; the result of Check(WantExceptions).
-    virtual bool InternalRollback() = 0;                   // 10
+    virtual bool InternalRollback() = 0;  // 10
     /// 11: runs SQL on the connection. The base does nothing and returns false.
-    virtual bool Execute(const std::string& SQL);          // 11
+    virtual bool Execute(const std::string& SQL);  // 11
     /// 12: version text of the loaded client library.
-    virtual std::string GetLibraryVersion() = 0;           // 12
+    virtual std::string GetLibraryVersion() = 0;  // 12
     /// 13: asks whether a server named in ConnectString answers. The base
     /// returns false.
-    virtual bool Ping(const char* ConnectString);          // 13
+    virtual bool Ping(const char* ConnectString);  // 13
     /// 14: cancels the client call running on this connection.
-    virtual bool Stop() = 0;                               // 14
+    virtual bool Stop() = 0;  // 14
 
 protected:
     /// End of loading: connects when the form stored the session connected

@@ -272,45 +272,45 @@ public:
 protected:
     // --- driver operations, in slot order ---------------------------------
     /// 1: a new statement of the driver, owned by the dataset.
-    virtual TSolenSQL* CreateSolenSQL() = 0;                                                   // 1
+    virtual TSolenSQL* CreateSolenSQL() = 0;  // 1
     /// 2: the column value at RecBuf (statement layout) into Buffer in the field's format.
     virtual void RecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buffer) = 0;  // 2
     /// 3: the field-format value at Buffer into RecBuf in the statement's layout.
     virtual void FieldToRecBuf(TSolenFieldDef* Def, uint8_t* RecBuf, const void* Buffer) = 0;  // 3
     /// 4: opens the cursor (CreateCursor) and follows the statement's close.
-    virtual void CreateHandle();                                                               // 4
+    virtual void CreateHandle();  // 4
     /// 5: prepares the statement with Text (TrimSQL'd).
-    virtual void PrepareSQL(const std::string& Text);                                          // 5
+    virtual void PrepareSQL(const std::string& Text);  // 5
     /// 6: prepares, takes a master's values and opens (IsQuery) or executes;
     /// raises SSlxEmptySQLStatement without SQL lines.
-    virtual void CreateCursor(bool IsQuery);                                                   // 6
+    virtual void CreateCursor(bool IsQuery);  // 6
     /// 7: describes the parameters when there are none. The base does nothing.
-    virtual void CreateParamDesc() {}                                                          // 7
+    virtual void CreateParamDesc() {}  // 7
     /// 8: hands the parameters to the statement text. The base does nothing.
-    virtual void SetServerParams() {}                                                          // 8
+    virtual void SetServerParams() {}  // 8
     /// 9: the values for the markers: one per input parameter, NULL for a NULL
     /// one, in marker order.
-    virtual TSolenValues GetParamValues();                                                     // 9
+    virtual TSolenValues GetParamValues();  // 9
     /// 10: Close, then UnPrepare.
-    virtual void Disconnect();                                                                 // 10
+    virtual void Disconnect();  // 10
     /// 11: holds or drops Flag; the first joins the session (SLX_ERR_SESS_NIL
     /// without one), dropping the last unprepares and leaves it. False for a
     /// flag outside 0 to 7.
-    virtual bool SetDBFlag(int Flag, bool Value);                                              // 11
+    virtual bool SetDBFlag(int Flag, bool Value);  // 11
     /// 12: opens or executes the prepared statement with the parameter values.
-    virtual void GetCursor(bool IsQuery);                                                      // 12
+    virtual void GetCursor(bool IsQuery);  // 12
     /// 13: raises SSlxDataSetPrepared while prepared.
-    virtual void CheckUnPrepared();                                                            // 13
+    virtual void CheckUnPrepared();  // 13
     /// 14: the catalog query (one value: the table name) whose "column_name"
     /// column lists the table's key columns. The base has none.
-    virtual std::string QueryUniqueFields() { return std::string(); }                          // 14
+    virtual std::string QueryUniqueFields() { return std::string(); }  // 14
     /// The key query narrowed to the table's owner; without one, QueryUniqueFields.
     virtual std::string QueryUniqueFieldsOf(const std::string& Owner) {
         (void)Owner;
         return QueryUniqueFields();
     }
     /// 15: replaces the SQL lines, closing and unpreparing first; the same text changes nothing.
-    virtual void SetQuery(vcl::TStrings* Value);      // 15
+    virtual void SetQuery(vcl::TStrings* Value);  // 15
     /// 16: the SQL lines changed: keeps the text and rebuilds Params when ParamCheck.
     virtual void QueryChanged(vcl::TObject* Sender);  // 16
     /// 17: takes Value's values into Params; raises on an open dataset.

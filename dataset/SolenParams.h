@@ -82,7 +82,7 @@ public:
     /// @}
 
     /// Makes the parameter NULL.
-    void Clear();      // null, Value 0; type, Bound and kind stay
+    void Clear();  // null, Value 0; type, Bound and kind stay
     /// Every typed setter starts with it.
     void InitValue();  // bound and not null; Value stays
 

@@ -57,7 +57,8 @@ protected:
     void GetCursor(bool IsQuery) override;
     /// Keeps SQLText; the parameters come from the catalog, not the text.
     void QueryChanged(vcl::TObject* Sender) override;
-    /// Takes Value's items, preparing again when prepared; raises the inactive-check error on an open dataset.
+    /// Takes Value's items, preparing again when prepared; raises the inactive-check error on an
+    /// open dataset.
     void SetParamsList(TSolenParams* Value) override;
     /// The driver's catalog query for the parameters of a procedure of Owner
     /// (empty: any owner); its one value is the procedure name.
