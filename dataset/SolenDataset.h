@@ -245,15 +245,16 @@ public:
     void GotoNearest();
 
     // --- provider support -------------------------------------------------
-    /// Provider: starts a session transaction unless one is running.
+    /// Provider: holds the session and starts its user transaction; raises
+    /// SLX_ERR_SESS_TRANS_ACTIVE when one is running.
     void PSStartTransaction() override;
-    /// Provider: commits or rolls back the transaction PSStartTransaction started.
+    /// Provider: commits or rolls back the user transaction and lets the session go.
     void PSEndTransaction(bool Commit) override;
     /// Provider: the session is in a user transaction.
     bool PSInTransaction() override;
     /// Provider: the parameters as framework parameters, owned by the dataset.
     vcl::TParams* PSGetParams() override;
-    /// Provider: takes the provider's parameters.
+    /// Provider: takes the provider's parameters (when any) and closes the dataset.
     void PSSetParams(vcl::TParams* AParams) override;
     /// Provider: the double quote.
     std::string PSGetQuoteChar() override { return "\""; }
@@ -261,12 +262,12 @@ public:
     bool PSIsSQLBased() override { return true; }
     /// Provider: true.
     bool PSIsSQLSupported() override { return true; }
-    /// Provider: E as an update error, with the statement's code.
+    /// Provider: E as an update error; an ESolenDatasetError keeps its code.
     vcl::EUpdateError PSGetUpdateException(std::exception_ptr E,
                                            const vcl::EUpdateError* Prev) override;
-    /// Provider: back to the first record of an open dataset.
+    /// Provider: requeries an open dataset, unless procedure results are pending.
     void PSReset() override;
-    /// Provider: runs OnUpdateRecord for the change when assigned; true when it handled it.
+    /// Provider: runs OnUpdateRecord for the change; true when it reports it applied.
     bool PSUpdateRecord(vcl::TUpdateKind UpdateKind, vcl::TDataSet* Delta) override;
 
 protected:
@@ -323,11 +324,12 @@ protected:
     bool GetCanModify() override;
     /// Holds the session and opens the statement's cursor.
     void OpenCursor(bool InfoQuery) override;
-    /// Closes the statement's cursor and drops the open flag.
+    /// Closes the statement's cursor and drops the open flag (not inside Resume).
     void CloseCursor() override;
-    /// Builds the fields, the record layout, the key and index fields.
+    /// Builds the fields, the record layout, the key and index fields; raises
+    /// SSlxRecordTooLarge for a row too wide for a record buffer.
     void InternalOpen() override;
-    /// Frees the fields and the search state; the statement closes.
+    /// Drops the search state, the old-record buffer and the default fields.
     void InternalClose() override;
     /// The statement's cursor is open.
     bool IsCursorOpen() override;
