@@ -56,9 +56,9 @@ using TSolenVariablePlan = std::vector<TSolenVariablePlanSlot>;
 /// without a value is bound as NULL and values past the markers are not used.
 ///
 /// Field reads: a NULL column reads as its type's zero value (0, an empty
-/// text, no bytes); IsFieldNull tells NULL from zero. A read after Close gives the
-/// bytes the record buffers held last: Close keeps the buffers, only an
-/// unprepare frees them.
+/// text; a byte value as Null); IsFieldNull tells NULL from zero. A read
+/// after Close gives the bytes the record buffers held last: Close keeps the
+/// buffers, only an unprepare frees them.
 class TSolenSQL : public vcl::TComponent {
 public:
     /// A statement bound to no session, both sides unprepared.
@@ -351,7 +351,7 @@ public:
     /// The cursor is open and updatable.
     bool CanModify() const { return FOpened && !FReadOnly; }
     /// The column's current value. A NULL reads as its type's zero value (0,
-    /// an empty text): ask IsFieldNull. After Close it gives the bytes the
+    /// an empty text; a byte value as Null): ask IsFieldNull. After Close it gives the bytes the
     /// record held last. Raises SLX_ERR_FIELD_NOT_FOUND for an unknown column.
     vcl::Variant GetFieldValue(const vcl::Variant& Field);
     /// The column's value as fetched (a long column's comes from its one
