@@ -43,11 +43,11 @@ public:
     explicit TSolenDataLink(TSolenDataset* DataSet) : FDataSet(DataSet) {}
 
 protected:
-    /// The master opened or closed: the detail requeries or closes with it.
+    /// The master opened or closed: an open detail requeries with its values.
     void ActiveChanged() override;
-    /// The master leaves an edit: the detail ends its own first.
+    /// The master checks for browse mode: an open detail ends its own edit first.
     void CheckBrowseMode() override;
-    /// The master's record changed: the detail requeries with its values.
+    /// The master moved to another record (not a field edit): an open detail requeries.
     void RecordChanged(vcl::TField* Field) override;
 
 private:
@@ -186,7 +186,7 @@ public:
     void SetRecNo(int Value) override;
     /// False while a filter event filters the records.
     bool IsSequenced() override;
-    /// Turns filtering on or off and goes to the first record.
+    /// Turns filtering on or off; an open dataset goes to the first record.
     void SetFiltered(bool Value) override;
     /// Sets the filter event; while filtered, goes to the first record.
     void SetOnFilterRecord(vcl::TFilterRecordEvent Value) override;
