@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 
 FUZZ_SECONDS ?= 10
 
-.PHONY: test demo deps configure bench tsan install fuzz
+.PHONY: test demo deps configure bench tsan install fuzz docs docs-check
 
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -52,6 +52,26 @@ fuzz: deps
 	  -DSLX_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	fuzz/run.sh build-fuzz/bin $(FUZZ_SECONDS)
+
+# API reference pages from the installed headers (docs/Doxyfile) into $(BUILD)/docs.
+# DOCS_CHECKED: the folders whose headers must be fully documented; docs-check
+# fails on any Doxygen warning in them. Extend it as a folder is documented.
+DOCS_CHECKED ?= core dataset
+DOXYGEN ?= doxygen
+docs: deps
+	mkdir -p $(BUILD)/docs
+	{ cat docs/Doxyfile; echo "OUTPUT_DIRECTORY = $(BUILD)/docs"; \
+	  echo "WARN_LOGFILE = $(BUILD)/docs/warnings.log"; } | $(DOXYGEN) -
+	@echo "Reference: $(BUILD)/docs/html/index.html"
+
+docs-check: deps
+	mkdir -p $(BUILD)/docs
+	{ cat docs/Doxyfile; echo "INPUT = docs/reference.dox $(DOCS_CHECKED)"; \
+	  echo "OUTPUT_DIRECTORY = $(BUILD)/docs"; echo "GENERATE_HTML = NO"; \
+	  echo "GENERATE_XML = YES"; echo "XML_OUTPUT = check-xml"; \
+	  echo "WARN_AS_ERROR = FAIL_ON_WARNINGS"; \
+	  echo "WARN_LOGFILE = $(BUILD)/docs/check-warnings.log"; } | $(DOXYGEN) - \
+	  || { cat $(BUILD)/docs/check-warnings.log; exit 1; }
 
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)

@@ -8,17 +8,21 @@
 
 namespace slx {
 
-// Default is spelled as the form filer writes the value ("True", "False",
-// an enumeration's name) and is nullptr where the property has none (texts,
-// events); Stored false means the property is never written to a form.
+/// One published property and its stored default.
 struct TSolenPublishedProperty {
+    /// The property's name.
     const char* Name;
+    /// The default as the form filer writes the value ("True", "False", an
+    /// enumeration's name); nullptr where the property has none (texts, events).
     const char* Default;
+    /// False: the property is never written to a form.
     bool Stored;
 };
 
+/// A class's published properties, its base's rows first.
 using TSolenPublishedProperties = std::vector<TSolenPublishedProperty>;
 
+/// Base's table followed by the rows of Own.
 inline TSolenPublishedProperties SlxExtendPublished(
     const TSolenPublishedProperties& Base, std::initializer_list<TSolenPublishedProperty> Own) {
     TSolenPublishedProperties Table = Base;

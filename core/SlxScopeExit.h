@@ -7,12 +7,14 @@
 
 namespace slx {
 
+/// Runs Action when the scope is left, however it is left, unless dismissed first.
 template <class F>
 class TSlxScopeExit {
 public:
+    /// Action runs at the end of the scope.
     explicit TSlxScopeExit(F Action) : FAction(std::move(Action)) {}
-    // A raise from the action reaches the caller, except while an exception
-    // already leaves the scope: that one goes on.
+    /// Runs the action. A raise from the action reaches the caller, except
+    /// while an exception already leaves the scope: that one goes on.
     ~TSlxScopeExit() noexcept(false) {
         if (!FActive)
             return;
@@ -28,7 +30,7 @@ public:
     TSlxScopeExit(const TSlxScopeExit&) = delete;
     TSlxScopeExit& operator=(const TSlxScopeExit&) = delete;
 
-    // The way out was the good one: nothing to undo.
+    /// The way out was the good one: nothing to undo.
     void Dismiss() { FActive = false; }
 
 private:

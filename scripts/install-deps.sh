@@ -3,6 +3,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ make libgtest-dev libgmock-dev libsqlite3-dev libbenchmark-dev clang libclang-rt-14-dev clang-format python3)
 missing=()
+pkgs+=(doxygen)  # make docs
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
