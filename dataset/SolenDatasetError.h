@@ -20,7 +20,7 @@ private:
     int32_t FErrorCode;
 };
 
-// Raises ESolenDatasetError for a negative Code; warnings (0 and above) pass.
+/// Raises ESolenDatasetError(Msg, Code) for a negative Code; warnings (0 and above) pass.
 void SolenCheckError(const std::string& Msg, int32_t Code);
 
 // Messages of the dataset layer, raised through vcl::DatabaseError.
