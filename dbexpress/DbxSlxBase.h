@@ -76,14 +76,14 @@ SQLResult SlxGuard(TSlxErrorList& Errors, F&& Body) noexcept {
     return dbx::DBX_DRIVERERROR;
 }
 
-// A value of type T at any address, as the host's and the statement's
-// buffers hold them.
+/// A value of type T at any address, as the host's and the statement's
+/// buffers hold them.
 template <class T>
 T SlxRead(const void* P) {
     return vcl::LoadUnaligned<T>(P);
 }
 
-// Writes V at P; a missing place takes nothing.
+/// Writes V at P; a missing place takes nothing.
 template <class T>
 void SlxWrite(void* P, T V) {
     if (P)
@@ -150,7 +150,6 @@ public:
             delete this;
         return N;
     }
-    int32_t RefCount() const { return FRefCount; }
 
 protected:
     /// An object with no reference yet.

@@ -80,6 +80,7 @@ public:
 
     /// Index of the first entry of Kind; -1 for none.
     int IndexOfKind(TSlxConnectKind Kind) const;
+    /// Appends an entry of Kind with its text as written.
     void AddEntry(TSlxConnectKind Kind, const std::string& Text);
     /// The entries as parsed.
     const std::vector<TSlxConnectEntry>& Entries() const { return FEntries; }

@@ -194,7 +194,6 @@ public:
 
     /// The worker has not been told to end.
     bool IsWaiting() const { return !Terminated(); }
-    bool InSynchronize() const { return FInSynchronize; }
     /// The handle the subscribe procedure returned; 0 before.
     int32_t SubscriberHandle() const { return FSubscriberHandle; }
     /// What the worker shares with the component.
