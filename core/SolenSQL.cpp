@@ -432,7 +432,8 @@ bool TSolenSQL::HasRow(int32_t Row, bool& Failed) {
     const int64_t Need = Row >= 0 ? int64_t(Row) + 1 : -int64_t(Row) - 1;
     if (Need <= FSizeAtLeast)
         return true;
-    if (Need > FSizeAtMost)
+    // A forward-only cursor cannot come back from a probe.
+    if (Need > FSizeAtMost || InternalIsUniDirectional())
         return false;
     // A move onto a row that is not there ends at an end of the result.
     if (!MoveTo(Row) || !FOpened) {
