@@ -4,6 +4,7 @@
 // row reached both ways), they stay valid exactly while their row is there,
 // RecNo and RecordCount never name a wrong number, and GotoBookmark, Resync
 // and the grid land on the bookmark's row after Last then First.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <tuple>
@@ -123,6 +124,7 @@ TEST_P(SlxAsaDSBookmarkOrderTest, BookmarksFromBothEndsOrderAsTheirRows) {
         std::vector<TMark> Marks = Walk(false, C.Walked);
         for (TMark& M : Walk(true, C.Walked))
             Marks.push_back(std::move(M));
+        const int Was = Id();
         for (const TMark& A : Marks) {
             for (const TMark& B : Marks) {
                 ASSERT_EQ(D->CompareBookmarks(A.Bookmark.data(), B.Bookmark.data()),
@@ -130,8 +132,10 @@ TEST_P(SlxAsaDSBookmarkOrderTest, BookmarksFromBothEndsOrderAsTheirRows) {
                     << "ids " << A.Id << " and " << B.Id;
             }
         }
-        // The comparisons left the dataset where it was: the first record of
-        // the walk from the end's last step.
+        // The probes of the comparisons moved the cursor, not the dataset.
+        EXPECT_TRUE(GridRight());
+        D->Next();
+        EXPECT_EQ(Id(), std::min(Was + 1, C.Rows));
         EXPECT_TRUE(GridRight());
         EXPECT_TRUE(RecNoRight());
         for (const TMark& M : Marks) {
