@@ -422,6 +422,61 @@ bool TSolenSQL::MoveTo(int32_t Row) {
     return InternalMoveTo(Row);
 }
 
+bool TSolenSQL::HasRow(int32_t Row, bool& Failed) {
+    Failed = false;
+    if (FRowCountKnown)
+        return Row >= 0 && Row < FRowCount;
+    if (Row == -1)
+        return false;
+    // The size the row needs: the rows up to it from its end.
+    const int64_t Need = Row >= 0 ? int64_t(Row) + 1 : -int64_t(Row) - 1;
+    if (Need <= FSizeAtLeast)
+        return true;
+    // A forward-only cursor cannot come back from a probe.
+    if (Need > FSizeAtMost || InternalIsUniDirectional())
+        return false;
+    // A move onto a row that is not there ends at an end of the result.
+    if (!MoveTo(Row) || !FOpened) {
+        Failed = true;
+        return false;
+    }
+    const bool There = FRowNo == Row && !FBof && !FEof;
+    if (There)
+        FSizeAtLeast = int32_t(Need);
+    else
+        FSizeAtMost = int32_t(Need - 1);
+    return There;
+}
+
+int TSolenSQL::CompareRows(int32_t A, int32_t B, bool& Failed) {
+    Failed = false;
+    const bool Mixed = (A >= 0 && B < -1) || (A < -1 && B >= 0);
+    if (!Mixed)
+        return A == B ? 0 : (A < B ? -1 : 1);
+    // Row S from the start against the K-th row from the end, which is row
+    // N - K from the start: S comes first when row S + K is there, it is
+    // the same row when the result ends just before S + K.
+    const int64_t S = A >= 0 ? A : B;
+    const int64_t K = -int64_t(A >= 0 ? B : A) - 1;
+    const auto Above = [&](int64_t Index) {
+        return Index < INT32_MAX && HasRow(int32_t(Index), Failed);
+    };
+    int R = 1;
+    if (Above(S + K))
+        R = -1;
+    else if (!Failed && Above(S + K - 1))
+        R = 0;
+    if (Failed)
+        return 0;
+    return A >= 0 ? R : -R;
+}
+
+int32_t TSolenSQL::KnownRowCount() const {
+    if (FRowCountKnown)
+        return FRowCount;
+    return FSizeAtLeast == FSizeAtMost ? FSizeAtLeast : -1;
+}
+
 // ---------------------------------------------------------------------------
 // Row buffers
 
@@ -463,6 +518,7 @@ bool TSolenSQL::InternalPrepareOpen(const std::string& SQL) {
 bool TSolenSQL::InternalOpen(bool ReadOnly, vcl::TStrings* /*BlobVariables*/) {
     FRowNo = -1;
     FRowFromEnd = false;
+    ForgetProbedSize();
     FBof = false;
     FEof = false;
     FReadOnly = ReadOnly;
@@ -475,6 +531,7 @@ void TSolenSQL::InternalClose() {
     FBufferRowCount = 0;
     FRowNo = -1;
     FRowFromEnd = false;
+    ForgetProbedSize();
     FBof = true;
     FEof = true;
     FRowCount = 0;

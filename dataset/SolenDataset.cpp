@@ -466,8 +466,11 @@ int TSolenDataset::GetRecNo() {
     if (!Buffer)
         return -1;
     const int32_t Row = RowOf(Buffer);
-    // A row numbered from the end has no known record number.
-    return Row < 0 ? -1 : Row + 1;
+    if (Row >= 0)
+        return Row + 1;
+    // A row numbered from the end has a number once the size is known.
+    const int32_t Known = FSolenSQL->KnownRowCount();
+    return Row < -1 && Known >= 0 ? Known + Row + 2 : -1;
 }
 
 void TSolenDataset::SetRecNo(int Value) {

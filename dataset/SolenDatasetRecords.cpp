@@ -137,7 +137,14 @@ int TSolenDataset::CompareBookmarks(const uint8_t* Bookmark1, const uint8_t* Boo
     int32_t R1, R2;
     std::memcpy(&R1, Bookmark1, 4);
     std::memcpy(&R2, Bookmark2, 4);
-    return R1 == R2 ? 0 : (R1 < R2 ? -1 : 1);
+    // A row counted from the start against one counted from the end is
+    // placed by probing the result: the cursor may move.
+    if ((R1 >= 0 && R2 < -1) || (R1 < -1 && R2 >= 0))
+        CursorPosChanged();
+    bool Failed = false;
+    const int Result = FSolenSQL->CompareRows(R1, R2, Failed);
+    CheckFetched(!Failed);
+    return Result;
 }
 
 bool TSolenDataset::BookmarkValid(const uint8_t* Bookmark) {
@@ -150,11 +157,16 @@ bool TSolenDataset::BookmarkValid(const uint8_t* Bookmark) {
     std::memcpy(&Row, Bookmark, 4);
     if (Row == -1)
         return false;
-    // Numbered from the end: a row the cursor reached from there.
-    if (Row < -1)
-        return !FSolenSQL->RowCountKnown();
-    // Without a row count, a row the cursor has reached is still there.
-    return IsSequenced() ? Row < GetRecordCount() : Row < FRowsSeen;
+    // A row the cursor has reached is still there.
+    if (Row >= 0 && Row < FRowsSeen)
+        return true;
+    if (FSolenSQL->RowCountKnown())
+        return Row >= 0 && IsSequenced() && Row < GetRecordCount();
+    // Without a row count any other row is looked for.
+    bool Failed = false;
+    const bool There = FSolenSQL->HasRow(Row, Failed);
+    CheckFetched(!Failed);
+    return There;
 }
 
 // ---------------------------------------------------------------------------

@@ -318,6 +318,13 @@ void TSolenParam::SetAsVariant(const vcl::Variant& V) {
             case vcl::varInt64:
                 SetDataType(stInt64);
                 break;
+            case vcl::varArray | vcl::varByte:
+                // A byte array is a value: a blob of its bytes, as the
+                // parameter's other byte setters keep them.
+                SetDataType(stBlob);
+                FValue = V;
+                FValue = vcl::Variant(ValueBytes());
+                return;
             default:
                 Clear();
                 SetDataType(stUnknown);

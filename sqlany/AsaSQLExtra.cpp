@@ -48,6 +48,7 @@ bool TAsaSQL::Resume() {
     FRowCount = std::abs(Rows);
     FRowCountKnown = AsaSession()->WantRowCounts() && Rows >= 0;
     FRowFromEnd = false;
+    ForgetProbedSize();
     Check(FWantExceptions);
     if (ConnectionLost())
         return false;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <tuple>
+#include <utility>
 
 #include "platform/db/DBGrids.h"
 #include "support/sqlany_components/AsaDatasetFixture.h"
@@ -204,19 +204,26 @@ TEST_P(SlxAsaDSFaultsTest, ReadingStepsRaiseTheFaultAndLeaveTheRowsAlone) {
     }
 }
 
-// Skip: the fault at that call is not this test's (the requery's moves).
-enum TStored { No, Yes, Either, Skip };
+enum TStored { No, Yes, Either };
 
-// A change step, the calls a fault can hit, and whether the change is in the
-// file when the fault hits that call (a write or commit that failed left
-// nothing; a requery that failed after the commit found it stored).
+// A call a fault can hit, and whether the change is in the file when the
+// fault hits it with -300 and with -308 (a fetch can fail before or after
+// the write, depending on the grid). AtRequery: the fault waits for the
+// requery's reopen, so it hits the first such call of the requery.
+struct TEntry {
+    const char* Call;
+    TStored Stored300;
+    TStored Stored308;
+    bool AtRequery = false;
+};
+
+// A change step and the calls a fault can hit (a write or commit that failed
+// left nothing; a requery that failed after the commit found it stored).
 struct TChange {
     const char* Name;
     std::function<void()> Before;
     std::function<void()> Step;
-    // Entry, and whether the change is stored with -300 and with -308 there
-    // (a fetch can fail before or after the write, depending on the grid).
-    std::vector<std::tuple<const char*, TStored, TStored>> Entries;
+    std::vector<TEntry> Entries;
     std::vector<std::string> Changed;  // the file once stored
 };
 
@@ -243,7 +250,8 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
           {"dbpp_commit", No, No},
           {"dbpp_open", Yes, Yes},
           {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Skip, Either}},
+          {"dbpp_fetch", Either, Either},
+          {"dbpp_fetch", Yes, Yes, true}},
          FileRows([](auto& R) { R[4] = "5|edited"; })},
         {"post an append",
          [this] {
@@ -257,7 +265,8 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
           {"dbpp_commit", No, No},
           {"dbpp_open", Yes, Yes},
           {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Skip, Either}},
+          {"dbpp_fetch", Either, Either},
+          {"dbpp_fetch", Yes, Yes, true}},
          FileRows([](auto& R) { R.push_back("100|new"); })},
         {"append a record",
          [this] { D->Open(); },
@@ -268,7 +277,8 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
           {"dbpp_commit", No, No},
           {"dbpp_open", Yes, Yes},
           {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Skip, Either}},
+          {"dbpp_fetch", Either, Either},
+          {"dbpp_fetch", Yes, Yes, true}},
          FileRows([](auto& R) { R.push_back("100|new"); })},
         {"delete",
          [this] {
@@ -280,7 +290,8 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
           {"dbpp_commit", No, No},
           {"dbpp_open", Yes, Yes},
           {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Skip, Either}},
+          {"dbpp_fetch", Either, Either},
+          {"dbpp_fetch", Yes, Yes, true}},
          FileRows([](auto& R) { R.erase(R.begin() + 4); })},
         {"commit",
          [this, &EditFive] {
@@ -298,10 +309,9 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
     const std::vector<std::string> Before = SqliteRows(kSqlite);
     for (const TChange& C : Changes) {
         for (TFault F : {TFault::Status300, TFault::Status308, TFault::Dropped}) {
-            for (const auto& [Entry, Stored300, Stored308] : C.Entries) {
-                if ((F == TFault::Status300 ? Stored300 : Stored308) == Skip)
-                    continue;
-                SCOPED_TRACE(std::string(C.Name) + ", " + FaultName(F) + " at " + Entry);
+            for (const auto& [Entry, Stored300, Stored308, AtRequery] : C.Entries) {
+                SCOPED_TRACE(std::string(C.Name) + ", " + FaultName(F) + " at " + Entry +
+                             (AtRequery ? " of the requery" : ""));
                 SqliteExec("delete from t;");
                 SqliteExec(
                     "insert into t values (1, 'row1'), (2, 'row2'), (3, 'row3'), "
@@ -309,8 +319,18 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
                     "(9, 'row9'), (10, 'row10'), (11, 'row11'), (12, 'row12');");
                 NewEditable();
                 C.Before();
-                Inject(F, Entry);
+                bool Armed = true;
+                if (AtRequery) {
+                    D->SolenSQL()->SetAfterOpen([&, Entry = Entry](vcl::TObject*) {
+                        if (std::exchange(Armed, false))
+                            Inject(F, Entry);
+                    });
+                } else {
+                    Inject(F, Entry);
+                }
                 const TOutcome R = Attempt([&] { C.Step(); });
+                if (AtRequery)
+                    D->SolenSQL()->SetAfterOpen(nullptr);
                 Lib().InjectStatus(Entry, 0, 0);
                 EXPECT_TRUE(R.Raised);
                 EXPECT_NE(R.Message.find(FaultText(F)), std::string::npos) << R.Message;

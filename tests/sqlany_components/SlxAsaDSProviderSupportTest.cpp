@@ -194,6 +194,36 @@ TEST_F(SlxAsaDSProviderSupportTest, ParametersOrderTableAndCommandText) {
     EXPECT_FALSE(D->Active());
 }
 
+// A byte array from the provider keeps its bytes, zero bytes and all, and the
+// reopened dataset binds them (a lost value would bind NULL and find nothing).
+TEST_F(SlxAsaDSProviderSupportTest, ABinaryParameterSurvivesTheRoundTrip) {
+    const std::string Bytes("\0\xff\0", 3);
+    SqliteExec(
+        "create table b (id integer primary key, v long binary);"
+        "insert into b values (1, x'00ff00'); insert into b values (2, x'00ff');"
+        "insert into b values (3, null)");
+    auto D = NewDataset("select id from b where v = :bin order by id");
+    D->ParamByName("bin")->SetAsBinary(Bytes);
+    D->Open();
+    ASSERT_EQ(DatasetRows(*D), std::vector<std::string>{"1"});
+    vcl::TParams* P = D->PSGetParams();
+    ASSERT_EQ(vcl::VarType(P->Items(0)->Value()), vcl::varArray | vcl::varByte);
+    D->PSSetParams(P);
+    EXPECT_FALSE(D->Active());
+    TSolenParam* Bin = D->ParamByName("bin");
+    EXPECT_FALSE(Bin->IsNull());
+    EXPECT_TRUE(Bin->Bound());
+    EXPECT_EQ(Bin->DataType(), stBlob);
+    EXPECT_EQ(Bin->GetAsString(), Bytes);
+    EXPECT_EQ(vcl::VarType(Bin->GetAsVariant()), vcl::varArray | vcl::varByte);
+    D->Open();
+    EXPECT_EQ(DatasetRows(*D), std::vector<std::string>{"1"});
+    // And once more through the provider: the same list comes back.
+    P = D->PSGetParams();
+    ASSERT_EQ(P->Count(), 1);
+    EXPECT_EQ(vcl::VarArrayHighBound(P->Items(0)->Value(), 1), 2);
+}
+
 TEST_F(SlxAsaDSProviderSupportTest, ResetRequeriesAtTheSameRecord) {
     auto D = NewDataset("select id, v from t order by id");
     D->Open();
