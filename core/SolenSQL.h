@@ -292,17 +292,17 @@ public:
     /// Puts the cursor on row Row (from 0), read by the next Curr. Raises
     /// SLX_ERR_CURS_NOT_OPENED on a closed cursor.
     bool MoveTo(int32_t Row);
-    // Whether row Row of the open result (either numbering) is there; the
-    // cursor is left on it or at an end. Failed: a client call failed.
+    /// Whether row Row of the open result (either numbering) is there; the
+    /// cursor is left on it or at an end. Failed: a client call failed.
     bool HasRow(int32_t Row, bool& Failed);
-    // Where row A lies against row B (either numbering): -1 before, 0 the
-    // same row, 1 after. A pair across the numberings is placed by the
-    // result's size, probed with HasRow as far as the pair needs.
+    /// Where row A lies against row B (either numbering): -1 before, 0 the
+    /// same row, 1 after. A pair across the numberings is placed by the
+    /// result's size, probed with HasRow as far as the pair needs.
     int CompareRows(int32_t A, int32_t B, bool& Failed);
-    // The result's size: RowCount with row counts, else once probes have
-    // told it; -1 while not known.
+    /// The result's size: RowCount with row counts, else once probes have
+    /// told it; -1 while not known.
     int32_t KnownRowCount() const;
-    // What probes told of the result's size goes with the result.
+    /// What probes told of the result's size goes with the result.
     void ForgetProbedSize() {
         FSizeAtLeast = 0;
         FSizeAtMost = INT32_MAX;
