@@ -178,6 +178,8 @@ public:
 
 private:
     bool GetValue(std::string& Value) const;
+    // The value into Buf (DataSize() + 1 bytes, zeroed), translated; false for null.
+    bool ReadText(char* Buf) const;
     bool FFixedChar = false;
     bool FTransliterate = true;
 };

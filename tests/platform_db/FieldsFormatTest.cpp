@@ -143,6 +143,46 @@ TEST(FieldsFormatConversionTest, TransliteratedStringsPassThroughTheDatasetTrans
     EXPECT_EQ(D.FieldByName("S")->AsString(), "MIXED");
 }
 
+// Texts read through a buffer on the stack up to a size, on the heap past
+// it: full-length values at the sizes on both sides read back whole, through
+// the dataset's Translate, as text and as Variant.
+TEST(FieldsFormatConversionTest, FullLengthStringsReadBackAtEverySize) {
+    struct Marking : TMemDataSet {
+        int Calls = 0;
+        int Translate(const char* Src, char* Dest, bool ToOem) override {
+            ++Calls;
+            const int N = TDataSet::Translate(Src, Dest, ToOem);
+            if (!ToOem && N > 0)
+                Dest[N - 1] = '!';
+            return N;
+        }
+    };
+    for (int Size : {1, 2, 125, 126, 127, 128, 129, 1000, 8192}) {
+        Marking D;
+        D.Columns = {{"S", ftString, Size}};
+        D.Open();
+        D.Append();
+        std::string Value(size_t(Size), 'a');
+        for (int I = 0; I < Size; ++I)
+            Value[size_t(I)] = char('a' + I % 26);
+        TField* F = D.FieldByName("S");
+        F->SetAsString(Value);
+        D.Post();
+        std::string Read = Value;
+        Read.back() = '!';
+        const int Before = D.Calls;
+        EXPECT_EQ(F->AsString(), Read) << Size;
+        const Variant V = F->AsVariant();
+        EXPECT_EQ(V.VarType(), varString) << Size;
+        EXPECT_EQ(V.AsString(), Read) << Size;
+        EXPECT_EQ(D.Calls - Before, 2) << Size;
+        D.Edit();
+        F->SetValue(Variant::Null());
+        EXPECT_TRUE(F->AsVariant().IsNull()) << Size;
+        EXPECT_EQ(F->AsString(), "") << Size;
+    }
+}
+
 TEST(FieldsFormatConversionTest, BlobWriteMarksTheFieldModifiedUntilPost) {
     GridFixture F(2, 1);
     F.Data->Columns.push_back({"M", ftMemo});
