@@ -227,8 +227,8 @@ struct TYearTable {
     constexpr TYearTable() {
         for (int k = 0; k < kCount; ++k) {
             const int Year = kFirst + k;
-            Start[k] = int32_t((DateToDays(Year, 1, 1) - 1 - DateDelta) * 2 +
-                               (IsLeapYear(Year) ? 1 : 0));
+            Start[k] =
+                int32_t((DateToDays(Year, 1, 1) - 1 - DateDelta) * 2 + (IsLeapYear(Year) ? 1 : 0));
         }
     }
 };
