@@ -76,6 +76,13 @@ bool TField::CanModify() const {
 }
 
 bool TField::GetData(void* Buffer) const {
+    // Every field read of a scan comes here: straight on to the dataset.
+    if (FDataSet && !FValidating && FDataSet->State() != dsInactive) [[likely]]
+        return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer);
+    return GetOtherData(Buffer);
+}
+
+bool TField::GetOtherData(void* Buffer) const {
     if (!FDataSet)
         DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     if (FValidating) {
@@ -86,9 +93,7 @@ bool TField::GetData(void* Buffer) const {
             std::memcpy(Buffer, FValueBuffer, size_t(DataSize()));
         return true;
     }
-    if (FDataSet->State() == dsInactive)
-        DatabaseError(SDataSetClosed, FDataSet);
-    return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer);
+    DatabaseError(SDataSetClosed, FDataSet);
 }
 
 void TField::SetData(const void* Buffer) {

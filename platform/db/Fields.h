@@ -133,6 +133,8 @@ protected:
 
 private:
     Variant StateValue(TDataSetState State) const;
+    // GetData without a dataset, while validating, or on a closed dataset.
+    bool GetOtherData(void* Buffer) const;
 
     std::string FFieldName;
     std::string FDisplayLabel;

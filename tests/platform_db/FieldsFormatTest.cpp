@@ -183,6 +183,37 @@ TEST(FieldsFormatConversionTest, FullLengthStringsReadBackAtEverySize) {
     }
 }
 
+// A stored day number reads as its date down to day 1 (0001-01-01); day 0
+// and before are no date.
+TEST(FieldsFormatConversionTest, DateFieldsReadTheirDayNumbers) {
+    struct Case {
+        int32_t Day;
+        bool Valid;
+        double Value;
+    };
+    const Case Cases[] = {{DateDelta + 2, true, 2.0},   {DateDelta, true, 0.0},
+                          {DateDelta - 1, true, -1.0},  {1, true, double(1 - DateDelta)},
+                          {0, false, 0},                {-5, false, 0}};
+    for (const Case& C : Cases) {
+        TMemDataSet D;
+        D.Columns = {{"V", ftDate}};
+        D.Open();
+        D.Append();
+        D.FieldByName("V")->SetAsDateTime(EncodeDate(2000, 1, 1));
+        D.Post();
+        D.Close();
+        D.Rows[0].Values[0].assign(reinterpret_cast<const char*>(&C.Day), sizeof C.Day);
+        D.Open();
+        TField* F = D.FieldByName("V");
+        if (C.Valid) {
+            EXPECT_EQ(double(F->AsDateTime()), C.Value) << C.Day;
+            EXPECT_EQ(F->AsVariant(), Variant(TDateTime(C.Value))) << C.Day;
+        } else {
+            ExpectDbError([&] { (void)F->AsDateTime(); }, "Invalid value for field 'V'");
+        }
+    }
+}
+
 TEST(FieldsFormatConversionTest, BlobWriteMarksTheFieldModifiedUntilPost) {
     GridFixture F(2, 1);
     F.Data->Columns.push_back({"M", ftMemo});
