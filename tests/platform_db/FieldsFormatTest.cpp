@@ -191,9 +191,9 @@ TEST(FieldsFormatConversionTest, DateFieldsReadTheirDayNumbers) {
         bool Valid;
         double Value;
     };
-    const Case Cases[] = {{DateDelta + 2, true, 2.0},   {DateDelta, true, 0.0},
-                          {DateDelta - 1, true, -1.0},  {1, true, double(1 - DateDelta)},
-                          {0, false, 0},                {-5, false, 0}};
+    const Case Cases[] = {
+        {DateDelta + 2, true, 2.0},       {DateDelta, true, 0.0}, {DateDelta - 1, true, -1.0},
+        {1, true, double(1 - DateDelta)}, {0, false, 0},          {-5, false, 0}};
     for (const Case& C : Cases) {
         TMemDataSet D;
         D.Columns = {{"V", ftDate}};
