@@ -84,8 +84,8 @@ private:
         char Text[32], Date[16];
         for (int64_t r = 0; r < Rows; ++r) {
             std::snprintf(Text, sizeof Text, "row %lld", static_cast<long long>(r));
-            std::snprintf(Date, sizeof Date, "%04d-%02d-%02d", 1990 + int(r % 30),
-                          1 + int(r % 12), 1 + int(r % 28));
+            std::snprintf(Date, sizeof Date, "%04d-%02d-%02d", 1990 + int(r % 30), 1 + int(r % 12),
+                          1 + int(r % 28));
             sqlite3_bind_int(Ins, 1, static_cast<int>(r));
             sqlite3_bind_text(Ins, 2, Text, -1, SQLITE_TRANSIENT);
             sqlite3_bind_double(Ins, 3, double(r) * 0.5);
