@@ -234,20 +234,24 @@ struct TYearTable {
 };
 inline constexpr TYearTable kYearTable;
 
-inline bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date) {
-    if (unsigned(Year - TYearTable::kFirst) < unsigned(TYearTable::kCount) &&
-        unsigned(Month - 1) < 12u) {
-        const int32_t E = kYearTable.Start[Year - TYearTable::kFirst];
-        const int* Before = kDaysBeforeMonth[E & 1];
-        if (unsigned(Day - 1) >= unsigned(Before[Month] - Before[Month - 1]))
-            return false;
-        Date = TDateTime(double((E >> 1) + Before[Month - 1] + Day));
-        return true;
-    }
+// TryEncodeDate for the years outside the table.
+[[gnu::noinline]] inline bool TryEncodeOtherDate(int Year, int Month, int Day, TDateTime& Date) {
     if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
         Day > DaysInMonth(Year, Month))
         return false;
     Date = TDateTime(double(DateToDays(Year, Month, Day) - DateDelta));
+    return true;
+}
+
+inline bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date) {
+    if (unsigned(Year - TYearTable::kFirst) >= unsigned(TYearTable::kCount) ||
+        unsigned(Month - 1) >= 12u)
+        return TryEncodeOtherDate(Year, Month, Day, Date);
+    const int32_t E = kYearTable.Start[Year - TYearTable::kFirst];
+    const int* Before = kDaysBeforeMonth[E & 1];
+    if (unsigned(Day - 1) >= unsigned(Before[Month] - Before[Month - 1]))
+        return false;
+    Date = TDateTime(double((E >> 1) + Before[Month - 1] + Day));
     return true;
 }
 
