@@ -98,6 +98,11 @@ bool TDateTimeField::GetValue(TDateTime& Value) const {
     std::memset(&Rec, 0, sizeof Rec);
     if (!GetData(&Rec))
         return false;
+    // A date column's valid day: what TimeStampToDateTime makes of it, without the call.
+    if (DataType() == ftDate && Rec.Date > 0) {
+        Value = TDateTime(double(Rec.Date - DateDelta));
+        return true;
+    }
     TTimeStamp TS;
     try {
         switch (DataType()) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string_view>
 
 #include "platform/db/DataSet.h"
 
@@ -74,6 +76,13 @@ bool TField::CanModify() const {
 }
 
 bool TField::GetData(void* Buffer) const {
+    // Every field read of a scan comes here: straight on to the dataset.
+    if (FDataSet && !FValidating && FDataSet->State() != dsInactive) [[likely]]
+        return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer);
+    return GetOtherData(Buffer);
+}
+
+bool TField::GetOtherData(void* Buffer) const {
     if (!FDataSet)
         DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     if (FValidating) {
@@ -84,9 +93,7 @@ bool TField::GetData(void* Buffer) const {
             std::memcpy(Buffer, FValueBuffer, size_t(DataSize()));
         return true;
     }
-    if (FDataSet->State() == dsInactive)
-        DatabaseError(SDataSetClosed, FDataSet);
-    return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer);
+    DatabaseError(SDataSetClosed, FDataSet);
 }
 
 void TField::SetData(const void* Buffer) {
@@ -282,14 +289,45 @@ void TStringField::SetFixedChar(bool Value) {
     SetDataType(Value ? ftFixedChar : ftString);
 }
 
-bool TStringField::GetValue(std::string& Value) const {
-    std::vector<char> Buf(size_t(DataSize()) + 1, '\0');
-    if (!GetData(Buf.data()))
+namespace {
+
+// A zero-filled buffer of N bytes, on the stack while it is short: every
+// text read of a scan needs one.
+class TTextBuffer {
+public:
+    explicit TTextBuffer(size_t N) {
+        if (N > sizeof FSmall) {
+            FBig = std::make_unique<char[]>(N);
+            FData = FBig.get();
+        }
+        std::memset(FData, 0, N);
+    }
+    TTextBuffer(const TTextBuffer&) = delete;
+    TTextBuffer& operator=(const TTextBuffer&) = delete;
+    char* Data() { return FData; }
+
+private:
+    char FSmall[128];
+    std::unique_ptr<char[]> FBig;
+    char* FData = FSmall;
+};
+
+}  // namespace
+
+bool TStringField::ReadText(char* Buf) const {
+    if (!GetData(Buf))
         return false;
-    Buf.back() = '\0';
+    Buf[DataSize()] = '\0';
     if (FTransliterate && FDataSet)
-        FDataSet->Translate(Buf.data(), Buf.data(), false);
-    Value = Buf.data();
+        FDataSet->Translate(Buf, Buf, false);
+    return true;
+}
+
+bool TStringField::GetValue(std::string& Value) const {
+    TTextBuffer Buf(size_t(DataSize()) + 1);
+    if (!ReadText(Buf.Data()))
+        return false;
+    Value = Buf.Data();
     return true;
 }
 
@@ -351,10 +389,11 @@ TDateTime TStringField::AsDateTime() const {
 }
 
 Variant TStringField::AsVariant() const {
-    std::string S;
-    if (!GetValue(S))
+    // Straight from the buffer into the Variant, with no string between.
+    TTextBuffer Buf(size_t(DataSize()) + 1);
+    if (!ReadText(Buf.Data()))
         return Variant::Null();
-    return Variant(S);
+    return Variant(std::string_view(Buf.Data()));
 }
 
 void TStringField::SetAsVariant(const Variant& Value) {

@@ -131,6 +131,8 @@ protected:
 
 private:
     Variant StateValue(TDataSetState State) const;
+    // GetData without a dataset, while validating, or on a closed dataset.
+    bool GetOtherData(void* Buffer) const;
 
     std::string FFieldName;
     std::string FDisplayLabel;
@@ -176,6 +178,8 @@ public:
 
 private:
     bool GetValue(std::string& Value) const;
+    // The value into Buf (DataSize() + 1 bytes, zeroed), translated; false for null.
+    bool ReadText(char* Buf) const;
     bool FFixedChar = false;
     bool FTransliterate = true;
 };

@@ -216,11 +216,40 @@ constexpr int64_t DateToDays(int Year, int Month, int Day) {
            P / 400;
 }
 
-inline bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date) {
+// For the years most dates fall in: the day before each year's 1 January as
+// a date value, times two, plus one for a leap year, so that encoding a date
+// of those years divides nothing.
+struct TYearTable {
+    static constexpr int kFirst = 1900, kCount = 256;
+    int32_t Start[kCount] = {};
+    constexpr TYearTable() {
+        for (int k = 0; k < kCount; ++k) {
+            const int Year = kFirst + k;
+            Start[k] =
+                int32_t((DateToDays(Year, 1, 1) - 1 - DateDelta) * 2 + (IsLeapYear(Year) ? 1 : 0));
+        }
+    }
+};
+inline constexpr TYearTable kYearTable;
+
+// TryEncodeDate for the years outside the table.
+[[gnu::noinline]] inline bool TryEncodeOtherDate(int Year, int Month, int Day, TDateTime& Date) {
     if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
         Day > DaysInMonth(Year, Month))
         return false;
     Date = TDateTime(double(DateToDays(Year, Month, Day) - DateDelta));
+    return true;
+}
+
+inline bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date) {
+    if (unsigned(Year - TYearTable::kFirst) >= unsigned(TYearTable::kCount) ||
+        unsigned(Month - 1) >= 12u)
+        return TryEncodeOtherDate(Year, Month, Day, Date);
+    const int32_t E = kYearTable.Start[Year - TYearTable::kFirst];
+    const int* Before = kDaysBeforeMonth[E & 1];
+    if (unsigned(Day - 1) >= unsigned(Before[Month] - Before[Month - 1]))
+        return false;
+    Date = TDateTime(double((E >> 1) + Before[Month - 1] + Day));
     return true;
 }
 

@@ -7,6 +7,13 @@ namespace vcl {
 
 TTimeStamp DateTimeToTimeStamp(TDateTime DateTime) {
     double Whole = std::trunc(DateTime.Val);
+    // A plain date (every fetched date column): no time of day to round.
+    if (Whole == DateTime.Val) {
+        TTimeStamp R;
+        R.Date = int32_t(DateDelta + int64_t(Whole));
+        R.Time = 0;
+        return R;
+    }
     int64_t MSecs = std::llround(std::fabs(DateTime.Val - Whole) * MSecsPerDay);
     int64_t Days = DateDelta + int64_t(Whole);
     if (MSecs >= MSecsPerDay) {

@@ -146,6 +146,48 @@ TEST(SysUtilsDateTimeTest, EncodeDecodeRoundTrip) {
     EXPECT_EQ(DayOfYear(EncodeDate(2024, 3, 1)), 61);
 }
 
+// The year table serves 1900..2155 without dividing: every day of those
+// years and of the years beside them, every day number and month length off
+// by one, against the formula.
+TEST(SysUtilsDateTimeTest, EncodeDateAgreesWithTheCalendarFormula) {
+    for (int Y = 1897; Y <= 2158; ++Y)
+        for (int M = 0; M <= 13; ++M)
+            for (int D = -1; D <= 32; ++D) {
+                const bool Valid = M >= 1 && M <= 12 && D >= 1 && D <= DaysInMonth(Y, M);
+                TDateTime Dt(-12345);
+                ASSERT_EQ(TryEncodeDate(Y, M, D, Dt), Valid) << Y << "-" << M << "-" << D;
+                if (Valid)
+                    ASSERT_EQ(double(Dt), double(DateToDays(Y, M, D) - DateDelta))
+                        << Y << "-" << M << "-" << D;
+                else
+                    ASSERT_EQ(double(Dt), -12345.0) << "left alone on failure";
+            }
+}
+
+// Whole days take no rounding; the rest as before, midnight rounding included.
+TEST(SysUtilsDateTimeTest, TimeStampsOfWholeAndPartDays) {
+    struct Case {
+        double Value;
+        int32_t Date, Time;
+    };
+    const Case Cases[] = {
+        {0, DateDelta, 0},
+        {2, DateDelta + 2, 0},
+        {-1, DateDelta - 1, 0},
+        {-0.0, DateDelta, 0},
+        {45657, DateDelta + 45657, 0},
+        {2.5, DateDelta + 2, MSecsPerDay / 2},
+        {-1.25, DateDelta - 1, MSecsPerDay / 4},
+        {1.0 - 1e-10, DateDelta + 1, 0},
+        {-(1.0 - 1e-10), DateDelta - 1, 0},
+    };
+    for (const Case& C : Cases) {
+        const TTimeStamp TS = DateTimeToTimeStamp(TDateTime(C.Value));
+        EXPECT_EQ(TS.Date, C.Date) << C.Value;
+        EXPECT_EQ(TS.Time, C.Time) << C.Value;
+    }
+}
+
 TEST(SysUtilsDateTimeTest, TimesAndNegativeDates) {
     TDateTime T = EncodeTime(13, 45, 30, 250);
     uint16_t H, N, S, Ms;

@@ -143,6 +143,77 @@ TEST(FieldsFormatConversionTest, TransliteratedStringsPassThroughTheDatasetTrans
     EXPECT_EQ(D.FieldByName("S")->AsString(), "MIXED");
 }
 
+// Texts read through a buffer on the stack up to a size, on the heap past
+// it: full-length values at the sizes on both sides read back whole, through
+// the dataset's Translate, as text and as Variant.
+TEST(FieldsFormatConversionTest, FullLengthStringsReadBackAtEverySize) {
+    struct Marking : TMemDataSet {
+        int Calls = 0;
+        int Translate(const char* Src, char* Dest, bool ToOem) override {
+            ++Calls;
+            const int N = TDataSet::Translate(Src, Dest, ToOem);
+            if (!ToOem && N > 0)
+                Dest[N - 1] = '!';
+            return N;
+        }
+    };
+    for (int Size : {1, 2, 125, 126, 127, 128, 129, 1000, 8192}) {
+        Marking D;
+        D.Columns = {{"S", ftString, Size}};
+        D.Open();
+        D.Append();
+        std::string Value(size_t(Size), 'a');
+        for (int I = 0; I < Size; ++I)
+            Value[size_t(I)] = char('a' + I % 26);
+        TField* F = D.FieldByName("S");
+        F->SetAsString(Value);
+        D.Post();
+        std::string Read = Value;
+        Read.back() = '!';
+        const int Before = D.Calls;
+        EXPECT_EQ(F->AsString(), Read) << Size;
+        const Variant V = F->AsVariant();
+        EXPECT_EQ(V.VarType(), varString) << Size;
+        EXPECT_EQ(V.AsString(), Read) << Size;
+        EXPECT_EQ(D.Calls - Before, 2) << Size;
+        D.Edit();
+        F->SetValue(Variant::Null());
+        EXPECT_TRUE(F->AsVariant().IsNull()) << Size;
+        EXPECT_EQ(F->AsString(), "") << Size;
+    }
+}
+
+// A stored day number reads as its date down to day 1 (0001-01-01); day 0
+// and before are no date.
+TEST(FieldsFormatConversionTest, DateFieldsReadTheirDayNumbers) {
+    struct Case {
+        int32_t Day;
+        bool Valid;
+        double Value;
+    };
+    const Case Cases[] = {
+        {DateDelta + 2, true, 2.0},       {DateDelta, true, 0.0}, {DateDelta - 1, true, -1.0},
+        {1, true, double(1 - DateDelta)}, {0, false, 0},          {-5, false, 0}};
+    for (const Case& C : Cases) {
+        TMemDataSet D;
+        D.Columns = {{"V", ftDate}};
+        D.Open();
+        D.Append();
+        D.FieldByName("V")->SetAsDateTime(EncodeDate(2000, 1, 1));
+        D.Post();
+        D.Close();
+        D.Rows[0].Values[0].assign(reinterpret_cast<const char*>(&C.Day), sizeof C.Day);
+        D.Open();
+        TField* F = D.FieldByName("V");
+        if (C.Valid) {
+            EXPECT_EQ(double(F->AsDateTime()), C.Value) << C.Day;
+            EXPECT_EQ(F->AsVariant(), Variant(TDateTime(C.Value))) << C.Day;
+        } else {
+            ExpectDbError([&] { (void)F->AsDateTime(); }, "Invalid value for field 'V'");
+        }
+    }
+}
+
 TEST(FieldsFormatConversionTest, BlobWriteMarksTheFieldModifiedUntilPost) {
     GridFixture F(2, 1);
     F.Data->Columns.push_back({"M", ftMemo});

@@ -1,0 +1,299 @@
+// A forward scan through a TAsaDataset of a five-column table (integer, text,
+// double, date, bigint), every field read on every row, against the same
+// walk over raw SQLite opened as the stand-in opens its connections, at
+// 10,000 / 100,000 / 1,000,000 rows: once through the typed getters
+// (AsInteger, AsString, AsFloat, AsDateTime, AsLargeInt) and once through
+// AsVariant, as an application reads a dataset either way.
+//
+// Build and run (the stand-in client library must be built next to it):
+//   cmake --build <build> --target dblib7 bench_dataset_scan && <build>/bin/bench_dataset_scan
+// Repetitions run interleaved; the medians per pass, ns per row and the
+// ratios to the raw base are printed at the end. SLX_BENCH_PASSES=n runs
+// every case exactly n passes (for instruction counts under callgrind).
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "asa/slxt.h"
+#include "bench/BenchSupport.h"
+#include "sqlany_components/SlxAsaDS.h"
+
+namespace {
+
+// One database file per run, one table per size, filled straight through
+// SQLite: building rows is not what is measured.
+class TEnvironment {
+public:
+    static TEnvironment& Get() {
+        static TEnvironment Env;
+        return Env;
+    }
+    bool Ok() const { return FOk; }
+    const std::string& File() const { return FFile; }
+
+    std::string Table(int64_t Rows) {
+        const std::string Name = "scan_" + std::to_string(Rows);
+        if (FTables.emplace(Rows, Name).second)
+            Fill(Name, Rows);
+        return Name;
+    }
+
+    ~TEnvironment() {
+        std::error_code Ec;
+        if (!FDir.empty())
+            std::filesystem::remove_all(FDir, Ec);
+    }
+
+private:
+    TEnvironment() {
+        char Template[] = "/tmp/slxbench_XXXXXX";
+        if (!mkdtemp(Template))
+            return;
+        FDir = Template;
+        FFile = FDir + "/scan.db";
+        void* Lib =
+            dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto Create =
+            Lib ? reinterpret_cast<Tslxt_create_database>(dlsym(Lib, "slxt_create_database"))
+                : nullptr;
+        char Message[256] = {};
+        FOk = Create && Create(FFile.c_str(), nullptr, nullptr, Message, sizeof Message) == 0;
+    }
+
+    void Fill(const std::string& Name, int64_t Rows) {
+        sqlite3* Db = nullptr;
+        sqlite3_open(FFile.c_str(), &Db);
+        sqlite3_exec(
+            Db,
+            ("create table " + Name + " (i integer, t varchar(20), d double, dt date, b bigint)")
+                .c_str(),
+            nullptr, nullptr, nullptr);
+        sqlite3_stmt* Ins = nullptr;
+        sqlite3_prepare_v2(Db, ("insert into " + Name + " values (?, ?, ?, ?, ?)").c_str(), -1,
+                           &Ins, nullptr);
+        sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
+        char Text[32], Date[16];
+        for (int64_t r = 0; r < Rows; ++r) {
+            std::snprintf(Text, sizeof Text, "row %lld", static_cast<long long>(r));
+            std::snprintf(Date, sizeof Date, "%04d-%02d-%02d", 1990 + int(r % 30), 1 + int(r % 12),
+                          1 + int(r % 28));
+            sqlite3_bind_int(Ins, 1, static_cast<int>(r));
+            sqlite3_bind_text(Ins, 2, Text, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(Ins, 3, double(r) * 0.5);
+            sqlite3_bind_text(Ins, 4, Date, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(Ins, 5, r * 1000003LL);
+            sqlite3_step(Ins);
+            sqlite3_reset(Ins);
+        }
+        sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_finalize(Ins);
+        // Every page written out: both sides read the same file.
+        sqlite3_wal_checkpoint_v2(Db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_close(Db);
+    }
+
+    std::string FDir;
+    std::string FFile;
+    bool FOk = false;
+    std::map<int64_t, std::string> FTables;
+};
+
+// Seconds of every timed pass, by case ("dataset_typed_rc1/100000").
+std::map<std::string, std::vector<double>> gPasses;
+
+class TPass {
+public:
+    explicit TPass(std::string Key) : FKey(std::move(Key)), FStart(Clock::now()) {}
+    ~TPass() {
+        gPasses[FKey].push_back(std::chrono::duration<double>(Clock::now() - FStart).count());
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::string FKey;
+    Clock::time_point FStart;
+};
+
+std::string Key(const char* Case, int64_t Rows) {
+    return std::string(Case) + "/" + std::to_string(Rows);
+}
+
+std::string ScanText(const std::string& Table) {
+    return "select i, t, d, dt, b from " + Table;
+}
+
+bool Ready(benchmark::State& State, TEnvironment& Env) {
+    if (!Env.Ok())
+        State.SkipWithError("cannot create the database");
+    return Env.Ok();
+}
+
+void BM_SqliteScan(benchmark::State& State) {
+    TEnvironment& Env = TEnvironment::Get();
+    if (!Ready(State, Env))
+        return;
+    const int64_t Rows = State.range(0);
+    const std::string Text = ScanText(Env.Table(Rows));
+    sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
+    const std::string Case = Key("raw_scan", Rows);
+    int64_t Seen = 0;
+    for (auto _ : State) {
+        TPass Pass(Case);
+        sqlite3_stmt* St = nullptr;
+        sqlite3_prepare_v2(Db, Text.c_str(), -1, &St, nullptr);
+        int64_t Count = 0;
+        double Sum = 0;
+        while (sqlite3_step(St) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int(St, 0));
+            benchmark::DoNotOptimize(sqlite3_column_text(St, 1));
+            Sum += sqlite3_column_double(St, 2);
+            benchmark::DoNotOptimize(sqlite3_column_text(St, 3));
+            benchmark::DoNotOptimize(sqlite3_column_int64(St, 4));
+            ++Count;
+        }
+        sqlite3_finalize(St);
+        benchmark::DoNotOptimize(Sum);
+        Seen = Count;
+    }
+    sqlite3_close(Db);
+    if (Seen != Rows)
+        State.SkipWithError("row count differs");
+    State.SetItemsProcessed(State.iterations() * Rows);
+}
+
+// Typed: each field through the getter of its own type; else AsVariant.
+void DatasetScan(benchmark::State& State, bool Typed) {
+    TEnvironment& Env = TEnvironment::Get();
+    if (!Ready(State, Env))
+        return;
+    const int64_t Rows = State.range(0);
+    const bool RowCounts = State.range(1) != 0;
+    const std::string Text = ScanText(Env.Table(Rows));
+    auto Session = slxbench::Connect(Env.File(), "slxbench_dsscan");
+    Session->SetWantRowCounts(RowCounts);
+    auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
+    D->SetSession(Session.get());
+    D->SQL()->SetText(Text);
+    const char* Name = Typed ? (RowCounts ? "dataset_typed_rc1" : "dataset_typed_rc0")
+                             : (RowCounts ? "dataset_variant_rc1" : "dataset_variant_rc0");
+    const std::string Case = Key(Name, Rows);
+    int64_t Seen = 0;
+    for (auto _ : State) {
+        TPass Pass(Case);
+        int64_t Count = 0;
+        double Sum = 0;
+        D->Open();
+        vcl::TFields* F = D->Fields();
+        for (; !D->Eof(); D->Next()) {
+            if (Typed) {
+                benchmark::DoNotOptimize(F->Fields(0)->AsInteger());
+                std::string S = F->Fields(1)->AsString();
+                benchmark::DoNotOptimize(S);
+                Sum += F->Fields(2)->AsFloat();
+                benchmark::DoNotOptimize(F->Fields(3)->AsDateTime());
+                benchmark::DoNotOptimize(F->Fields(4)->AsLargeInt());
+            } else {
+                for (int c = 0; c < 5; ++c) {
+                    vcl::Variant V = F->Fields(c)->AsVariant();
+                    benchmark::DoNotOptimize(V);
+                }
+                Sum += F->Fields(2)->AsFloat();
+            }
+            ++Count;
+        }
+        D->Close();
+        benchmark::DoNotOptimize(Sum);
+        Seen = Count;
+    }
+    if (Seen != Rows)
+        State.SkipWithError("row count differs");
+    State.SetItemsProcessed(State.iterations() * Rows);
+}
+
+void BM_DatasetScanTyped(benchmark::State& State) {
+    DatasetScan(State, true);
+}
+void BM_DatasetScanVariant(benchmark::State& State) {
+    DatasetScan(State, false);
+}
+
+double Median(std::vector<double> V) {
+    if (V.empty())
+        return 0;
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2];
+}
+
+double NsPerRow(const char* Case, int64_t Rows) {
+    auto It = gPasses.find(Key(Case, Rows));
+    return It == gPasses.end() ? 0 : Median(It->second) * 1e9 / double(Rows);
+}
+
+void PrintSummary() {
+    struct TRatio {
+        const char* Name;
+        const char* Case;
+        double Target;
+    };
+    const TRatio Ratios[] = {
+        {"dataset scan, typed getters, row counts on", "dataset_typed_rc1", 2.0},
+        {"dataset scan, typed getters, row counts off", "dataset_typed_rc0", 2.0},
+        {"dataset scan, AsVariant, row counts on", "dataset_variant_rc1", 2.3},
+        {"dataset scan, AsVariant, row counts off", "dataset_variant_rc0", 2.3},
+    };
+    std::printf("\n%-44s %9s %12s %12s %7s %7s\n", "median of the passes", "rows", "ns/row",
+                "base ns/row", "ratio", "target");
+    for (const TRatio& R : Ratios)
+        for (int64_t Rows : {10000, 100000, 1000000}) {
+            const double Ns = NsPerRow(R.Case, Rows), Base = NsPerRow("raw_scan", Rows);
+            if (Ns <= 0 || Base <= 0)
+                continue;
+            std::printf("%-44s %9lld %12.1f %12.1f %7.2f %7.2f\n", R.Name,
+                        static_cast<long long>(Rows), Ns, Base, Ns / Base, R.Target);
+        }
+}
+
+void Repeat(benchmark::internal::Benchmark* B) {
+    B->Unit(benchmark::kMillisecond);
+    if (const char* Passes = std::getenv("SLX_BENCH_PASSES"))
+        B->Iterations(std::max(1, std::atoi(Passes)))->Repetitions(1);
+    else
+        B->Iterations(3)->Repetitions(5);
+}
+
+}  // namespace
+
+// Second argument: the session's WantRowCounts (1 is the default).
+BENCHMARK(BM_SqliteScan)->ArgName("rows")->Arg(10000)->Arg(100000)->Arg(1000000)->Apply(Repeat);
+BENCHMARK(BM_DatasetScanTyped)
+    ->ArgNames({"rows", "row_counts"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {1}})
+    ->Args({1000000, 0})
+    ->Apply(Repeat);
+BENCHMARK(BM_DatasetScanVariant)
+    ->ArgNames({"rows", "row_counts"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {1}})
+    ->Args({1000000, 0})
+    ->Apply(Repeat);
+
+int main(int argc, char** argv) {
+    // Interleaved repetitions unless the caller says otherwise.
+    std::vector<char*> Args(argv, argv + argc);
+    static char Interleave[] = "--benchmark_enable_random_interleaving=true";
+    Args.insert(Args.begin() + 1, Interleave);
+    int N = static_cast<int>(Args.size());
+    benchmark::Initialize(&N, Args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}
