@@ -6,9 +6,14 @@
 
 #define SLX_EXPORT extern "C" __attribute__((visibility("default")))
 
-#if SLX_LIB_VERSION < 7
+// The calling form the dbpp_ entry points are built in (EntryDbpp.cpp, once
+// per form): 1 for the versions below 7, whose calls take the legacy context
+// block after the SQLCA.
+#ifndef SLX_LEGACY_FORM
+#define SLX_LEGACY_FORM 0
+#endif
+#if SLX_LEGACY_FORM
 #define SLX_CTX , void* legacy
-#define SLX_LEGACY_VALUE (SLX_LIB_VERSION == 6 ? 6 : 4)
 #else
 #define SLX_CTX
 #endif
@@ -54,7 +59,7 @@ void ReportEscaped(SQLCA* ca) noexcept;
             return ret;                                                  \
     } while (0)
 
-#if SLX_LIB_VERSION < 7
+#if SLX_LEGACY_FORM
 #define SLX_CHECK_CTX(ca)                        \
     do {                                         \
         if (!::slxlib::CheckContext(ca, legacy)) \
