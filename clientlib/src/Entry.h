@@ -70,3 +70,15 @@ void ReportEscaped(SQLCA* ca) noexcept;
     do {                  \
     } while (0)
 #endif
+
+// Every entry point declared from the driver's list (sqlany/dblib.def), in
+// this unit's calling form: a definition that differs from the list in a
+// parameter or the result does not compile.
+using asa::SQLCA;
+using asa::SQLDA;
+using asa::Tdb_callback;
+using asa::Tdb_locate_callback;
+#define SLX_DBLIB_CALL(name, user, need, builds, result, params) SLX_EXPORT result name params;
+#define SLX_DBLIB_DBPP(name, user, need, builds, args) \
+    SLX_EXPORT void name(SQLCA* SLX_CTX, SLX_DBLIB_UNPAREN args);
+#include "sqlany/dblib.def"
