@@ -16,8 +16,8 @@ using asa::SQLCA;
 using asa::SQLDA;
 using asa::SQLVAR;
 
-// Version of this build (7 default, 6 and 5 take the legacy context block):
-// the one value the builds differ in, defined in Version.cpp.
+// Version of this build (7 default, 6 and 5 take the legacy context block),
+// defined per build in Version.cpp.
 extern const int kBuildVersion;
 
 // ---------------------------------------------------------------------------
