@@ -38,14 +38,6 @@ struct Fixture {
     void* lib = nullptr;
     std::string dir, file;
     asa::SQLCA ca{};
-    asa::Talloc_sqlda alloc_sqlda = nullptr;
-    asa::Tfree_sqlda free_sqlda = nullptr;
-    asa::Tdbpp_prepare_describe prepare = nullptr;
-    asa::Tdbpp_declare declare = nullptr;
-    asa::Tdbpp_open open = nullptr;
-    asa::Tdbpp_fetch_array fetch_array = nullptr;
-    asa::Tdbpp_close close = nullptr;
-    asa::Tdbpp_execute_imm execute_imm = nullptr;
     bool ok = false;
     std::string error = "setup failed";
 
@@ -66,27 +58,18 @@ struct Fixture {
             return;
         }
         auto create = Get<Tslxt_create_database>("slxt_create_database");
-        auto init = Get<asa::Tdb_init>("db_init");
-        auto connect = Get<asa::Tdb_string_connect>("db_string_connect");
-        auto disconnect = Get<asa::Tdb_string_disconnect>("db_string_disconnect");
-        auto commit = Get<asa::Tdbpp_commit>("dbpp_commit");
-        alloc_sqlda = Get<asa::Talloc_sqlda>("alloc_sqlda");
-        free_sqlda = Get<asa::Tfree_sqlda>("free_sqlda");
-        prepare = Get<asa::Tdbpp_prepare_describe>("dbpp_prepare_describe");
-        declare = Get<asa::Tdbpp_declare>("dbpp_declare");
-        open = Get<asa::Tdbpp_open>("dbpp_open");
-        fetch_array = Get<asa::Tdbpp_fetch_array>("dbpp_fetch_array");
-        close = Get<asa::Tdbpp_close>("dbpp_close");
-        execute_imm = Get<asa::Tdbpp_execute_imm>("dbpp_execute_imm");
+#define SLX_DBLIB_CALL(name, ...) name = Get<asa::T##name>(#name);
+#define SLX_DBLIB_DBPP SLX_DBLIB_CALL
+#include "sqlany/dblib.def"
         char msg[256];
         if (create(file.c_str(), nullptr, nullptr, msg, sizeof msg) != 0)
             return;
-        init(&ca);
+        db_init(&ca);
         const std::string parms = "uid=DBA;pwd=sql;dbf=" + file;
-        connect(&ca, parms.c_str());
+        db_string_connect(&ca, parms.c_str());
         if (ca.sqlcode)
             return;
-        execute_imm(
+        dbpp_execute_imm(
             &ca,
             "create table b(i integer, s varchar(30), d double, dt date, big bigint);"
             "insert into b with recursive k(x) as (select 1 union all select x + 1 from k where x "
@@ -94,15 +77,15 @@ struct Fixture {
             " select x, 'name ' || x, x * 0.5, date('2000-01-01', '+' || (x % 3650) || ' days'),"
             " x * 1000003 from k",
             2);
-        commit(&ca, 0);
+        dbpp_commit(&ca, 0);
         if (ca.sqlcode)
             return;
-        disconnect(&ca, nullptr);
+        db_string_disconnect(&ca, nullptr);
         if (!slxbench::Checkpoint(file)) {
             error = "checkpoint after the fill failed";
             return;
         }
-        connect(&ca, parms.c_str());
+        db_string_connect(&ca, parms.c_str());
         ok = ca.sqlcode == 0;
     }
     ~Fixture() {
@@ -114,6 +97,11 @@ struct Fixture {
         if (!dir.empty())
             std::filesystem::remove_all(dir, ec);
     }
+
+    // Every entry point of sqlany/dblib.def (version-7 form), bound by name.
+#define SLX_DBLIB_CALL(name, ...) asa::T##name name = nullptr;
+#define SLX_DBLIB_DBPP SLX_DBLIB_CALL
+#include "sqlany/dblib.def"
 };
 
 Fixture& Fx() {
@@ -147,7 +135,8 @@ void BM_ClientLibFetchArray(benchmark::State& state) {
         return;
     }
     int16_t n = 0;
-    f.prepare(&f.ca, nullptr, "SLX", &n, "select i, s, d, dt, big from b", nullptr, nullptr, 1, 0);
+    f.dbpp_prepare_describe(&f.ca, nullptr, "SLX", &n, "select i, s, d, dt, big from b", nullptr,
+                            nullptr, 1, 0);
     // Row buffer laid out as the driver does: kFetch rows of five slots.
     const int16_t types[kCols] = {asa::DT_INT | 1, asa::DT_STRING | 1, asa::DT_DOUBLE | 1,
                                   asa::DT_TIMESTAMP_STRUCT | 1, asa::DT_BIGINT | 1};
@@ -171,11 +160,11 @@ void BM_ClientLibFetchArray(benchmark::State& state) {
     int64_t total = 0;
     for (auto _ : state) {
         Pass pass{FetchTimes};
-        f.declare(&f.ca, "bench", nullptr, "SLX", &n, asa::CUR_READONLY);
-        f.open(&f.ca, "bench", nullptr, "SLX", &n, nullptr, nullptr, 0, asa::CUR_READONLY);
+        f.dbpp_declare(&f.ca, "bench", nullptr, "SLX", &n, asa::CUR_READONLY);
+        f.dbpp_open(&f.ca, "bench", nullptr, "SLX", &n, nullptr, nullptr, 0, asa::CUR_READONLY);
         int64_t sum = 0, count = 0;
         while (true) {
-            f.fetch_array(&f.ca, "bench", asa::CUR_RELATIVE, 1, da, 0, 0, kFetch);
+            f.dbpp_fetch_array(&f.ca, "bench", asa::CUR_RELATIVE, 1, da, 0, 0, kFetch);
             if (f.ca.sqlcode != 0)
                 break;
             int got = f.ca.sqlerrd[2];
@@ -186,7 +175,7 @@ void BM_ClientLibFetchArray(benchmark::State& state) {
             }
             count += got;
         }
-        f.close(&f.ca, "bench");
+        f.dbpp_close(&f.ca, "bench");
         if (count != kRows)
             state.SkipWithError("wrong row count");
         total += count;

@@ -31,7 +31,7 @@ install(TARGETS dblib7 dblib6 dblib5 dblib9 dblibreduced slxdbinit EXPORT Soleni
 set(SLX_PUBLIC_HEADER_DIRS core dataset design sqlany sqlany_components sqlany_design dbexpress
   platform/vcl platform/win platform/designer platform/db platform/dbx platform/forms)
 foreach(dir ${SLX_PUBLIC_HEADER_DIRS})
-  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h ${PROJECT_SOURCE_DIR}/${dir}/*.def)
   if(headers)
     install(FILES ${headers} DESTINATION ${SLX_INCLUDE_DESTINATION}/${dir})
   endif()

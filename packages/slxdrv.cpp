@@ -1,6 +1,6 @@
 // Package unit of the slxdrv deliverable: its units in start order. It holds
-// its own build of the core and driver units, without design-time
-// registration.
+// its own copy of the core and driver units (linked from the objects slxcore
+// and slxany are made of), without design-time registration.
 #include "core/SlxMessages.h"
 #include "core/SlxUnits.h"
 #include "dbexpress/dbxslx.h"

@@ -95,38 +95,17 @@ void TAsaSQL::InternalLoadLibraryProcs() {
     FLibraryVersion = S->LibraryVersion();
     void* H = S->LibraryHandle();
     const bool Legacy = AsaUsesLegacyForm(FLibraryVersion);
-#define SLX_BIND_DBPP(Name) BindDbpp(Name, H, #Name, Legacy)
-#define SLX_BIND(Name) \
-    SlxAssignProcAddress(Name, win::GetProcAddress(H, #Name), SlxDummyProcFor<decltype(Name)>())
-    SLX_BIND_DBPP(dbpp_prepare);
-    SLX_BIND_DBPP(dbpp_prepare_describe);
-    SLX_BIND_DBPP(dbpp_dropstmt);
-    SLX_BIND_DBPP(dbpp_execute_into);
-    SLX_BIND_DBPP(dbpp_execute_imm);
-    SLX_BIND_DBPP(dbpp_describe);
-    SLX_BIND_DBPP(dbpp_describe_cursor);
-    SLX_BIND_DBPP(dbpp_describe_names);
-    SLX_BIND_DBPP(dbpp_declare);
-    SLX_BIND_DBPP(dbpp_open);
-    SLX_BIND_DBPP(dbpp_explain);
-    SLX_BIND_DBPP(dbpp_fetch);
-    SLX_BIND_DBPP(dbpp_fetch_array);
-    SLX_BIND_DBPP(dbpp_get_data);
-    SLX_BIND_DBPP(dbpp_put_into);
-    SLX_BIND_DBPP(dbpp_update);
-    SLX_BIND_DBPP(dbpp_delete);
-    SLX_BIND_DBPP(dbpp_resume);
-    SLX_BIND_DBPP(dbpp_close);
-    SLX_BIND(alloc_sqlda);
-    SLX_BIND(free_sqlda);
-    SLX_BIND(alloc_sqlda_noind);
-    SLX_BIND(fill_sqlda);
-    SLX_BIND(free_sqlda_noind);
-    SLX_BIND(free_filled_sqlda);
-    SLX_BIND_DBPP(dbpp_commit);
-    SLX_BIND_DBPP(dbpp_rollback);
-#undef SLX_BIND
-#undef SLX_BIND_DBPP
+    // A missing dbpp_ call gets a placeholder of the library's calling form.
+#define SLX_BIND_CALL_REQUIRED(Name) \
+    SlxAssignProcAddress(Name, win::GetProcAddress(H, #Name), SlxDummyProcFor<decltype(Name)>());
+#define SLX_BIND_DBPP_REQUIRED(Name) BindDbpp(Name, H, #Name, Legacy);
+#define SLX_DBLIB_CALL(name, user, need, ...) \
+    SLX_DBLIB_FOR_STATEMENT_##user(SLX_BIND_CALL_##need(name))
+#define SLX_DBLIB_DBPP(name, user, need, ...) \
+    SLX_DBLIB_FOR_STATEMENT_##user(SLX_BIND_DBPP_##need(name))
+#include "sqlany/dblib.def"
+#undef SLX_BIND_CALL_REQUIRED
+#undef SLX_BIND_DBPP_REQUIRED
 }
 
 // ---------------------------------------------------------------------------

@@ -267,35 +267,6 @@ public:
     /// Da over; when the buffers cannot be had it is empty and Da stays.
     TAsaSqlda FillSqlda(TAsaSqlda& Da);
 
-    // --- entry points, in binding order -----------------------------------
-    asa::Tdbpp_prepare dbpp_prepare = nullptr;
-    asa::Tdbpp_prepare_describe dbpp_prepare_describe = nullptr;
-    asa::Tdbpp_dropstmt dbpp_dropstmt = nullptr;
-    asa::Tdbpp_execute_into dbpp_execute_into = nullptr;
-    asa::Tdbpp_execute_imm dbpp_execute_imm = nullptr;
-    asa::Tdbpp_describe dbpp_describe = nullptr;
-    asa::Tdbpp_describe_cursor dbpp_describe_cursor = nullptr;
-    asa::Tdbpp_describe_names dbpp_describe_names = nullptr;
-    asa::Tdbpp_declare dbpp_declare = nullptr;
-    asa::Tdbpp_open dbpp_open = nullptr;
-    asa::Tdbpp_explain dbpp_explain = nullptr;
-    asa::Tdbpp_fetch dbpp_fetch = nullptr;
-    asa::Tdbpp_fetch_array dbpp_fetch_array = nullptr;
-    asa::Tdbpp_get_data dbpp_get_data = nullptr;
-    asa::Tdbpp_put_into dbpp_put_into = nullptr;
-    asa::Tdbpp_update dbpp_update = nullptr;
-    asa::Tdbpp_delete dbpp_delete = nullptr;
-    asa::Tdbpp_resume dbpp_resume = nullptr;
-    asa::Tdbpp_close dbpp_close = nullptr;
-    asa::Talloc_sqlda alloc_sqlda = nullptr;
-    asa::Tfree_sqlda free_sqlda = nullptr;
-    asa::Talloc_sqlda_noind alloc_sqlda_noind = nullptr;
-    asa::Tfill_sqlda fill_sqlda = nullptr;
-    asa::Tfree_sqlda_noind free_sqlda_noind = nullptr;
-    asa::Tfree_filled_sqlda free_filled_sqlda = nullptr;
-    asa::Tdbpp_commit dbpp_commit = nullptr;
-    asa::Tdbpp_rollback dbpp_rollback = nullptr;
-
     /// Calls a dbpp_ entry point in the library's calling form: the active
     /// SQLCA first and, below version 7, the legacy context after it.
     template <class... A, class... P>
@@ -372,6 +343,13 @@ private:
     // point at; they must stay put while the descriptor is in use.
     std::deque<std::string> FOpenBlobNames;
     std::deque<std::string> FExecBlobNames;
+
+public:
+    // --- entry points, in binding order -----------------------------------
+    // The statement's entries of sqlany/dblib.def, bound on load.
+#define SLX_DBLIB_CALL(name, user, ...) SLX_DBLIB_FOR_STATEMENT_##user(asa::T##name name = nullptr;)
+#define SLX_DBLIB_DBPP SLX_DBLIB_CALL
+#include "sqlany/dblib.def"
 };
 
 }  // namespace slx

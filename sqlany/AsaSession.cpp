@@ -86,38 +86,15 @@ int32_t TAsaSession::SqlCode() const {
 
 void TAsaSession::InternalLoadLibraryProcs() {
     void* H = LibraryHandle();
-#define SLX_BIND(Name) \
-    SlxAssignProcAddress(Name, win::GetProcAddress(H, #Name), SlxDummyProcFor<decltype(Name)>())
-#define SLX_BIND_OPTIONAL(Name) SlxAssignProcAddress(Name, win::GetProcAddress(H, #Name), nullptr)
-    SLX_BIND(db_init);
-    SLX_BIND_OPTIONAL(db_version_check);
-    SLX_BIND(db_fini);
-    SLX_BIND(db_start_engine);
-    SLX_BIND(db_start_database);
-    SLX_BIND(db_stop_database);
-    SLX_BIND(db_register_a_callback);
-    SLX_BIND(db_string_connect);
-    SLX_BIND(db_stop_engine);
-    SLX_BIND(db_string_disconnect);
-    SLX_BIND(sqlerror_message);
-    SLX_BIND(db_cancel_request);
-    SLX_BIND(db_is_working);
-    SLX_BIND(db_backup);
-    SLX_BIND(db_delete_file);
-    SLX_BIND(db_connection_info);
-    SLX_BIND_OPTIONAL(db_get_property);
-    SLX_BIND_OPTIONAL(db_locate_servers);
-    SLX_BIND(sql_needs_quotes);
-    SLX_BIND_OPTIONAL(db_string_ping_server);
-    SLX_BIND(db_find_engine);
-    SLX_BIND_OPTIONAL(db_time_change);
-    SLX_BIND(alloc_sqlda);
-    SLX_BIND(free_sqlda);
-    SLX_BIND(dbpp_commit);
-    SLX_BIND(dbpp_rollback);
-    SLX_BIND(dbpp_getoption);
-    SLX_BIND(dbpp_setoption);
-#undef SLX_BIND
+    // A missing required entry gets a placeholder that raises; the library
+    // version is not known yet, so it is the version-7 form's.
+#define SLX_BIND_REQUIRED(Name) \
+    SlxAssignProcAddress(Name, win::GetProcAddress(H, #Name), SlxDummyProcFor<decltype(Name)>());
+#define SLX_BIND_OPTIONAL(Name) SlxAssignProcAddress(Name, win::GetProcAddress(H, #Name), nullptr);
+#define SLX_DBLIB_CALL(name, user, need, ...) SLX_DBLIB_FOR_SESSION_##user(SLX_BIND_##need(name))
+#define SLX_DBLIB_DBPP SLX_DBLIB_CALL
+#include "sqlany/dblib.def"
+#undef SLX_BIND_REQUIRED
 #undef SLX_BIND_OPTIONAL
 }
 

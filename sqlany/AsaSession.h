@@ -338,36 +338,6 @@ public:
     /// The sqlcode the library left in the active SQLCA; 0 without one.
     int32_t SqlCode() const;
 
-    // --- entry points, in binding order -----------------------------------
-    asa::Tdb_init db_init = nullptr;
-    asa::Tdb_version_check db_version_check = nullptr;  // optional
-    asa::Tdb_fini db_fini = nullptr;
-    asa::Tdb_start_engine db_start_engine = nullptr;
-    asa::Tdb_start_database db_start_database = nullptr;
-    asa::Tdb_stop_database db_stop_database = nullptr;
-    asa::Tdb_register_a_callback db_register_a_callback = nullptr;
-    asa::Tdb_string_connect db_string_connect = nullptr;
-    asa::Tdb_stop_engine db_stop_engine = nullptr;
-    asa::Tdb_string_disconnect db_string_disconnect = nullptr;
-    asa::Tsqlerror_message sqlerror_message = nullptr;
-    asa::Tdb_cancel_request db_cancel_request = nullptr;
-    asa::Tdb_is_working db_is_working = nullptr;
-    asa::Tdb_backup db_backup = nullptr;
-    asa::Tdb_delete_file db_delete_file = nullptr;
-    asa::Tdb_connection_info db_connection_info = nullptr;
-    asa::Tdb_get_property db_get_property = nullptr;      // optional
-    asa::Tdb_locate_servers db_locate_servers = nullptr;  // optional
-    asa::Tsql_needs_quotes sql_needs_quotes = nullptr;
-    asa::Tdb_string_ping_server db_string_ping_server = nullptr;  // optional
-    asa::Tdb_find_engine db_find_engine = nullptr;
-    asa::Tdb_time_change db_time_change = nullptr;  // optional
-    asa::Talloc_sqlda alloc_sqlda = nullptr;
-    asa::Tfree_sqlda free_sqlda = nullptr;
-    asa::Tdbpp_commit dbpp_commit = nullptr;
-    asa::Tdbpp_rollback dbpp_rollback = nullptr;
-    asa::Tdbpp_getoption dbpp_getoption = nullptr;
-    asa::Tdbpp_setoption dbpp_setoption = nullptr;
-
     // Callback instances registered while connected; none otherwise.
     /// The OnServerStart instance.
     void* StartCallbackInstance() const { return FStartCallbackInstance; }
@@ -437,6 +407,14 @@ private:
     // Set while a status check closes a lost connection: that loss is the
     // error reported, not the commit at disconnect that follows from it.
     bool FClosingLost = false;
+
+public:
+    // --- entry points, in binding order -----------------------------------
+    // The session's entries of sqlany/dblib.def, bound on load; an optional
+    // one stays null when the library lacks it.
+#define SLX_DBLIB_CALL(name, user, ...) SLX_DBLIB_FOR_SESSION_##user(asa::T##name name = nullptr;)
+#define SLX_DBLIB_DBPP SLX_DBLIB_CALL
+#include "sqlany/dblib.def"
 };
 
 }  // namespace slx

@@ -254,81 +254,25 @@ using Tdb_debug_callback = void (*)(SQLCA*, char* text);
 using Tdb_locate_callback = int (*)(SQLCA*, ServerAddress*, void* user_data);  // 0 stops
 
 // ---------------------------------------------------------------------------
-// Session entry points.
-using Tdb_init = unsigned short (*)(SQLCA*);                             // 0: refused
-using Tdb_version_check = unsigned short (*)(SQLCA*, unsigned version);  // non-zero: accepted
-using Tdb_fini = unsigned short (*)(SQLCA*);
-using Tdb_start_engine = unsigned short (*)(SQLCA*, const char* parms);
-using Tdb_start_database = unsigned (*)(SQLCA*, const char* parms);
-using Tdb_stop_database = unsigned (*)(SQLCA*, const char* parms);
-using Tdb_register_a_callback = void (*)(SQLCA*, int kind, Tdb_callback fn);
-using Tdb_string_connect = unsigned (*)(SQLCA*, const char* parms);
-using Tdb_stop_engine = unsigned short (*)(SQLCA*, const char* parms);
-using Tdb_string_disconnect = unsigned (*)(SQLCA*, const char* parms);
-using Tsqlerror_message = char* (*)(SQLCA*, char* buffer, int max);
-using Tdb_cancel_request = int (*)(SQLCA*);
-using Tdb_is_working = unsigned (*)(SQLCA*);
-using Tdb_backup = void (*)(SQLCA*, int op, int file_num, unsigned long page_num, SQLDA*);
-using Tdb_delete_file = void (*)(SQLCA*, const char* filename);
-using Tdb_connection_info = unsigned short (*)(SQLCA*, int info, SQLDA*);  // 1: value given
-using Tdb_get_property = unsigned (*)(SQLCA*, unsigned prop, char* buffer, int size);
-using Tdb_locate_servers = unsigned (*)(SQLCA*, Tdb_locate_callback fn, void* user_data);
-using Tsql_needs_quotes = unsigned (*)(SQLCA*, const char* name);
-using Tdb_string_ping_server = unsigned (*)(SQLCA*, const char* parms, unsigned connect_to_db);
-using Tdb_find_engine = unsigned short (*)(SQLCA*, const char* name);
-using Tdb_time_change = unsigned (*)(SQLCA*);
+// Entry points: T<name> for each one of dblib.def and, for the dbpp_ calls,
+// T<name>_legacy, the form below version 7 (the legacy context after the SQLCA).
+#define SLX_DBLIB_UNPAREN(...) __VA_ARGS__
+#define SLX_DBLIB_CALL(name, user, need, builds, result, params) using T##name = result(*) params;
+#define SLX_DBLIB_DBPP(name, user, need, builds, args)        \
+    using T##name = void (*)(SQLCA*, SLX_DBLIB_UNPAREN args); \
+    using T##name##_legacy = void (*)(SQLCA*, void* legacy, SLX_DBLIB_UNPAREN args);
+#include "sqlany/dblib.def"
 
-// Descriptor management (no SQLCA, no context block).
-using Talloc_sqlda = SQLDA* (*)(unsigned count);
-using Talloc_sqlda_noind = SQLDA* (*)(unsigned count);
-using Tfree_sqlda = void (*)(SQLDA*);
-using Tfree_sqlda_noind = void (*)(SQLDA*);
-using Tfill_sqlda = SQLDA* (*)(SQLDA*);  // nullptr when buffers cannot be had
-using Tfree_filled_sqlda = void (*)(SQLDA*);
-
-// ---------------------------------------------------------------------------
-// dbpp_ entry points. From version 7 the arguments follow the SQLCA; below 7
-// the legacy context block comes right after the SQLCA (the _legacy forms).
-#define SLX_DBPP_ENTRY(name, ...)                  \
-    using T##name = void (*)(SQLCA*, __VA_ARGS__); \
-    using T##name##_legacy = void (*)(SQLCA*, void* legacy, __VA_ARGS__);
-
-SLX_DBPP_ENTRY(dbpp_commit, unsigned flags)
-SLX_DBPP_ENTRY(dbpp_rollback, unsigned flags)
-SLX_DBPP_ENTRY(dbpp_getoption, int temporary, int user, const char* name, SQLDA* value)
-SLX_DBPP_ENTRY(dbpp_setoption, int temporary, int user, const char* name, SQLDA* value)
-// name, module, number: the statement triple (a nil name, the module, the number).
-SLX_DBPP_ENTRY(dbpp_prepare, const char* name, const char* module, int16_t* number, const char* sql,
-               SQLDA* out, unsigned flags)
-SLX_DBPP_ENTRY(dbpp_prepare_describe, const char* name, const char* module, int16_t* number,
-               const char* sql, SQLDA* out, SQLDA* in, unsigned what, unsigned long_names)
-SLX_DBPP_ENTRY(dbpp_dropstmt, const char* name, const char* module, int16_t* number)
-SLX_DBPP_ENTRY(dbpp_execute_into, const char* name, const char* module, int16_t* number, SQLDA* in,
-               SQLDA* out)
-SLX_DBPP_ENTRY(dbpp_execute_imm, const char* sql, unsigned flags)
-SLX_DBPP_ENTRY(dbpp_describe, const char* name, const char* module, int16_t* number, SQLDA* da,
-               unsigned what)
-SLX_DBPP_ENTRY(dbpp_describe_cursor, const char* cursor, SQLDA* da, unsigned what)
-SLX_DBPP_ENTRY(dbpp_describe_names, const char* name, const char* module, int16_t* number,
-               const char* cursor, SQLDA* names, unsigned what, unsigned which)
-SLX_DBPP_ENTRY(dbpp_declare, const char* cursor, const char* name, const char* module,
-               int16_t* number, unsigned options)
-SLX_DBPP_ENTRY(dbpp_open, const char* cursor, const char* name, const char* module, int16_t* number,
-               SQLDA* in, SQLDA* reserved, int isolation, unsigned options)
-SLX_DBPP_ENTRY(dbpp_explain, const char* cursor, unsigned flags, SQLDA* out)
-SLX_DBPP_ENTRY(dbpp_fetch, const char* cursor, unsigned kind, int32_t offset, SQLDA* out, int block,
-               unsigned options)
-SLX_DBPP_ENTRY(dbpp_fetch_array, const char* cursor, unsigned kind, int32_t offset, SQLDA* out,
-               int block, unsigned options, uint16_t count)
-SLX_DBPP_ENTRY(dbpp_get_data, const char* cursor, unsigned column, int32_t offset, SQLDA* out,
-               unsigned flags)
-SLX_DBPP_ENTRY(dbpp_put_into, const char* cursor, SQLDA* in, SQLDA* out)
-SLX_DBPP_ENTRY(dbpp_update, const char* cursor, SQLDA* changes)
-SLX_DBPP_ENTRY(dbpp_delete, const char* cursor, const char* reserved1, const char* reserved2)
-SLX_DBPP_ENTRY(dbpp_resume, const char* cursor)
-SLX_DBPP_ENTRY(dbpp_close, const char* cursor)
-
-#undef SLX_DBPP_ENTRY
 }  // extern "C"
 
 }  // namespace asa
+
+// Picks the entries of dblib.def that one component binds:
+// SLX_DBLIB_FOR_SESSION_##user(x) and SLX_DBLIB_FOR_STATEMENT_##user(x) give x
+// or nothing.
+#define SLX_DBLIB_FOR_SESSION_SESSION(...) __VA_ARGS__
+#define SLX_DBLIB_FOR_SESSION_BOTH(...) __VA_ARGS__
+#define SLX_DBLIB_FOR_SESSION_STATEMENT(...)
+#define SLX_DBLIB_FOR_STATEMENT_SESSION(...)
+#define SLX_DBLIB_FOR_STATEMENT_BOTH(...) __VA_ARGS__
+#define SLX_DBLIB_FOR_STATEMENT_STATEMENT(...) __VA_ARGS__

@@ -16,11 +16,9 @@ using asa::SQLCA;
 using asa::SQLDA;
 using asa::SQLVAR;
 
-// Version of this build (7 default, 6 and 5 take the legacy context block).
-#ifndef SLX_LIB_VERSION
-#define SLX_LIB_VERSION 7
-#endif
-constexpr int kBuildVersion = SLX_LIB_VERSION;
+// Version of this build (7 default, 6 and 5 take the legacy context block),
+// defined per build in Version.cpp.
+extern const int kBuildVersion;
 
 // ---------------------------------------------------------------------------
 // Process-wide state is made once and never destroyed by a static destructor:

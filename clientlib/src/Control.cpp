@@ -64,7 +64,8 @@ bool Injected(SQLCA* ca, const char* entry) {
 }
 
 bool CheckContext(SQLCA* ca, const void* legacy) {
-#if SLX_LIB_VERSION < 7
+    // The block's pointers point to 6 in version 6, to 4 below.
+    const int16_t expected = kBuildVersion == 6 ? 6 : 4;
     asa::LegacyContext block;
     if (legacy)
         std::memcpy(&block, legacy, sizeof block);
@@ -77,16 +78,11 @@ bool CheckContext(SQLCA* ca, const void* legacy) {
         int16_t a, b;
         std::memcpy(&a, block.version1, sizeof a);
         std::memcpy(&b, block.version2, sizeof b);
-        ok = a == SLX_LEGACY_VALUE && b == SLX_LEGACY_VALUE;
+        ok = a == expected && b == expected;
     }
     if (!ok)
         SetStatus(ca, asa::SQLE_BAD_LEGACY_CONTEXT);
     return ok;
-#else
-    (void)ca;
-    (void)legacy;
-    return true;
-#endif
 }
 
 int AcceptedVersion() {

@@ -6,9 +6,14 @@
 
 #define SLX_EXPORT extern "C" __attribute__((visibility("default")))
 
-#if SLX_LIB_VERSION < 7
+// The calling form the dbpp_ entry points are built in (EntryDbpp.cpp, once
+// per form): 1 for the versions below 7, whose calls take the legacy context
+// block after the SQLCA.
+#ifndef SLX_LEGACY_FORM
+#define SLX_LEGACY_FORM 0
+#endif
+#if SLX_LEGACY_FORM
 #define SLX_CTX , void* legacy
-#define SLX_LEGACY_VALUE (SLX_LIB_VERSION == 6 ? 6 : 4)
 #else
 #define SLX_CTX
 #endif
@@ -53,7 +58,7 @@ void ReportEscaped(SQLCA* ca) noexcept;
             return ret;                                                  \
     } while (0)
 
-#if SLX_LIB_VERSION < 7
+#if SLX_LEGACY_FORM
 #define SLX_CHECK_CTX(ca)                        \
     do {                                         \
         if (!::slxlib::CheckContext(ca, legacy)) \
@@ -64,3 +69,15 @@ void ReportEscaped(SQLCA* ca) noexcept;
     do {                  \
     } while (0)
 #endif
+
+// Every entry point declared from the driver's list (sqlany/dblib.def), in
+// this unit's calling form: a definition that differs from the list in a
+// parameter or the result does not compile.
+using asa::SQLCA;
+using asa::SQLDA;
+using asa::Tdb_callback;
+using asa::Tdb_locate_callback;
+#define SLX_DBLIB_CALL(name, user, need, builds, result, params) SLX_EXPORT result name params;
+#define SLX_DBLIB_DBPP(name, user, need, builds, args) \
+    SLX_EXPORT void name(SQLCA* SLX_CTX, SLX_DBLIB_UNPAREN args);
+#include "sqlany/dblib.def"

@@ -1,5 +1,5 @@
 // Session entry points: library start, engines, databases, connections,
-// messages, services, descriptors and the transaction and option calls.
+// messages, services and descriptors (the dbpp_ calls are in EntryDbpp.cpp).
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
@@ -346,46 +346,3 @@ SLX_EXPORT void free_filled_sqlda(SQLDA* da) try {
     std::free(da);
 }
 SLX_BOUNDARY(nullptr, )
-
-// ---------------------------------------------------------------------------
-SLX_EXPORT void dbpp_commit(SQLCA* ca SLX_CTX, unsigned flags) try {
-    SLX_ENTER(ca, "dbpp_commit", , Arg(long(flags)));
-    SLX_CHECK_CTX(ca);
-    if (Connection* c = ConnectionOf(ca))
-        c->Commit();
-}
-SLX_BOUNDARY(ca, )
-
-SLX_EXPORT void dbpp_rollback(SQLCA* ca SLX_CTX, unsigned flags) try {
-    SLX_ENTER(ca, "dbpp_rollback", , Arg(long(flags)));
-    SLX_CHECK_CTX(ca);
-    if (Connection* c = ConnectionOf(ca))
-        c->Rollback();
-}
-SLX_BOUNDARY(ca, )
-
-SLX_EXPORT void dbpp_getoption(SQLCA* ca SLX_CTX, int temporary, int user, const char* name,
-                               SQLDA* value) try {
-    SLX_ENTER(ca, "dbpp_getoption", , Arg(name));
-    SLX_CHECK_CTX(ca);
-    (void)temporary;
-    (void)user;
-    if (Connection* c = ConnectionOf(ca))
-        c->GetOption(name, value);
-}
-SLX_BOUNDARY(ca, )
-
-SLX_EXPORT void dbpp_setoption(SQLCA* ca SLX_CTX, int temporary, int user, const char* name,
-                               SQLDA* value) try {
-    std::string shown;
-    if (gRecording && value && value->sqln > 0 && value->sqlvar[0].sqldata &&
-        (value->sqlvar[0].sqltype & asa::DT_TYPES) == asa::DT_STRING)
-        shown = Arg(static_cast<const char*>(value->sqlvar[0].sqldata));
-    SLX_ENTER(ca, "dbpp_setoption", , Arg(name) + shown);
-    SLX_CHECK_CTX(ca);
-    (void)temporary;
-    (void)user;
-    if (Connection* c = ConnectionOf(ca))
-        c->SetOption(name, value);
-}
-SLX_BOUNDARY(ca, )

@@ -32,46 +32,9 @@ TClientLib::~TClientLib() {
 #define SLXT_BIND(name) name = Get<decltype(name)>(#name)
 
 void TClientLib::Bind() {
-    SLXT_BIND(db_init);
-    SLXT_BIND(db_version_check);
-    SLXT_BIND(db_fini);
-    SLXT_BIND(db_start_engine);
-    SLXT_BIND(db_start_database);
-    SLXT_BIND(db_stop_database);
-    SLXT_BIND(db_register_a_callback);
-    SLXT_BIND(db_string_connect);
-    SLXT_BIND(db_stop_engine);
-    SLXT_BIND(db_string_disconnect);
-    SLXT_BIND(sqlerror_message);
-    SLXT_BIND(db_connection_info);
-    SLXT_BIND(sql_needs_quotes);
-    SLXT_BIND(db_find_engine);
-    SLXT_BIND(alloc_sqlda);
-    SLXT_BIND(alloc_sqlda_noind);
-    SLXT_BIND(free_sqlda);
-    SLXT_BIND(fill_sqlda);
-    SLXT_BIND(free_filled_sqlda);
-    SLXT_BIND(dbpp_commit);
-    SLXT_BIND(dbpp_rollback);
-    SLXT_BIND(dbpp_getoption);
-    SLXT_BIND(dbpp_setoption);
-    SLXT_BIND(dbpp_prepare_describe);
-    SLXT_BIND(dbpp_dropstmt);
-    SLXT_BIND(dbpp_execute_into);
-    SLXT_BIND(dbpp_execute_imm);
-    SLXT_BIND(dbpp_describe);
-    SLXT_BIND(dbpp_describe_cursor);
-    SLXT_BIND(dbpp_describe_names);
-    SLXT_BIND(dbpp_declare);
-    SLXT_BIND(dbpp_open);
-    SLXT_BIND(dbpp_explain);
-    SLXT_BIND(dbpp_fetch);
-    SLXT_BIND(dbpp_fetch_array);
-    SLXT_BIND(dbpp_get_data);
-    SLXT_BIND(dbpp_put_into);
-    SLXT_BIND(dbpp_update);
-    SLXT_BIND(dbpp_delete);
-    SLXT_BIND(dbpp_close);
+#define SLX_DBLIB_CALL(name, ...) SLXT_BIND(name);
+#define SLX_DBLIB_DBPP SLX_DBLIB_CALL
+#include "sqlany/dblib.def"
     SLXT_BIND(slxt_record_calls);
     SLXT_BIND(slxt_recorded_calls);
     SLXT_BIND(slxt_inject_status);

@@ -49,48 +49,7 @@ public:
     void Reset() const;
     int EngineCount() const;
 
-    // Entry points, bound on load (null when the build lacks one).
-    asa::Tdb_init db_init = nullptr;
-    asa::Tdb_version_check db_version_check = nullptr;
-    asa::Tdb_fini db_fini = nullptr;
-    asa::Tdb_start_engine db_start_engine = nullptr;
-    asa::Tdb_start_database db_start_database = nullptr;
-    asa::Tdb_stop_database db_stop_database = nullptr;
-    asa::Tdb_register_a_callback db_register_a_callback = nullptr;
-    asa::Tdb_string_connect db_string_connect = nullptr;
-    asa::Tdb_stop_engine db_stop_engine = nullptr;
-    asa::Tdb_string_disconnect db_string_disconnect = nullptr;
-    asa::Tsqlerror_message sqlerror_message = nullptr;
-    asa::Tdb_connection_info db_connection_info = nullptr;
-    asa::Tsql_needs_quotes sql_needs_quotes = nullptr;
-    asa::Tdb_find_engine db_find_engine = nullptr;
-    asa::Talloc_sqlda alloc_sqlda = nullptr;
-    asa::Talloc_sqlda_noind alloc_sqlda_noind = nullptr;
-    asa::Tfree_sqlda free_sqlda = nullptr;
-    asa::Tfill_sqlda fill_sqlda = nullptr;
-    asa::Tfree_filled_sqlda free_filled_sqlda = nullptr;
-    // Version-7 calling form.
-    asa::Tdbpp_commit dbpp_commit = nullptr;
-    asa::Tdbpp_rollback dbpp_rollback = nullptr;
-    asa::Tdbpp_getoption dbpp_getoption = nullptr;
-    asa::Tdbpp_setoption dbpp_setoption = nullptr;
-    asa::Tdbpp_prepare_describe dbpp_prepare_describe = nullptr;
-    asa::Tdbpp_dropstmt dbpp_dropstmt = nullptr;
-    asa::Tdbpp_execute_into dbpp_execute_into = nullptr;
-    asa::Tdbpp_execute_imm dbpp_execute_imm = nullptr;
-    asa::Tdbpp_describe dbpp_describe = nullptr;
-    asa::Tdbpp_describe_cursor dbpp_describe_cursor = nullptr;
-    asa::Tdbpp_describe_names dbpp_describe_names = nullptr;
-    asa::Tdbpp_declare dbpp_declare = nullptr;
-    asa::Tdbpp_open dbpp_open = nullptr;
-    asa::Tdbpp_explain dbpp_explain = nullptr;
-    asa::Tdbpp_fetch dbpp_fetch = nullptr;
-    asa::Tdbpp_fetch_array dbpp_fetch_array = nullptr;
-    asa::Tdbpp_get_data dbpp_get_data = nullptr;
-    asa::Tdbpp_put_into dbpp_put_into = nullptr;
-    asa::Tdbpp_update dbpp_update = nullptr;
-    asa::Tdbpp_delete dbpp_delete = nullptr;
-    asa::Tdbpp_close dbpp_close = nullptr;
+    // Test-control calls, bound on load (null when the build lacks one).
     Tslxt_record_calls slxt_record_calls = nullptr;
     Tslxt_recorded_calls slxt_recorded_calls = nullptr;
     Tslxt_inject_status slxt_inject_status = nullptr;
@@ -106,6 +65,13 @@ private:
     void* FHandle = nullptr;
     std::string FPath;
     std::string FLoadError;
+
+public:
+    // Every entry point of sqlany/dblib.def in the version-7 form, bound on
+    // load (null when the build lacks one).
+#define SLX_DBLIB_CALL(name, ...) asa::T##name name = nullptr;
+#define SLX_DBLIB_DBPP SLX_DBLIB_CALL
+#include "sqlany/dblib.def"
 };
 
 // A new empty folder under /tmp, removed with its contents on destruction.

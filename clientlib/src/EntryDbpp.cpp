@@ -1,4 +1,7 @@
-// Statement entry points (the dbpp_ calls of prepared statements and cursors).
+// The dbpp_ entry points: transactions, options, prepared statements and
+// cursors. The one unit built per calling form (SLX_LEGACY_FORM: the legacy
+// context block after the SQLCA, below version 7); the rest of the library
+// is built once for every version.
 #include "Entry.h"
 #include "Procedures.h"
 
@@ -234,5 +237,49 @@ SLX_EXPORT void dbpp_close(SQLCA* ca SLX_CTX, const char* cursor) try {
     SLX_CHECK_CTX(ca);
     if (Connection* c = Conn(ca))
         c->CloseCursor(cursor);
+}
+SLX_BOUNDARY(ca, )
+
+// ---------------------------------------------------------------------------
+// Transactions and options.
+SLX_EXPORT void dbpp_commit(SQLCA* ca SLX_CTX, unsigned flags) try {
+    SLX_ENTER(ca, "dbpp_commit", , Arg(long(flags)));
+    SLX_CHECK_CTX(ca);
+    if (Connection* c = ConnectionOf(ca))
+        c->Commit();
+}
+SLX_BOUNDARY(ca, )
+
+SLX_EXPORT void dbpp_rollback(SQLCA* ca SLX_CTX, unsigned flags) try {
+    SLX_ENTER(ca, "dbpp_rollback", , Arg(long(flags)));
+    SLX_CHECK_CTX(ca);
+    if (Connection* c = ConnectionOf(ca))
+        c->Rollback();
+}
+SLX_BOUNDARY(ca, )
+
+SLX_EXPORT void dbpp_getoption(SQLCA* ca SLX_CTX, int temporary, int user, const char* name,
+                               SQLDA* value) try {
+    SLX_ENTER(ca, "dbpp_getoption", , Arg(name));
+    SLX_CHECK_CTX(ca);
+    (void)temporary;
+    (void)user;
+    if (Connection* c = ConnectionOf(ca))
+        c->GetOption(name, value);
+}
+SLX_BOUNDARY(ca, )
+
+SLX_EXPORT void dbpp_setoption(SQLCA* ca SLX_CTX, int temporary, int user, const char* name,
+                               SQLDA* value) try {
+    std::string shown;
+    if (gRecording && value && value->sqln > 0 && value->sqlvar[0].sqldata &&
+        (value->sqlvar[0].sqltype & asa::DT_TYPES) == asa::DT_STRING)
+        shown = Arg(static_cast<const char*>(value->sqlvar[0].sqldata));
+    SLX_ENTER(ca, "dbpp_setoption", , Arg(name) + shown);
+    SLX_CHECK_CTX(ca);
+    (void)temporary;
+    (void)user;
+    if (Connection* c = ConnectionOf(ca))
+        c->SetOption(name, value);
 }
 SLX_BOUNDARY(ca, )
