@@ -56,7 +56,7 @@ fuzz: deps
 # API reference pages from the installed headers (docs/Doxyfile) into $(BUILD)/docs.
 # DOCS_CHECKED: the folders whose headers must be fully documented; docs-check
 # fails on any Doxygen warning in them. Extend it as a folder is documented.
-DOCS_CHECKED ?= core dataset
+DOCS_CHECKED ?= core dataset sqlany sqlany_components dbexpress
 DOXYGEN ?= doxygen
 docs: deps
 	mkdir -p $(BUILD)/docs

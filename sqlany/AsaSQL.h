@@ -347,7 +347,9 @@ private:
 public:
     // --- entry points, in binding order -----------------------------------
     // The statement's entries of sqlany/dblib.def, bound on load.
+/// Makes a member of each line of dblib.def (undefined at its end).
 #define SLX_DBLIB_CALL(name, user, ...) SLX_DBLIB_FOR_STATEMENT_##user(asa::T##name name = nullptr;)
+/// The dbpp_ lines make their members the same way.
 #define SLX_DBLIB_DBPP SLX_DBLIB_CALL
 #include "sqlany/dblib.def"
 };

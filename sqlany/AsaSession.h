@@ -412,7 +412,9 @@ public:
     // --- entry points, in binding order -----------------------------------
     // The session's entries of sqlany/dblib.def, bound on load; an optional
     // one stays null when the library lacks it.
+/// Makes a member of each line of dblib.def (undefined at its end).
 #define SLX_DBLIB_CALL(name, user, ...) SLX_DBLIB_FOR_SESSION_##user(asa::T##name name = nullptr;)
+/// The dbpp_ lines make their members the same way.
 #define SLX_DBLIB_DBPP SLX_DBLIB_CALL
 #include "sqlany/dblib.def"
 };

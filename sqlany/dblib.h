@@ -10,18 +10,18 @@
 namespace asa {
 
 // ---------------------------------------------------------------------------
-// Communication area: one per connection; every call leaves its status here.
+/// Communication area: one per connection; every call leaves its status here.
 struct SQLCA {
-    char sqlcaid[8];    // "SQLCA" written by the caller after db_init
-    int32_t sqlcabc;    // 136
-    int32_t sqlcode;    // status of the last call
-    int16_t sqlerrml;   // length of sqlerrmc
-    char sqlerrmc[70];  // message parameter text
-    char sqlerrp[8];
-    int32_t sqlerrd[6];  // sqlerrd[2]: row counts and the like
-    char sqlwarn[8];
-    char sqlstate[6];  // five-character state and a zero
-    char reserved[2];
+    char sqlcaid[8];     ///< "SQLCA" written by the caller after db_init
+    int32_t sqlcabc;     ///< 136
+    int32_t sqlcode;     ///< status of the last call
+    int16_t sqlerrml;    ///< length of sqlerrmc
+    char sqlerrmc[70];   ///< message parameter text
+    char sqlerrp[8];     ///< not used
+    int32_t sqlerrd[6];  ///< sqlerrd[2]: row counts and the like
+    char sqlwarn[8];     ///< warning flags
+    char sqlstate[6];    ///< five-character state and a zero
+    char reserved[2];    ///< not used
 };
 static_assert(sizeof(SQLCA) == 136, "SQLCA is 136 bytes");
 static_assert(offsetof(SQLCA, sqlcode) == 12);
@@ -32,28 +32,30 @@ static_assert(offsetof(SQLCA, sqlstate) == 128);
 constexpr int32_t SQLCA_SIZE = 136;
 
 // ---------------------------------------------------------------------------
-// Descriptor area.
+/// A column or variable name of a descriptor entry.
 struct SQLNAME {
-    int16_t length;
-    char data[30];
+    int16_t length;  ///< bytes used of data
+    char data[30];   ///< the name, not zero-terminated
 };
 static_assert(sizeof(SQLNAME) == 32);
 
+/// One descriptor entry: a column or host variable.
 struct SQLVAR {
-    int16_t sqltype;  // bit 0: the entry has an indicator
-    int16_t sqllen;   // decimal: precision in the low byte, scale in the high byte
-    void* sqldata;
-    int16_t* sqlind;  // -1 null, above 0 truncated (original length)
-    SQLNAME sqlname;
+    int16_t sqltype;  ///< bit 0: the entry has an indicator
+    int16_t sqllen;   ///< decimal: precision in the low byte, scale in the high byte
+    void* sqldata;    ///< the value's buffer
+    int16_t* sqlind;  ///< -1 null, above 0 truncated (original length)
+    SQLNAME sqlname;  ///< the entry's name
 };
 static_assert(sizeof(SQLVAR) == (sizeof(void*) == 4 ? 44 : 56), "SQLVAR is 44 bytes on 32-bit");
 
+/// Descriptor area: a header and its entries.
 struct SQLDA {
-    char sqldaid[8];  // "SQLDA   "
-    int32_t sqldabc;  // bytes in the whole block
-    int16_t sqln;     // entries allocated
-    int16_t sqld;     // entries in use
-    SQLVAR sqlvar[1];
+    char sqldaid[8];   ///< "SQLDA   "
+    int32_t sqldabc;   ///< bytes in the whole block
+    int16_t sqln;      ///< entries allocated
+    int16_t sqld;      ///< entries in use
+    SQLVAR sqlvar[1];  ///< the first of sqln entries
 };
 static_assert(offsetof(SQLDA, sqlvar) == 16);
 
@@ -67,18 +69,18 @@ constexpr int16_t DT_PROCEDURE_OUT = int16_t(0x8000);
 constexpr int16_t DT_PROCEDURE_IN = 0x4000;
 
 // ---------------------------------------------------------------------------
-// Date-time record exchanged with bound type 390.
+/// Date-time record exchanged with bound type 390.
 #pragma pack(push, 1)
 struct Tsqldatetime {
-    uint16_t Year;       // 1..9999
-    uint8_t Month;       // 0..11
-    uint8_t DayOfWeek;   // 0 = Sunday
-    uint16_t DayOfYear;  // 0-based
-    uint8_t Day;         // 1..31
-    uint8_t Hour;
-    uint8_t Minute;
-    uint8_t Second;
-    int32_t Microsecond;
+    uint16_t Year;        ///< 1..9999
+    uint8_t Month;        ///< 0..11
+    uint8_t DayOfWeek;    ///< 0 = Sunday
+    uint16_t DayOfYear;   ///< 0-based
+    uint8_t Day;          ///< 1..31
+    uint8_t Hour;         ///< 0..23
+    uint8_t Minute;       ///< 0..59
+    uint8_t Second;       ///< 0..59
+    int32_t Microsecond;  ///< 0..999999
 };
 #pragma pack(pop)
 static_assert(sizeof(Tsqldatetime) == 14);
@@ -86,14 +88,14 @@ static_assert(offsetof(Tsqldatetime, Day) == 6);
 static_assert(offsetof(Tsqldatetime, Microsecond) == 10);
 
 // ---------------------------------------------------------------------------
-// Legacy context block passed after the SQLCA to every dbpp_ call of the
-// libraries below version 7: zeros, then two pointers to a 16-bit constant
-// (6 for version 6, 4 for versions 4 and 5).
+/// Legacy context block passed after the SQLCA to every dbpp_ call of the
+/// libraries below version 7: zeros, then two pointers to a 16-bit constant
+/// (6 for version 6, 4 for versions 4 and 5).
 #pragma pack(push, 1)
 struct LegacyContext {
-    uint8_t zeros[14];
-    const int16_t* version1;
-    const int16_t* version2;
+    uint8_t zeros[14];        ///< all zero
+    const int16_t* version1;  ///< the version constant
+    const int16_t* version2;  ///< the same constant again
 };
 #pragma pack(pop)
 constexpr std::size_t SLX_LEGACY_CONTEXT_SIZE = sizeof(LegacyContext);
@@ -236,12 +238,12 @@ constexpr uint16_t MESSAGE_TYPE_WARNING = 1;
 constexpr uint16_t MESSAGE_TYPE_ACTION = 2;
 constexpr uint16_t MESSAGE_TYPE_STATUS = 3;
 
-// Server address record handed to the locate callback.
+/// Server address record handed to the locate callback.
 struct ServerAddress {
-    int32_t reserved;
-    int32_t port;
-    char* name;
-    char* address;
+    int32_t reserved;  ///< not used
+    int32_t port;      ///< the server's port
+    char* name;        ///< the server's name
+    char* address;     ///< the server's network address
 };
 
 extern "C" {
