@@ -55,7 +55,7 @@ fuzz: deps
 
 # API reference pages from the installed headers (docs/Doxyfile) into $(BUILD)/docs.
 # DOCS_CHECKED: the folders whose headers must be fully documented; docs-check
-# fails on any Doxygen warning in them. Extend it as a folder is documented.
+# fails on any Doxygen warning in them.
 DOCS_CHECKED ?= core dataset sqlany sqlany_components dbexpress
 DOXYGEN ?= doxygen
 docs: deps
