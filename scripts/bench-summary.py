@@ -19,6 +19,8 @@ import sys
 
 ASA = "bench_asasql:"
 EDIT = "bench_dataset_edit:"
+SCAN = "bench_dataset_scan:"
+LAST = "bench_dataset_last:"
 M = "rows:1000000"
 
 CASES = [
@@ -35,35 +37,37 @@ CASES = [
     ("dbExpress cursor scan, typed getters", "bench_dbxcursor:BM_DbxCursorScan",
      "bench_dbxcursor:BM_RawSqliteScan", 1.60),
     ("TAsaDataset scan, typed getters, row counts on",
-     ASA + "BM_AsaDatasetScanTyped/" + M + "/row_counts:1", ASA + "BM_SqliteScan/" + M, 2.0),
+     SCAN + "BM_DatasetScanTyped/" + M + "/row_counts:1", SCAN + "BM_SqliteScan/" + M, 2.0),
     ("TAsaDataset scan, typed getters, row counts off",
-     ASA + "BM_AsaDatasetScanTyped/" + M + "/row_counts:0", ASA + "BM_SqliteScan/" + M, 2.0),
+     SCAN + "BM_DatasetScanTyped/" + M + "/row_counts:0", SCAN + "BM_SqliteScan/" + M, 2.0),
     ("TAsaDataset scan, AsVariant, row counts on",
      ASA + "BM_AsaDatasetScan/" + M + "/row_counts:1", ASA + "BM_SqliteScan/" + M, 2.3),
     ("TAsaDataset scan, AsVariant, row counts off",
      ASA + "BM_AsaDatasetScan/" + M + "/row_counts:0", ASA + "BM_SqliteScan/" + M, 2.3),
     ("TAsaSQL backward scan / forward scan", ASA + "BM_AsaSqlBackwardScan/" + M + "/row_counts:1",
      ASA + "BM_AsaSqlScan/" + M + "/row_counts:1", None),
-    ("dataset Append at 1M / at 10k, row counts off",
-     EDIT + "BM_DatasetChange/" + M + "/row_counts:0/append:1",
-     EDIT + "BM_DatasetChange/rows:10000/row_counts:0/append:1", 2.0),
-    ("dataset Append at 1M / at 10k, row counts on",
-     EDIT + "BM_DatasetChange/" + M + "/row_counts:1/append:1",
-     EDIT + "BM_DatasetChange/rows:10000/row_counts:1/append:1", 2.0),
     ("dataset Edit at 1M / at 10k, row counts off",
-     EDIT + "BM_DatasetChange/" + M + "/row_counts:0/append:0",
-     EDIT + "BM_DatasetChange/rows:10000/row_counts:0/append:0", 2.0),
+     EDIT + "BM_DatasetChange/" + M + "/row_counts:0/change:0",
+     EDIT + "BM_DatasetChange/rows:10000/row_counts:0/change:0", 2.0),
     ("dataset Edit at 1M / at 10k, row counts on",
-     EDIT + "BM_DatasetChange/" + M + "/row_counts:1/append:0",
-     EDIT + "BM_DatasetChange/rows:10000/row_counts:1/append:0", 2.0),
+     EDIT + "BM_DatasetChange/" + M + "/row_counts:1/change:0",
+     EDIT + "BM_DatasetChange/rows:10000/row_counts:1/change:0", 2.0),
+    ("dataset Append at 1M / at 10k, row counts off",
+     EDIT + "BM_DatasetChange/" + M + "/row_counts:0/change:1",
+     EDIT + "BM_DatasetChange/rows:10000/row_counts:0/change:1", 2.0),
+    ("dataset Append at 1M / at 10k, row counts on",
+     EDIT + "BM_DatasetChange/" + M + "/row_counts:1/change:1",
+     EDIT + "BM_DatasetChange/rows:10000/row_counts:1/change:1", 2.0),
     ("dataset Delete at 1M / at 10k, row counts off",
-     EDIT + "BM_DatasetDelete/" + M + "/row_counts:0",
-     EDIT + "BM_DatasetDelete/rows:10000/row_counts:0", 2.0),
+     EDIT + "BM_DatasetChange/" + M + "/row_counts:0/change:2",
+     EDIT + "BM_DatasetChange/rows:10000/row_counts:0/change:2", 2.0),
     ("dataset Delete at 1M / at 10k, row counts on",
-     EDIT + "BM_DatasetDelete/" + M + "/row_counts:1",
-     EDIT + "BM_DatasetDelete/rows:10000/row_counts:1", 2.0),
-    ("dataset Locate per row / forward scan", ASA + "BM_AsaDatasetLocate/" + M + "/row_counts:1",
-     ASA + "BM_AsaDatasetScan/" + M + "/row_counts:1", 2.0),
+     EDIT + "BM_DatasetChange/" + M + "/row_counts:1/change:2",
+     EDIT + "BM_DatasetChange/rows:10000/row_counts:1/change:2", 2.0),
+    ("dataset Locate after Last, per row / typed scan", EDIT + "BM_DatasetLocate/" + M + "/last:1/key:1",
+     SCAN + "BM_DatasetScanTyped/" + M + "/row_counts:0", 2.0),
+    ("dataset Last / SQLite stepping to the last row", LAST + "BM_DatasetLast/" + M + "/row_counts:0/edit:0",
+     LAST + "BM_SqliteLast/" + M + "/row_counts:0/edit:0", 1.0),
 ]
 
 # Run settings that are not part of a case's name.
