@@ -937,26 +937,32 @@ TypeInfo ToTypeInfo(const XType& x) {
     }
 }
 
-std::vector<XType> ArmTypes(const std::vector<Token>& t, size_t from, size_t to,
-                            const ColumnTypeOf& columnType);
+// What one typing carries through its nested typers: the column lookup and
+// how deep the nesting has gone.
+struct TypeCtx {
+    const ColumnTypeOf& columnType;
+    int depth = 0;
+};
+
+std::vector<XType> ArmTypes(const std::vector<Token>& t, size_t from, size_t to, TypeCtx& ctx);
 
 constexpr int kMaxDepth = 200;
-thread_local int tDepth = 0;
 
 // Types one expression by precedence climbing; a form it does not know
 // makes the whole expression Any.
 class Typer {
 public:
-    Typer(const std::vector<Token>& t, size_t from, size_t to, const ColumnTypeOf& columnType)
-        : t_(t), i_(from), end_(to), columnType_(columnType) {}
+    Typer(const std::vector<Token>& t, size_t from, size_t to, TypeCtx& ctx)
+        : t_(t), i_(from), end_(to), ctx_(ctx) {}
 
     XType Expr(int minPrec = 0) {
         // Nesting past any real query's is not typed (and keeps the stack small).
         struct Depth {
-            Depth() { ++tDepth; }
-            ~Depth() { --tDepth; }
-        } depth;
-        if (tDepth > kMaxDepth) {
+            int& d;
+            explicit Depth(int& n) : d(++n) {}
+            ~Depth() { --d; }
+        } depth(ctx_.depth);
+        if (ctx_.depth > kMaxDepth) {
             failed_ = true;
             return MakeAny();
         }
@@ -1187,12 +1193,12 @@ private:
             XType x;
             if (i_ + 1 < close &&
                 (t_[i_ + 1].Is("select") || t_[i_ + 1].Is("with") || t_[i_ + 1].Is("values"))) {
-                std::vector<XType> cols = ArmTypes(t_, i_ + 1, close, columnType_);
+                std::vector<XType> cols = ArmTypes(t_, i_ + 1, close, ctx_);
                 x = cols.size() == 1 ? cols[0] : MakeAny();
                 if (x.kind == XType::Null)
                     x = MakeNull();
             } else {
-                Typer inner(t_, i_ + 1, close, columnType_);
+                Typer inner(t_, i_ + 1, close, ctx_);
                 x = inner.Expr();
                 if (inner.i_ != close)
                     x = MakeAny();  // a row value or a form we do not know
@@ -1226,9 +1232,9 @@ private:
     }
 
     XType Column(const std::string& qualifier, const std::string& name) {
-        if (!columnType_)
+        if (!ctx_.columnType)
             return MakeAny();
-        std::optional<std::string> decl = columnType_(qualifier, name);
+        std::optional<std::string> decl = ctx_.columnType(qualifier, name);
         if (!decl && (IEquals(name, "rowid") || IEquals(name, "oid") || IEquals(name, "_rowid_")))
             return MakeInt(64);
         if (!decl || decl->empty())
@@ -1274,7 +1280,7 @@ private:
             failed_ = true;
             return MakeAny();
         }
-        Typer inner(t_, i_ + 2, close, columnType_);
+        Typer inner(t_, i_ + 2, close, ctx_);
         XType from = inner.Expr();
         if (inner.i_ >= close || !t_[inner.i_].Is("as")) {
             failed_ = true;
@@ -1313,7 +1319,7 @@ private:
             a = close;
         }
         while (a < close) {
-            Typer inner(t_, a, close, columnType_);
+            Typer inner(t_, a, close, ctx_);
             args.push_back(inner.Expr());
             a = inner.i_;
             if (inner.failed_ || a >= close)
@@ -1439,7 +1445,7 @@ private:
 
     const std::vector<Token>& t_;
     size_t i_, end_;
-    const ColumnTypeOf& columnType_;
+    TypeCtx& ctx_;
     bool failed_ = false;
 };
 
@@ -1449,8 +1455,7 @@ bool IsCompoundWord(const Token& k) {
 
 // Types of the items of one SELECT (or VALUES) in [from, to); empty when its
 // list cannot be read (a `*`, say).
-std::vector<XType> SelectItems(const std::vector<Token>& t, size_t from, size_t to,
-                               const ColumnTypeOf& columnType,
+std::vector<XType> SelectItems(const std::vector<Token>& t, size_t from, size_t to, TypeCtx& ctx,
                                const std::vector<std::optional<TypeInfo>>* known = nullptr) {
     std::vector<XType> out;
     if (from >= to)
@@ -1468,7 +1473,7 @@ std::vector<XType> SelectItems(const std::vector<Token>& t, size_t from, size_t 
                 if (t[i].kind == Tok::RParen && --depth == 0)
                     break;
                 if (depth == 1 && t[i].kind == Tok::Comma) {
-                    XType x = Typer(t, start, i, columnType).Item();
+                    XType x = Typer(t, start, i, ctx).Item();
                     if (col < all.size())
                         all[col] = Unify(all[col], x);
                     else
@@ -1479,7 +1484,7 @@ std::vector<XType> SelectItems(const std::vector<Token>& t, size_t from, size_t 
             }
             if (i >= to)
                 return {};
-            XType x = Typer(t, start, i, columnType).Item();
+            XType x = Typer(t, start, i, ctx).Item();
             if (col < all.size())
                 all[col] = Unify(all[col], x);
             else
@@ -1520,7 +1525,7 @@ std::vector<XType> SelectItems(const std::vector<Token>& t, size_t from, size_t 
         if (known && c < known->size() && (*known)[c])
             out.push_back(FromDeclared(*(*known)[c]));
         else
-            out.push_back(Typer(t, start, i, columnType).Item());
+            out.push_back(Typer(t, start, i, ctx).Item());
         start = i + 1;
         if (i == to || t[i].kind != Tok::Comma)
             break;
@@ -1530,8 +1535,7 @@ std::vector<XType> SelectItems(const std::vector<Token>& t, size_t from, size_t 
 
 // Arms of a compound query in [from, to), unified column by column; the
 // first arm's columns as given by known when it says more than the text.
-std::vector<XType> ArmTypes(const std::vector<Token>& t, size_t from, size_t to,
-                            const ColumnTypeOf& columnType,
+std::vector<XType> ArmTypes(const std::vector<Token>& t, size_t from, size_t to, TypeCtx& ctx,
                             const std::vector<std::optional<TypeInfo>>* known, size_t columns) {
     // A WITH prefix: its queries name tables of their own; only the main
     // query's columns are typed.
@@ -1561,7 +1565,7 @@ std::vector<XType> ArmTypes(const std::vector<Token>& t, size_t from, size_t to,
             if (depth == 0 && IsCompoundWord(t[end]))
                 break;
         }
-        std::vector<XType> arm = SelectItems(t, i, end, columnType, first ? known : nullptr);
+        std::vector<XType> arm = SelectItems(t, i, end, ctx, first ? known : nullptr);
         if (first && known) {
             arm.resize(columns, MakeAny());
             for (size_t c = 0; c < columns && c < known->size(); ++c)
@@ -1589,9 +1593,8 @@ std::vector<XType> ArmTypes(const std::vector<Token>& t, size_t from, size_t to,
     return result;
 }
 
-std::vector<XType> ArmTypes(const std::vector<Token>& t, size_t from, size_t to,
-                            const ColumnTypeOf& columnType) {
-    return ArmTypes(t, from, to, columnType, nullptr, 0);
+std::vector<XType> ArmTypes(const std::vector<Token>& t, size_t from, size_t to, TypeCtx& ctx) {
+    return ArmTypes(t, from, to, ctx, nullptr, 0);
 }
 
 }  // namespace
@@ -1646,7 +1649,8 @@ std::vector<TableRef> TableRefs(const std::vector<Token>& t) {
 std::vector<TypeInfo> QueryColumnTypes(const std::vector<Token>& t, size_t columns,
                                        const std::vector<std::optional<TypeInfo>>& known,
                                        const ColumnTypeOf& columnType) {
-    std::vector<XType> x = ArmTypes(t, 0, t.size(), columnType, &known, columns);
+    TypeCtx ctx{columnType};
+    std::vector<XType> x = ArmTypes(t, 0, t.size(), ctx, &known, columns);
     std::vector<TypeInfo> out;
     for (size_t c = 0; c < columns; ++c)
         out.push_back(ToTypeInfo(c < x.size() ? x[c] : MakeAny()));
@@ -1658,7 +1662,8 @@ int OperandKind(const std::vector<Token>& t, size_t from, size_t to,
     // Long operands are not typed, so that a chain of them stays linear.
     if (from >= to || to - from > 64)
         return 0;
-    XType x = Typer(t, from, to, columnType).Expr();
+    TypeCtx ctx{columnType};
+    XType x = Typer(t, from, to, ctx).Expr();
     if (x.kind == XType::Int || x.kind == XType::Real)
         return -1;
     return x.kind == XType::Text ? 1 : 0;
