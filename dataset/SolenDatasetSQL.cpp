@@ -2,6 +2,8 @@
 // ReadOnly, Session and SyncInserts setters, and the master/detail link.
 #include "dataset/SolenDataset.h"
 
+#include "core/SlxScopeExit.h"
+
 namespace slx {
 
 namespace {
@@ -121,10 +123,7 @@ void TSolenDataset::SetQuery(vcl::TStrings* Value) {
         return;
     Disconnect();
     FSQL->BeginUpdate();
-    struct EndUpdate {
-        vcl::TStrings* S;
-        ~EndUpdate() { S->EndUpdate(); }
-    } Guard{FSQL.get()};
+    TSlxScopeExit EndUpdate([this] { FSQL->EndUpdate(); });
     FSQL->Assign(Value);
 }
 
@@ -186,10 +185,7 @@ void TSolenDataset::SetParamsFromCursor() {
 
 void TSolenDataset::RefreshParams() {
     DisableControls();
-    struct Enable {
-        TSolenDataset* D;
-        ~Enable() { D->EnableControls(); }
-    } Guard{this};
+    TSlxScopeExit Enable([this] { EnableControls(); });
     vcl::TDataSource* Source = FDataLink->DataSource();
     vcl::TDataSet* Master = Source ? Source->DataSet() : nullptr;
     if (!Master || !Master->Active() || Master->State() == vcl::dsSetKey)

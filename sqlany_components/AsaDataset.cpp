@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/SlxScopeExit.h"
 #include "platform/designer/Designer.h"
 #include "sqlany/AsaSession.h"
 #include "sqlany/AsaTimeStamp.h"
@@ -195,17 +196,13 @@ void TAsaCustomDataset::SetCursorType(TAsaCursorType Value) {
 int TAsaCustomDataset::PSExecuteStatement(const std::string& ASQL, vcl::TParams* AParams,
                                           vcl::TDataSet** ResultSet) {
     const bool Previous = SetDBFlag(flagProvider, true);
-    struct Restore {
-        TAsaCustomDataset* D;
-        bool Previous;
-        ~Restore() {
-            try {
-                D->SetDBFlag(flagProvider, Previous);
-            } catch (...) {
-                SlxApplicationHandleException(D);
-            }
+    TSlxScopeExit Restore([this, Previous] {
+        try {
+            SetDBFlag(flagProvider, Previous);
+        } catch (...) {
+            SlxApplicationHandleException(this);
         }
-    } Guard{this, Previous};
+    });
     vcl::TOwned<TAsaCustomDataset> Temp(vcl::Create<TAsaCustomDataset>(nullptr));
     Temp->SetSession(GetSession());
     Temp->SQL()->SetText(ASQL);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/db/DataSet.h"
+#include "platform/vcl/ScopeExit.h"
 
 namespace vcl {
 
@@ -100,13 +101,10 @@ void TField::SetData(const void* Buffer) {
 void TField::Validate(const void* Buffer) {
     if (!FOnValidate)
         return;
-    struct Restore {
-        TField* F;
-        ~Restore() {
-            F->FValidating = false;
-            F->FValueBuffer = nullptr;
-        }
-    } Guard{this};
+    TScopeExit Restore([this] {
+        FValidating = false;
+        FValueBuffer = nullptr;
+    });
     FValidating = true;
     FValueBuffer = Buffer;
     FOnValidate(this);
@@ -190,11 +188,7 @@ Variant TField::StateValue(TDataSetState State) const {
     if (!FDataSet)
         DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     TDataSetState Old = FDataSet->SetTempState(State);
-    struct Restore {
-        TDataSet* D;
-        TDataSetState S;
-        ~Restore() { D->RestoreState(S); }
-    } Guard{FDataSet, Old};
+    TScopeExit Restore([this, Old] { FDataSet->RestoreState(Old); });
     return AsVariant();
 }
 
