@@ -1057,23 +1057,34 @@ bool RunChange(Connection& conn, const std::string& sql, const std::vector<Value
 
 }  // namespace
 
-void Connection::Update(const char* cursor, SQLDA* changes) {
+Cursor* Connection::ChangeableCursor(const char* cursor) {
     Cursor* c = FindCursor(cursor, true);
-    if (!c)
-        return;
-    if (!c->updatable) {
+    if (c && !c->updatable) {
         SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR,
                   c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
-        return;
+        return nullptr;
     }
+    return c;
+}
+
+Row* Connection::RowToChange(const char* cursor, Cursor*& c) {
+    c = ChangeableCursor(cursor);
+    if (!c)
+        return nullptr;
     bool error = false;
     Row* row = c->Current(error);
     if (error)
-        return;
-    if (!row) {
+        return nullptr;
+    if (!row)
         SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
+    return row;
+}
+
+void Connection::Update(const char* cursor, SQLDA* changes) {
+    Cursor* c = nullptr;
+    Row* row = RowToChange(cursor, c);
+    if (!row)
         return;
-    }
     int64_t rowid = row->Get(c->ncols).AsInt();
     std::string set;
     std::vector<Value> values;
@@ -1124,14 +1135,9 @@ void Connection::Update(const char* cursor, SQLDA* changes) {
 }
 
 void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
-    Cursor* c = FindCursor(cursor, true);
+    Cursor* c = ChangeableCursor(cursor);
     if (!c)
         return;
-    if (!c->updatable) {
-        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR,
-                  c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
-        return;
-    }
     std::string cols, marks;
     std::vector<Value> values;
     int n = Entries(in);
@@ -1179,22 +1185,10 @@ void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
 }
 
 void Connection::Delete(const char* cursor) {
-    Cursor* c = FindCursor(cursor, true);
-    if (!c)
+    Cursor* c = nullptr;
+    Row* row = RowToChange(cursor, c);
+    if (!row)
         return;
-    if (!c->updatable) {
-        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR,
-                  c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
-        return;
-    }
-    bool error = false;
-    Row* row = c->Current(error);
-    if (error)
-        return;
-    if (!row) {
-        SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
-        return;
-    }
     if (!EnsureTransaction())
         return;
     std::vector<Value> values(1);
