@@ -275,14 +275,18 @@ private:
     size_t next_ = 0;
 };
 
+// The column's type, from the declared text the function is given.
+TypeInfo DeclaredTypeOf(sqlite3_context* ctx, sqlite3_value* declared) {
+    const char* decl = reinterpret_cast<const char*>(sqlite3_value_text(declared));
+    return static_cast<TypeCache*>(sqlite3_user_data(ctx))
+        ->Get(decl ? std::string_view(decl, size_t(sqlite3_value_bytes(declared))) : "");
+}
+
 void StoreFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
     if (sqlite3_value_type(v) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    const char* decl = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    const TypeInfo ti =
-        static_cast<TypeCache*>(sqlite3_user_data(ctx))
-            ->Get(decl ? std::string_view(decl, size_t(sqlite3_value_bytes(argv[1]))) : "");
+    const TypeInfo ti = DeclaredTypeOf(ctx, argv[1]);
     switch (ti.described) {
         case asa::DT_INT:
         case asa::DT_SMALLINT:
@@ -333,10 +337,7 @@ void CompareFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
     if (sqlite3_value_type(v) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    const char* decl = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    const TypeInfo ti =
-        static_cast<TypeCache*>(sqlite3_user_data(ctx))
-            ->Get(decl ? std::string_view(decl, size_t(sqlite3_value_bytes(argv[1]))) : "");
+    const TypeInfo ti = DeclaredTypeOf(ctx, argv[1]);
     switch (ti.described) {
         case asa::DT_DATE:
         case asa::DT_TIME:
