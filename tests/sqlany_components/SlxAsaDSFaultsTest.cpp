@@ -100,6 +100,17 @@ protected:
         else
             Lib().InjectStatus(Entry, F == TFault::Status300 ? -300 : -308, 1);
     }
+    // Step run with fault F at Entry raises the fault's message; only a
+    // plain -300 leaves the session connected.
+    TOutcome FailAt(TFault F, const std::string& Entry, const std::function<void()>& Step) {
+        Inject(F, Entry);
+        const TOutcome R = Attempt(Step);
+        Lib().InjectStatus(Entry, 0, 0);
+        EXPECT_TRUE(R.Raised);
+        EXPECT_NE(R.Message.find(FaultText(F)), std::string::npos) << R.Message;
+        EXPECT_EQ(Session().Connected(), F == TFault::Status300);
+        return R;
+    }
     void GoToId(int Id) {
         D->First();
         while (!D->Eof() && D->FieldByName("id")->AsInteger() != Id)
@@ -189,12 +200,7 @@ TEST_P(SlxAsaDSFaultsTest, ReadingStepsRaiseTheFaultAndLeaveTheRowsAlone) {
                 NewEditable();
                 if (S.Before)
                     S.Before();
-                Inject(F, Entry);
-                const TOutcome R = Attempt([&] { S.Step(); });
-                Lib().InjectStatus(Entry, 0, 0);
-                EXPECT_TRUE(R.Raised);
-                EXPECT_NE(R.Message.find(FaultText(F)), std::string::npos) << R.Message;
-                EXPECT_EQ(Session().Connected(), F == TFault::Status300);
+                FailAt(F, Entry, S.Step);
                 EXPECT_EQ(SqliteRows(kSqlite), Before);
                 ExpectRecovers();
                 if (F == TFault::Dropped)
@@ -309,12 +315,7 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
                     "(9, 'row9'), (10, 'row10'), (11, 'row11'), (12, 'row12');");
                 NewEditable();
                 C.Before();
-                Inject(F, Entry);
-                const TOutcome R = Attempt([&] { C.Step(); });
-                Lib().InjectStatus(Entry, 0, 0);
-                EXPECT_TRUE(R.Raised);
-                EXPECT_NE(R.Message.find(FaultText(F)), std::string::npos) << R.Message;
-                EXPECT_EQ(Session().Connected(), F == TFault::Status300);
+                const TOutcome R = FailAt(F, Entry, C.Step);
                 const TStored Expected = F == TFault::Status300   ? Stored300
                                          : F == TFault::Status308 ? Stored308
                                                                   : No;
