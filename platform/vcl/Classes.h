@@ -158,7 +158,6 @@ public:
     const TComponentState& ComponentState() const { return FComponentState; }
     int ComponentCount() const { return int(FComponents.size()); }
     TComponent* Components(int Index) const;  // EListError when out of range
-    int ComponentIndex() const;               // position in the owner's list, -1 without owner
     TComponent* FindComponent(const std::string& AName) const;
 
     void InsertComponent(TComponent* AComponent);

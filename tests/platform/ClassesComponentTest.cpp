@@ -92,7 +92,6 @@ TEST(ClassesComponentTest, FreedComponentLeavesItsOwnerWhichHearsOfIt) {
     TOwned<TRecorder> Owner(Create<TRecorder>(nullptr, L, "owner"));
     auto* A = Create<TRecorder>(Owner.get(), L, "a");
     auto* B = Create<TRecorder>(Owner.get(), L, "b");
-    EXPECT_EQ(B->ComponentIndex(), 1);
     L.clear();
     A->Free();
     EXPECT_EQ(Owner->ComponentCount(), 1);
