@@ -1,8 +1,7 @@
 // TSolenDataset: parameters parsed from the SQL text, the SQL, Params,
 // ReadOnly, Session and SyncInserts setters, and the master/detail link.
-#include "dataset/SolenDataset.h"
-
 #include "core/SlxScopeExit.h"
+#include "dataset/SolenDataset.h"
 
 namespace slx {
 

@@ -471,8 +471,8 @@ void TSolenParam::GetData(uint8_t* Buffer) const {
             vcl::StoreUnaligned<int32_t>(Buffer, vcl::DateTimeToTimeStamp(GetAsDateTime()).Time);
             break;
         case stDateTime:
-            vcl::StoreUnaligned<double>(Buffer,
-                            vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(GetAsDateTime())));
+            vcl::StoreUnaligned<double>(
+                Buffer, vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(GetAsDateTime())));
             break;
         case stBoolean:
             vcl::StoreUnaligned<int16_t>(Buffer, V.AsBoolean() ? 1 : 0);
@@ -523,7 +523,8 @@ void TSolenParam::SetData(const uint8_t* Buffer, int32_t Size) {
             break;
         case stTime:
             Need(4);
-            SetAsTime(vcl::TimeStampToDateTime({vcl::LoadUnaligned<int32_t>(Buffer), vcl::DateDelta}));
+            SetAsTime(
+                vcl::TimeStampToDateTime({vcl::LoadUnaligned<int32_t>(Buffer), vcl::DateDelta}));
             break;
         case stDateTime: {
             Need(8);

@@ -37,16 +37,16 @@ void ConvertRecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buff
         // Date and time fields hold 4 bytes: the day number or the
         // milliseconds of the day.
         case stDate:
-            vcl::StoreUnaligned<int32_t>(Buffer,
-                           vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Date);
+            vcl::StoreUnaligned<int32_t>(
+                Buffer, vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Date);
             break;
         case stTime:
-            vcl::StoreUnaligned<int32_t>(Buffer,
-                           vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Time);
+            vcl::StoreUnaligned<int32_t>(
+                Buffer, vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Time);
             break;
         case stDateTime:
             vcl::StoreUnaligned<double>(Buffer, vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(
-                                      GetAsaTimeStamp(LoadRecord(RecBuf)))));
+                                                    GetAsaTimeStamp(LoadRecord(RecBuf)))));
             break;
         case stBoolean:
             vcl::StoreUnaligned<int16_t>(Buffer, RecBuf[0] != 0 ? 1 : 0);

@@ -133,7 +133,6 @@ TComponent* TComponent::Components(int Index) const {
     return FComponents[size_t(Index)];
 }
 
-
 TComponent* TComponent::FindComponent(const std::string& AName) const {
     if (AName.empty())
         return nullptr;
