@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <map>
+#include <ranges>
 #include <sqlite3.h>
 #include <string>
 
@@ -63,11 +64,20 @@ private:
     bool FOk = false;
 };
 
-// Whether Db was made; when not, the run is skipped with the reason.
-inline bool Usable(const TTempDatabase& Db, benchmark::State& State) {
-    if (!Db.Ok())
-        State.SkipWithError(Db.Error().c_str());
-    return Db.Ok();
+// Rows (id, 'row') into Table, one for each id of Ids, in one transaction.
+template <class TIds>
+void InsertRows(sqlite3* Db, const std::string& Table, const TIds& Ids) {
+    sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* Ins = nullptr;
+    sqlite3_prepare_v2(Db, ("insert into " + Table + " values (?, 'row')").c_str(), -1, &Ins,
+                       nullptr);
+    for (int64_t Id : Ids) {
+        sqlite3_bind_int64(Ins, 1, Id);
+        sqlite3_step(Ins);
+        sqlite3_reset(Ins);
+    }
+    sqlite3_finalize(Ins);
+    sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
 }
 
 // A TTempDatabase with one table "<Prefix>_<rows>" (id integer primary key,
@@ -78,6 +88,15 @@ public:
     explicit TRowsDatabase(const std::string& Prefix)
         : TTempDatabase(Prefix + ".db"), FPrefix(Prefix) {}
 
+    // The table of State.range(0) rows; empty, with the run skipped, when
+    // the database could not be made.
+    std::string TableFor(benchmark::State& State) {
+        if (Ok())
+            return Table(State.range(0));
+        State.SkipWithError(Error().c_str());
+        return std::string();
+    }
+
     std::string Table(int64_t Rows) {
         const std::string Name = FPrefix + "_" + std::to_string(Rows);
         if (!FTables.emplace(Rows, Name).second)
@@ -87,17 +106,7 @@ public:
         sqlite3_exec(Db,
                      ("create table " + Name + " (id integer primary key, v varchar(20))").c_str(),
                      nullptr, nullptr, nullptr);
-        sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
-        sqlite3_stmt* Ins = nullptr;
-        sqlite3_prepare_v2(Db, ("insert into " + Name + " values (?, 'row')").c_str(), -1, &Ins,
-                           nullptr);
-        for (int64_t r = 1; r <= Rows; ++r) {
-            sqlite3_bind_int64(Ins, 1, r);
-            sqlite3_step(Ins);
-            sqlite3_reset(Ins);
-        }
-        sqlite3_finalize(Ins);
-        sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+        InsertRows(Db, Name, std::views::iota(int64_t(1), Rows + 1));
         sqlite3_close(Db);
         return Name;
     }

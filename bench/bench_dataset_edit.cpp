@@ -34,28 +34,18 @@ void Restore(const std::string& File, const std::string& Table, int64_t Rows,
     sqlite3* Db = OpenLikeStandIn(File.c_str());
     sqlite3_exec(Db, ("delete from " + Table + " where id > " + std::to_string(Rows)).c_str(),
                  nullptr, nullptr, nullptr);
-    sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* Ins = nullptr;
-    sqlite3_prepare_v2(Db, ("insert into " + Table + " values (?, 'row')").c_str(), -1, &Ins,
-                       nullptr);
-    for (int64_t Id : Deleted) {
-        sqlite3_bind_int64(Ins, 1, Id);
-        sqlite3_step(Ins);
-        sqlite3_reset(Ins);
-    }
-    sqlite3_finalize(Ins);
-    sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+    slxbench::InsertRows(Db, Table, Deleted);
     sqlite3_close(Db);
 }
 
 // Arguments: rows, row counts (1 on), change (TChange).
 void BM_DatasetChange(benchmark::State& State) {
     slxbench::TRowsDatabase& Env = Database();
-    if (!slxbench::Usable(Env, State))
+    const std::string Table = Env.TableFor(State);
+    if (Table.empty())
         return;
     const int64_t Rows = State.range(0);
     const auto Change = TChange(State.range(2));
-    const std::string Table = Env.Table(Rows);
     auto Session = slxbench::Connect(Env.File(), "slxbench_edit");
     Session->SetWantRowCounts(State.range(1) != 0);
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
@@ -96,12 +86,12 @@ void BM_DatasetChange(benchmark::State& State) {
 // middle one.
 void BM_DatasetLocate(benchmark::State& State) {
     slxbench::TRowsDatabase& Env = Database();
-    if (!slxbench::Usable(Env, State))
+    const std::string Table = Env.TableFor(State);
+    if (Table.empty())
         return;
     const int64_t Rows = State.range(0);
     const bool AfterLast = State.range(1) != 0;
     const bool ByKey = State.range(2) != 0;
-    const std::string Table = Env.Table(Rows);
     auto Session = slxbench::Connect(Env.File(), "slxbench_locate");
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
     D->SetSession(Session.get());
@@ -123,11 +113,11 @@ void BM_DatasetLocate(benchmark::State& State) {
 
 void BM_SqliteChange(benchmark::State& State) {
     slxbench::TRowsDatabase& Env = Database();
-    if (!slxbench::Usable(Env, State))
+    const std::string Table = Env.TableFor(State);
+    if (Table.empty())
         return;
     const int64_t Rows = State.range(0);
     const auto Change = TChange(State.range(2));
-    const std::string Table = Env.Table(Rows);
     sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
     sqlite3_stmt* St = nullptr;
     const std::string Sql = Change == chAppend ? "insert into " + Table + " values (?1, 'new')"

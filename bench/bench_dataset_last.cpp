@@ -27,11 +27,11 @@ slxbench::TRowsDatabase& Database() {
 // Arguments: rows, row counts (1 on), edit the last row (1) or only reach it (0).
 void BM_DatasetLast(benchmark::State& State) {
     slxbench::TRowsDatabase& Env = Database();
-    if (!slxbench::Usable(Env, State))
+    const std::string Table = Env.TableFor(State);
+    if (Table.empty())
         return;
     const int64_t Rows = State.range(0);
     const bool Edit = State.range(2) != 0;
-    const std::string Table = Env.Table(Rows);
     auto Session = slxbench::Connect(Env.File(), "slxbench_last");
     Session->SetWantRowCounts(State.range(1) != 0);
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
@@ -58,11 +58,11 @@ void BM_DatasetLast(benchmark::State& State) {
 // The same result stepped to its last row with SQLite, then (edit) that row updated.
 void BM_SqliteLast(benchmark::State& State) {
     slxbench::TRowsDatabase& Env = Database();
-    if (!slxbench::Usable(Env, State))
+    const std::string Table = Env.TableFor(State);
+    if (Table.empty())
         return;
     const int64_t Rows = State.range(0);
     const bool Edit = State.range(2) != 0;
-    const std::string Table = Env.Table(Rows);
     sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
     sqlite3_stmt* Sel = nullptr;
     sqlite3_stmt* Upd = nullptr;
