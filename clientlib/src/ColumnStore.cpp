@@ -911,10 +911,11 @@ std::string ComparedDecl(const std::vector<Token>& t, const Relations& rels, con
     return described ? decl : std::string();
 }
 
-// Tokens of the top-level select list of a query: [from, to). Its text is
-// run again on other connections (reading a row back by its key), so it is
-// left as it is.
-void SelectList(const std::vector<Token>& t, size_t& from, size_t& to) {
+// Tokens of the top-level clause that the word opener starts: [from, to),
+// up to the first top-level token that ends it.
+template <class TEnds>
+void TopLevelClause(const std::vector<Token>& t, const char* opener, TEnds ends, size_t& from,
+                    size_t& to) {
     from = to = 0;
     int depth = 0;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -922,33 +923,27 @@ void SelectList(const std::vector<Token>& t, size_t& from, size_t& to) {
             ++depth;
         } else if (t[i].kind == Tok::RParen) {
             --depth;
-        } else if (depth == 0 && from == 0 && t[i].Is("select")) {
+        } else if (depth == 0 && from == 0 && t[i].Is(opener)) {
             from = i + 1;
             to = t.size();
-        } else if (depth == 0 && from && t[i].Is("from")) {
+        } else if (depth == 0 && from && ends(t[i])) {
             to = i;
             return;
         }
     }
 }
 
+// The top-level select list of a query. Its text is run again on other
+// connections (reading a row back by its key), so it is left as it is.
+void SelectList(const std::vector<Token>& t, size_t& from, size_t& to) {
+    TopLevelClause(
+        t, "select", [](const Token& k) { return k.Is("from"); }, from, to);
+}
+
 // The SET list of an UPDATE: assignments, not comparisons.
 void SetList(const std::vector<Token>& t, size_t& from, size_t& to) {
-    from = to = 0;
-    int depth = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kind == Tok::LParen) {
-            ++depth;
-        } else if (t[i].kind == Tok::RParen) {
-            --depth;
-        } else if (depth == 0 && from == 0 && t[i].Is("set")) {
-            from = i + 1;
-            to = t.size();
-        } else if (depth == 0 && from && (t[i].Is("where") || t[i].Is("from"))) {
-            to = i;
-            return;
-        }
-    }
+    TopLevelClause(
+        t, "set", [](const Token& k) { return k.Is("where") || k.Is("from"); }, from, to);
 }
 
 }  // namespace
