@@ -226,6 +226,15 @@ struct TChange {
     std::vector<std::string> Changed;  // the file once stored
 };
 
+// The calls of a change that Write writes, then committed and requeried.
+std::vector<std::tuple<const char*, TStored, TStored>> WrittenAndRequeried(const char* Write) {
+    return {{Write, No, No},
+            {"dbpp_commit", No, No},
+            {"dbpp_open", Yes, Yes},
+            {"dbpp_fetch_array", Either, Either},
+            {"dbpp_fetch", Skip, Either}};
+}
+
 std::vector<std::string> FileRows(const std::function<void(std::vector<std::string>&)>& Change) {
     std::vector<std::string> Rows;
     for (int i = 1; i <= kRows; ++i)
@@ -242,14 +251,7 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
         D->FieldByName("v")->SetAsString("edited");
     };
     const std::vector<TChange> Changes = {
-        {"post an edit",
-         EditFive,
-         [this] { D->Post(); },
-         {{"dbpp_update", No, No},
-          {"dbpp_commit", No, No},
-          {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Skip, Either}},
+        {"post an edit", EditFive, [this] { D->Post(); }, WrittenAndRequeried("dbpp_update"),
          FileRows([](auto& R) { R[4] = "5|edited"; })},
         {"post an append",
          [this] {
@@ -258,35 +260,19 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
              D->FieldByName("id")->SetAsInteger(100);
              D->FieldByName("v")->SetAsString("new");
          },
-         [this] { D->Post(); },
-         {{"dbpp_put_into", No, No},
-          {"dbpp_commit", No, No},
-          {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Skip, Either}},
+         [this] { D->Post(); }, WrittenAndRequeried("dbpp_put_into"),
          FileRows([](auto& R) { R.push_back("100|new"); })},
-        {"append a record",
-         [this] { D->Open(); },
+        {"append a record", [this] { D->Open(); },
          [this] {
              D->AppendRecord({vcl::Variant(100), vcl::Variant("new")});
          },
-         {{"dbpp_put_into", No, No},
-          {"dbpp_commit", No, No},
-          {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Skip, Either}},
-         FileRows([](auto& R) { R.push_back("100|new"); })},
+         WrittenAndRequeried("dbpp_put_into"), FileRows([](auto& R) { R.push_back("100|new"); })},
         {"delete",
          [this] {
              D->Open();
              GoToId(5);
          },
-         [this] { D->Delete(); },
-         {{"dbpp_delete", No, No},
-          {"dbpp_commit", No, No},
-          {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Skip, Either}},
+         [this] { D->Delete(); }, WrittenAndRequeried("dbpp_delete"),
          FileRows([](auto& R) { R.erase(R.begin() + 4); })},
         {"commit",
          [this, &EditFive] {
