@@ -9,11 +9,6 @@ void TGridDataLink::Note(const std::string& What) {
     FLog.push_back(What);
 }
 
-void TGridDataLink::SetRowCount(int Rows) {
-    SetBufferCount(Rows);
-    Paint();
-}
-
 void TGridDataLink::Paint() {
     FRows.clear();
     FRow = -1;

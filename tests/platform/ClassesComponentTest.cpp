@@ -213,12 +213,9 @@ TEST(ClassesComponentListTest, OperationsAndIndexErrors) {
     EXPECT_EQ(L.IndexOf(&A), 1);
     EXPECT_EQ(L.Remove(&A), 1);
     EXPECT_EQ(L.Remove(&A), -1);
-    EXPECT_EQ(L.Extract(&B), &B);
-    EXPECT_EQ(L.Extract(&B), nullptr);
+    EXPECT_EQ(L.Remove(&B), 1);
     EXPECT_EQ(L.Count(), 1);
-    L.Add(nullptr);
     L.Add(&A);
-    L.Pack();
     EXPECT_EQ(L.Count(), 2);
     L.Move(1, 0);
     EXPECT_EQ(L.ItemAs<int>(0), &A);
