@@ -40,13 +40,12 @@ void Restore(const std::string& File, const std::string& Table, int64_t Rows,
 
 // Arguments: rows, row counts (1 on), change (TChange).
 void BM_DatasetChange(benchmark::State& State) {
-    slxbench::TRowsDatabase& Env = Database();
-    const std::string Table = Env.TableFor(State);
+    const std::string Table = Database().TableFor(State);
     if (Table.empty())
         return;
     const int64_t Rows = State.range(0);
     const auto Change = TChange(State.range(2));
-    auto Session = slxbench::Connect(Env.File(), "slxbench_edit");
+    auto Session = slxbench::Connect(Database().File(), "slxbench_edit");
     Session->SetWantRowCounts(State.range(1) != 0);
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
     D->SetSession(Session.get());
@@ -77,7 +76,7 @@ void BM_DatasetChange(benchmark::State& State) {
     }
     D->Close();
     if (Change != chEdit)
-        Restore(Env.File(), Table, Rows, Deleted);
+        Restore(Database().File(), Table, Rows, Deleted);
 }
 
 // Arguments: rows, last (1: the dataset goes to its last record before each
@@ -85,14 +84,13 @@ void BM_DatasetChange(benchmark::State& State) {
 // sorted, which no key gives). The Locate scans from the first record to the
 // middle one.
 void BM_DatasetLocate(benchmark::State& State) {
-    slxbench::TRowsDatabase& Env = Database();
-    const std::string Table = Env.TableFor(State);
+    const std::string Table = Database().TableFor(State);
     if (Table.empty())
         return;
     const int64_t Rows = State.range(0);
     const bool AfterLast = State.range(1) != 0;
     const bool ByKey = State.range(2) != 0;
-    auto Session = slxbench::Connect(Env.File(), "slxbench_locate");
+    auto Session = slxbench::Connect(Database().File(), "slxbench_locate");
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
     D->SetSession(Session.get());
     D->SetReadOnly(false);
@@ -112,13 +110,12 @@ void BM_DatasetLocate(benchmark::State& State) {
 }
 
 void BM_SqliteChange(benchmark::State& State) {
-    slxbench::TRowsDatabase& Env = Database();
-    const std::string Table = Env.TableFor(State);
+    const std::string Table = Database().TableFor(State);
     if (Table.empty())
         return;
     const int64_t Rows = State.range(0);
     const auto Change = TChange(State.range(2));
-    sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
+    sqlite3* Db = OpenLikeStandIn(Database().File().c_str());
     sqlite3_stmt* St = nullptr;
     const std::string Sql = Change == chAppend ? "insert into " + Table + " values (?1, 'new')"
                             : Change == chEdit ? "update " + Table + " set v = ?2 where id = ?1"
@@ -142,7 +139,7 @@ void BM_SqliteChange(benchmark::State& State) {
     sqlite3_finalize(St);
     sqlite3_close(Db);
     if (Change != chEdit)
-        Restore(Env.File(), Table, Rows, Deleted);
+        Restore(Database().File(), Table, Rows, Deleted);
 }
 
 // 1,000 changes per run; 100 on the largest table, where a requery that

@@ -26,13 +26,12 @@ slxbench::TRowsDatabase& Database() {
 
 // Arguments: rows, row counts (1 on), edit the last row (1) or only reach it (0).
 void BM_DatasetLast(benchmark::State& State) {
-    slxbench::TRowsDatabase& Env = Database();
-    const std::string Table = Env.TableFor(State);
+    const std::string Table = Database().TableFor(State);
     if (Table.empty())
         return;
     const int64_t Rows = State.range(0);
     const bool Edit = State.range(2) != 0;
-    auto Session = slxbench::Connect(Env.File(), "slxbench_last");
+    auto Session = slxbench::Connect(Database().File(), "slxbench_last");
     Session->SetWantRowCounts(State.range(1) != 0);
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
     D->SetSession(Session.get());
@@ -57,13 +56,12 @@ void BM_DatasetLast(benchmark::State& State) {
 
 // The same result stepped to its last row with SQLite, then (edit) that row updated.
 void BM_SqliteLast(benchmark::State& State) {
-    slxbench::TRowsDatabase& Env = Database();
-    const std::string Table = Env.TableFor(State);
+    const std::string Table = Database().TableFor(State);
     if (Table.empty())
         return;
     const int64_t Rows = State.range(0);
     const bool Edit = State.range(2) != 0;
-    sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
+    sqlite3* Db = OpenLikeStandIn(Database().File().c_str());
     sqlite3_stmt* Sel = nullptr;
     sqlite3_stmt* Upd = nullptr;
     sqlite3_prepare_v2(Db, ("select id, v from " + Table + " order by id").c_str(), -1, &Sel,

@@ -275,18 +275,22 @@ private:
     size_t next_ = 0;
 };
 
-// The column's type, from the declared text the function is given.
-TypeInfo DeclaredTypeOf(sqlite3_context* ctx, sqlite3_value* declared) {
-    const char* decl = reinterpret_cast<const char*>(sqlite3_value_text(declared));
-    return static_cast<TypeCache*>(sqlite3_user_data(ctx))
-        ->Get(decl ? std::string_view(decl, size_t(sqlite3_value_bytes(declared))) : "");
-}
-
-void StoreFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// A function of a value and a column's declared type (the text, looked up
+// in the function's cache): NULL stays NULL, the rest goes to Typed.
+template <void (*Typed)(sqlite3_context*, sqlite3_value*, const TypeInfo&)>
+void TypedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
     if (sqlite3_value_type(v) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    const TypeInfo ti = DeclaredTypeOf(ctx, argv[1]);
+    const char* decl = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const TypeInfo ti =
+        static_cast<TypeCache*>(sqlite3_user_data(ctx))
+            ->Get(decl ? std::string_view(decl, size_t(sqlite3_value_bytes(argv[1]))) : "");
+    Typed(ctx, v, ti);
+}
+
+// A value in the form a column of type ti stores it.
+void StoreTyped(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     switch (ti.described) {
         case asa::DT_INT:
         case asa::DT_SMALLINT:
@@ -333,11 +337,7 @@ void CompareDateTime(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti)
 // A value compared with a typed column, in the form the column holds: the
 // date-time forms, and text for the bytes of a long value (they arrive as
 // a long binary variable). Nothing is cut or refused here.
-void CompareFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    sqlite3_value* v = argv[0];
-    if (sqlite3_value_type(v) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
-    const TypeInfo ti = DeclaredTypeOf(ctx, argv[1]);
+void CompareTyped(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     switch (ti.described) {
         case asa::DT_DATE:
         case asa::DT_TIME:
@@ -950,10 +950,10 @@ void SetList(const std::vector<Token>& t, size_t& from, size_t& to) {
 
 void RegisterColumnStore(sqlite3* h) {
     sqlite3_create_function_v2(h, "slx_store", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TypeCache,
-                               StoreFunction, nullptr, nullptr,
+                               TypedFunction<StoreTyped>, nullptr, nullptr,
                                [](void* p) { delete static_cast<TypeCache*>(p); });
     sqlite3_create_function_v2(h, "slx_cmp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TypeCache,
-                               CompareFunction, nullptr, nullptr,
+                               TypedFunction<CompareTyped>, nullptr, nullptr,
                                [](void* p) { delete static_cast<TypeCache*>(p); });
 }
 
