@@ -273,32 +273,6 @@ bool EndsOperand(const Token& t) {
            t.kind == Tok::RParen || t.kind == Tok::Marker;
 }
 
-// Index just after the operand starting at i (a dotted name with an optional
-// argument list, a literal, a marker or a parenthesised group).
-size_t SkipOperandForward(const std::vector<Token>& t, size_t i) {
-    if (i >= t.size())
-        return i;
-    if (t[i].kind == Tok::LParen) {
-        int depth = 0;
-        for (; i < t.size(); ++i) {
-            if (t[i].kind == Tok::LParen)
-                ++depth;
-            if (t[i].kind == Tok::RParen && --depth == 0)
-                return i + 1;
-        }
-        return i;
-    }
-    if (IsNameTok(t[i])) {
-        ++i;
-        while (i + 1 < t.size() && t[i].kind == Tok::Dot && IsNameTok(t[i + 1]))
-            i += 2;
-        if (i < t.size() && t[i].kind == Tok::LParen)
-            return SkipOperandForward(t, i);
-        return i;
-    }
-    return i + 1;
-}
-
 // Index of the first token of the operand that ends at i (inclusive).
 size_t SkipOperandBackward(const std::vector<Token>& t, size_t i) {
     if (t[i].kind == Tok::RParen) {
@@ -343,7 +317,9 @@ std::vector<size_t> MatchParens(const std::vector<Token>& t) {
     return match;
 }
 
-// SkipOperandForward and SkipOperandBackward over the partners of MatchParens.
+// Index just after the operand starting at i (a dotted name with an optional
+// argument list, a literal, a marker or a parenthesised group), and the
+// index where the operand ending at i starts, over the partners of MatchParens.
 size_t OperandEnd(const std::vector<Token>& t, const std::vector<size_t>& match, size_t i) {
     if (i >= t.size())
         return i;
