@@ -28,15 +28,15 @@ vcl::TParamType ProviderKind(TSolenParamType Kind) {
 
 void TSolenDataset::PSStartTransaction() {
     const bool Held = SetDBFlag(flagProvider, true);
-    try {
-        if (TSolenSession* S = GetSession())
-            S->StartTransaction();
-    } catch (...) {
-        // An earlier provider transaction keeps the flag it took.
+    // A start that fails gives the flag back; an earlier provider
+    // transaction keeps the flag it took.
+    TSlxScopeExit Release([this, Held] {
         if (!Held)
             SetDBFlag(flagProvider, false);
-        throw;
-    }
+    });
+    if (TSolenSession* S = GetSession())
+        S->StartTransaction();
+    Release.Dismiss();
 }
 
 void TSolenDataset::PSEndTransaction(bool Commit) {
