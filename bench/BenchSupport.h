@@ -1,18 +1,120 @@
-// Helpers the benchmark programs share: a session on the stand-in's
-// database file (raw SQLite opened like it is in StandInOpen.h), and the
-// conditions both sides of a comparison read the file under.
+// Helpers the benchmark programs share: a database file of the stand-in's
+// in a folder of its own, a session on it (raw SQLite opened like it is in
+// StandInOpen.h), and the conditions both sides of a comparison read the
+// file under.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <map>
+#include <ranges>
 #include <sqlite3.h>
 #include <string>
 
+#include "asa/slxt.h"
 #include "bench/StandInOpen.h"
 #include "platform/win/Windows.h"
 #include "sqlany/AsaSession.h"
 
 namespace slxbench {
+
+// A database file Name, made by the stand-in in a temporary folder that goes
+// with this object. Error() says what failed when Ok() is false.
+class TTempDatabase {
+public:
+    explicit TTempDatabase(const std::string& Name) {
+        char Template[] = "/tmp/slxbench_XXXXXX";
+        if (!mkdtemp(Template)) {
+            FError = "no temporary folder";
+            return;
+        }
+        FDir = Template;
+        FFile = FDir + "/" + Name;
+        void* Lib =
+            dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto Create =
+            Lib ? reinterpret_cast<Tslxt_create_database>(dlsym(Lib, "slxt_create_database"))
+                : nullptr;
+        char Message[256] = {};
+        if (!Create || Create(FFile.c_str(), nullptr, nullptr, Message, sizeof Message) != 0) {
+            FError = std::string("cannot create the database: ") + (Lib ? Message : dlerror());
+            return;
+        }
+        FOk = true;
+    }
+    ~TTempDatabase() {
+        std::error_code Ec;
+        if (!FDir.empty())
+            std::filesystem::remove_all(FDir, Ec);
+    }
+    TTempDatabase(const TTempDatabase&) = delete;
+    TTempDatabase& operator=(const TTempDatabase&) = delete;
+
+    const std::string& File() const { return FFile; }
+    bool Ok() const { return FOk; }
+    const std::string& Error() const { return FError; }
+
+private:
+    std::string FDir, FFile, FError;
+    bool FOk = false;
+};
+
+// Rows (id, 'row') into Table, one for each id of Ids, in one transaction.
+template <class TIds>
+void InsertRows(sqlite3* Db, const std::string& Table, const TIds& Ids) {
+    sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* Ins = nullptr;
+    sqlite3_prepare_v2(Db, ("insert into " + Table + " values (?, 'row')").c_str(), -1, &Ins,
+                       nullptr);
+    for (int64_t Id : Ids) {
+        sqlite3_bind_int64(Ins, 1, Id);
+        sqlite3_step(Ins);
+        sqlite3_reset(Ins);
+    }
+    sqlite3_finalize(Ins);
+    sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+}
+
+// A TTempDatabase with one table "<Prefix>_<rows>" (id integer primary key,
+// v varchar(20), every v 'row') per size, filled straight through SQLite on
+// first use: building rows is not what is measured.
+class TRowsDatabase : public TTempDatabase {
+public:
+    explicit TRowsDatabase(const std::string& Prefix)
+        : TTempDatabase(Prefix + ".db"), FPrefix(Prefix) {}
+
+    // The table of State.range(0) rows; empty, with the run skipped, when
+    // the database could not be made.
+    std::string TableFor(benchmark::State& State) {
+        if (Ok())
+            return Table(State.range(0));
+        State.SkipWithError(Error().c_str());
+        return std::string();
+    }
+
+    std::string Table(int64_t Rows) {
+        const std::string Name = FPrefix + "_" + std::to_string(Rows);
+        if (!FTables.emplace(Rows, Name).second)
+            return Name;
+        sqlite3* Db = nullptr;
+        sqlite3_open(File().c_str(), &Db);
+        sqlite3_exec(Db,
+                     ("create table " + Name + " (id integer primary key, v varchar(20))").c_str(),
+                     nullptr, nullptr, nullptr);
+        InsertRows(Db, Name, std::views::iota(int64_t(1), Rows + 1));
+        sqlite3_close(Db);
+        return Name;
+    }
+
+private:
+    std::string FPrefix;
+    std::map<int64_t, std::string> FTables;
+};
 
 // A connected session on File through dblib7.dll, started as server.
 inline vcl::TOwned<slx::TAsaSession> Connect(const std::string& File, const std::string& Engine) {

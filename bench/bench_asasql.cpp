@@ -18,8 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <filesystem>
 #include <map>
 #include <new>
 #include <sqlite3.h>
@@ -29,7 +27,6 @@
 #include <vector>
 
 #include "StandInOpen.h"
-#include "asa/slxt.h"
 #include "bench/BenchSupport.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/Variants.h"
@@ -140,9 +137,9 @@ public:
         static TEnvironment Env;
         return Env;
     }
-    const std::string& File() const { return FFile; }
+    const std::string& File() const { return FDb.File(); }
     bool Ok() const { return FOk; }
-    const std::string& Error() const { return FError; }
+    const std::string& Error() const { return FError.empty() ? FDb.Error() : FError; }
 
     // The table of Rows rows, filled on first use; empty when the environment failed.
     std::string Table(int64_t Rows) {
@@ -157,37 +154,13 @@ public:
         return Name;
     }
 
-    ~TEnvironment() {
-        std::error_code Ec;
-        if (!FDir.empty())
-            std::filesystem::remove_all(FDir, Ec);
-    }
-
 private:
-    TEnvironment() {
-        char Template[] = "/tmp/slxbench_XXXXXX";
-        if (!mkdtemp(Template)) {
-            FError = "no temporary folder";
-            return;
-        }
-        FDir = Template;
-        FFile = FDir + "/bench.db";
-        FLib = dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto Create =
-            FLib ? reinterpret_cast<Tslxt_create_database>(dlsym(FLib, "slxt_create_database"))
-                 : nullptr;
-        char Message[256] = {};
-        if (!Create || Create(FFile.c_str(), nullptr, nullptr, Message, sizeof Message) != 0) {
-            FError = std::string("cannot create the database: ") + (FLib ? Message : dlerror());
-            return;
-        }
-        FOk = true;
-    }
+    TEnvironment() : FDb("bench.db"), FOk(FDb.Ok()) {}
 
     // Rows go in straight through SQLite: building them is not what is measured.
     void Fill(const std::string& Name, int64_t Rows) {
         sqlite3* Db = nullptr;
-        sqlite3_open(FFile.c_str(), &Db);
+        sqlite3_open(File().c_str(), &Db);
         sqlite3_exec(
             Db,
             ("create table " + Name + " (i integer, t varchar(20), d double, dt date, b bigint)")
@@ -195,16 +168,14 @@ private:
             nullptr, nullptr, nullptr);
         InsertRows(Db, Name, Rows);
         sqlite3_close(Db);
-        if (!slxbench::Checkpoint(FFile)) {
+        if (!slxbench::Checkpoint(File())) {
             FError = "checkpoint after the fill failed";
             FOk = false;
         }
     }
 
-    std::string FDir;
-    std::string FFile;
-    void* FLib = nullptr;
-    bool FOk = false;
+    slxbench::TTempDatabase FDb;
+    bool FOk;
     std::string FError;
     std::map<int64_t, std::string> FTables;
 };

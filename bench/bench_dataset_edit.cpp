@@ -11,78 +11,20 @@
 //       --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Times are per change.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <filesystem>
-#include <map>
 #include <sqlite3.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "asa/slxt.h"
 #include "bench/BenchSupport.h"
 #include "sqlany_components/SlxAsaDS.h"
 
 namespace {
 
-// One database file per run; one table per size, filled straight through
-// SQLite (building rows is not what is measured).
-class TEnvironment {
-public:
-    static TEnvironment& Get() {
-        static TEnvironment Env;
-        return Env;
-    }
-    bool Ok() const { return FOk; }
-    const std::string& File() const { return FFile; }
-    std::string Table(int64_t Rows) {
-        const std::string Name = "edit_" + std::to_string(Rows);
-        if (FTables.emplace(Rows, Name).second) {
-            sqlite3* Db = nullptr;
-            sqlite3_open(FFile.c_str(), &Db);
-            sqlite3_exec(
-                Db, ("create table " + Name + " (id integer primary key, v varchar(20))").c_str(),
-                nullptr, nullptr, nullptr);
-            sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
-            sqlite3_stmt* Ins = nullptr;
-            sqlite3_prepare_v2(Db, ("insert into " + Name + " values (?, 'row')").c_str(), -1, &Ins,
-                               nullptr);
-            for (int64_t r = 1; r <= Rows; ++r) {
-                sqlite3_bind_int64(Ins, 1, r);
-                sqlite3_step(Ins);
-                sqlite3_reset(Ins);
-            }
-            sqlite3_finalize(Ins);
-            sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
-            sqlite3_close(Db);
-        }
-        return Name;
-    }
-    ~TEnvironment() {
-        std::error_code Ec;
-        if (!FDir.empty())
-            std::filesystem::remove_all(FDir, Ec);
-    }
-
-private:
-    TEnvironment() {
-        char Template[] = "/tmp/slxbench_XXXXXX";
-        if (!mkdtemp(Template))
-            return;
-        FDir = Template;
-        FFile = FDir + "/edit.db";
-        void* Lib =
-            dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto Create =
-            Lib ? reinterpret_cast<Tslxt_create_database>(dlsym(Lib, "slxt_create_database"))
-                : nullptr;
-        char Message[256] = {};
-        FOk = Create && Create(FFile.c_str(), nullptr, nullptr, Message, sizeof Message) == 0;
-    }
-    std::string FDir, FFile;
-    bool FOk = false;
-    std::map<int64_t, std::string> FTables;
-};
+// One database file per run, one table per size.
+slxbench::TRowsDatabase& Database() {
+    static slxbench::TRowsDatabase Db("edit");
+    return Db;
+}
 
 enum TChange { chEdit, chAppend, chDelete };
 
@@ -92,31 +34,18 @@ void Restore(const std::string& File, const std::string& Table, int64_t Rows,
     sqlite3* Db = OpenLikeStandIn(File.c_str());
     sqlite3_exec(Db, ("delete from " + Table + " where id > " + std::to_string(Rows)).c_str(),
                  nullptr, nullptr, nullptr);
-    sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* Ins = nullptr;
-    sqlite3_prepare_v2(Db, ("insert into " + Table + " values (?, 'row')").c_str(), -1, &Ins,
-                       nullptr);
-    for (int64_t Id : Deleted) {
-        sqlite3_bind_int64(Ins, 1, Id);
-        sqlite3_step(Ins);
-        sqlite3_reset(Ins);
-    }
-    sqlite3_finalize(Ins);
-    sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+    slxbench::InsertRows(Db, Table, Deleted);
     sqlite3_close(Db);
 }
 
 // Arguments: rows, row counts (1 on), change (TChange).
 void BM_DatasetChange(benchmark::State& State) {
-    TEnvironment& Env = TEnvironment::Get();
-    if (!Env.Ok()) {
-        State.SkipWithError("cannot create the database");
+    const std::string Table = Database().TableFor(State);
+    if (Table.empty())
         return;
-    }
     const int64_t Rows = State.range(0);
     const auto Change = TChange(State.range(2));
-    const std::string Table = Env.Table(Rows);
-    auto Session = slxbench::Connect(Env.File(), "slxbench_edit");
+    auto Session = slxbench::Connect(Database().File(), "slxbench_edit");
     Session->SetWantRowCounts(State.range(1) != 0);
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
     D->SetSession(Session.get());
@@ -147,7 +76,7 @@ void BM_DatasetChange(benchmark::State& State) {
     }
     D->Close();
     if (Change != chEdit)
-        Restore(Env.File(), Table, Rows, Deleted);
+        Restore(Database().File(), Table, Rows, Deleted);
 }
 
 // Arguments: rows, last (1: the dataset goes to its last record before each
@@ -155,16 +84,13 @@ void BM_DatasetChange(benchmark::State& State) {
 // sorted, which no key gives). The Locate scans from the first record to the
 // middle one.
 void BM_DatasetLocate(benchmark::State& State) {
-    TEnvironment& Env = TEnvironment::Get();
-    if (!Env.Ok()) {
-        State.SkipWithError("cannot create the database");
+    const std::string Table = Database().TableFor(State);
+    if (Table.empty())
         return;
-    }
     const int64_t Rows = State.range(0);
     const bool AfterLast = State.range(1) != 0;
     const bool ByKey = State.range(2) != 0;
-    const std::string Table = Env.Table(Rows);
-    auto Session = slxbench::Connect(Env.File(), "slxbench_locate");
+    auto Session = slxbench::Connect(Database().File(), "slxbench_locate");
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
     D->SetSession(Session.get());
     D->SetReadOnly(false);
@@ -184,15 +110,12 @@ void BM_DatasetLocate(benchmark::State& State) {
 }
 
 void BM_SqliteChange(benchmark::State& State) {
-    TEnvironment& Env = TEnvironment::Get();
-    if (!Env.Ok()) {
-        State.SkipWithError("cannot create the database");
+    const std::string Table = Database().TableFor(State);
+    if (Table.empty())
         return;
-    }
     const int64_t Rows = State.range(0);
     const auto Change = TChange(State.range(2));
-    const std::string Table = Env.Table(Rows);
-    sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
+    sqlite3* Db = OpenLikeStandIn(Database().File().c_str());
     sqlite3_stmt* St = nullptr;
     const std::string Sql = Change == chAppend ? "insert into " + Table + " values (?1, 'new')"
                             : Change == chEdit ? "update " + Table + " set v = ?2 where id = ?1"
@@ -216,7 +139,7 @@ void BM_SqliteChange(benchmark::State& State) {
     sqlite3_finalize(St);
     sqlite3_close(Db);
     if (Change != chEdit)
-        Restore(Env.File(), Table, Rows, Deleted);
+        Restore(Database().File(), Table, Rows, Deleted);
 }
 
 // 1,000 changes per run; 100 on the largest table, where a requery that

@@ -10,89 +10,28 @@
 //       --benchmark_report_aggregates_only=true
 // Times are per Last, or per edit.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <filesystem>
-#include <map>
 #include <sqlite3.h>
 #include <string>
-#include <unistd.h>
 
-#include "asa/slxt.h"
 #include "bench/BenchSupport.h"
 #include "sqlany_components/SlxAsaDS.h"
 
 namespace {
 
-// One database file per run; one table per size, filled straight through
-// SQLite (building rows is not what is measured).
-class TEnvironment {
-public:
-    static TEnvironment& Get() {
-        static TEnvironment Env;
-        return Env;
-    }
-    bool Ok() const { return FOk; }
-    const std::string& File() const { return FFile; }
-    std::string Table(int64_t Rows) {
-        const std::string Name = "last_" + std::to_string(Rows);
-        if (FTables.emplace(Rows, Name).second) {
-            sqlite3* Db = nullptr;
-            sqlite3_open(FFile.c_str(), &Db);
-            sqlite3_exec(
-                Db, ("create table " + Name + " (id integer primary key, v varchar(20))").c_str(),
-                nullptr, nullptr, nullptr);
-            sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
-            sqlite3_stmt* Ins = nullptr;
-            sqlite3_prepare_v2(Db, ("insert into " + Name + " values (?, 'row')").c_str(), -1, &Ins,
-                               nullptr);
-            for (int64_t r = 1; r <= Rows; ++r) {
-                sqlite3_bind_int64(Ins, 1, r);
-                sqlite3_step(Ins);
-                sqlite3_reset(Ins);
-            }
-            sqlite3_finalize(Ins);
-            sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
-            sqlite3_close(Db);
-        }
-        return Name;
-    }
-    ~TEnvironment() {
-        std::error_code Ec;
-        if (!FDir.empty())
-            std::filesystem::remove_all(FDir, Ec);
-    }
-
-private:
-    TEnvironment() {
-        char Template[] = "/tmp/slxbench_XXXXXX";
-        if (!mkdtemp(Template))
-            return;
-        FDir = Template;
-        FFile = FDir + "/last.db";
-        void* Lib =
-            dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto Create =
-            Lib ? reinterpret_cast<Tslxt_create_database>(dlsym(Lib, "slxt_create_database"))
-                : nullptr;
-        char Message[256] = {};
-        FOk = Create && Create(FFile.c_str(), nullptr, nullptr, Message, sizeof Message) == 0;
-    }
-    std::string FDir, FFile;
-    bool FOk = false;
-    std::map<int64_t, std::string> FTables;
-};
+// One database file per run, one table per size.
+slxbench::TRowsDatabase& Database() {
+    static slxbench::TRowsDatabase Db("last");
+    return Db;
+}
 
 // Arguments: rows, row counts (1 on), edit the last row (1) or only reach it (0).
 void BM_DatasetLast(benchmark::State& State) {
-    TEnvironment& Env = TEnvironment::Get();
-    if (!Env.Ok()) {
-        State.SkipWithError("cannot create the database");
+    const std::string Table = Database().TableFor(State);
+    if (Table.empty())
         return;
-    }
     const int64_t Rows = State.range(0);
     const bool Edit = State.range(2) != 0;
-    const std::string Table = Env.Table(Rows);
-    auto Session = slxbench::Connect(Env.File(), "slxbench_last");
+    auto Session = slxbench::Connect(Database().File(), "slxbench_last");
     Session->SetWantRowCounts(State.range(1) != 0);
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
     D->SetSession(Session.get());
@@ -117,15 +56,12 @@ void BM_DatasetLast(benchmark::State& State) {
 
 // The same result stepped to its last row with SQLite, then (edit) that row updated.
 void BM_SqliteLast(benchmark::State& State) {
-    TEnvironment& Env = TEnvironment::Get();
-    if (!Env.Ok()) {
-        State.SkipWithError("cannot create the database");
+    const std::string Table = Database().TableFor(State);
+    if (Table.empty())
         return;
-    }
     const int64_t Rows = State.range(0);
     const bool Edit = State.range(2) != 0;
-    const std::string Table = Env.Table(Rows);
-    sqlite3* Db = OpenLikeStandIn(Env.File().c_str());
+    sqlite3* Db = OpenLikeStandIn(Database().File().c_str());
     sqlite3_stmt* Sel = nullptr;
     sqlite3_stmt* Upd = nullptr;
     sqlite3_prepare_v2(Db, ("select id, v from " + Table + " order by id").c_str(), -1, &Sel,

@@ -376,49 +376,30 @@ vcl::Variant TSolenSQL::GetOutVar(const vcl::Variant& Index) {
 // ---------------------------------------------------------------------------
 // Repositioning
 
-namespace {
-
-// Rows of the fetch buffer that a repositioning clears: FetchCount, never
-// more than the buffers hold.
-int64_t ClearRows(int32_t FetchCount, int32_t RowCapacity) {
-    return std::max<int64_t>(0, std::min(FetchCount, RowCapacity));
-}
-
-}  // namespace
-
-bool TSolenSQL::MoveToFirst() {
+void TSolenSQL::BeginMove() {
     if (!FOpened)
         RaiseLastError(SlxExceptionClass<ESolenException>(), SLX_ERR_CURS_NOT_OPENED, 0);
     TakeOldRecord();  // the row buffer is cleared below
-    const int64_t Rows = ClearRows(FFetchCount, FRowCapacity);
+    // FetchCount rows, never more than the buffers hold.
+    const int64_t Rows = std::max<int64_t>(0, std::min(FFetchCount, FRowCapacity));
     if (FRowBuffer && Rows * FRecordSize > 0)
         std::memset(FRowBuffer.get(), 0, static_cast<size_t>(Rows * FRecordSize));
     if (FRowIndicators && Rows * FIndicatorSize > 0)
         std::memset(FRowIndicators.get(), 0xFF, static_cast<size_t>(Rows * FIndicatorSize));
+}
+
+bool TSolenSQL::MoveToFirst() {
+    BeginMove();
     return InternalMoveToFirst();
 }
 
 bool TSolenSQL::MoveToLast() {
-    if (!FOpened)
-        RaiseLastError(SlxExceptionClass<ESolenException>(), SLX_ERR_CURS_NOT_OPENED, 0);
-    TakeOldRecord();  // the row buffer is cleared below
-    const int64_t Rows = ClearRows(FFetchCount, FRowCapacity);
-    if (FRowBuffer && Rows * FRecordSize > 0)
-        std::memset(FRowBuffer.get(), 0, static_cast<size_t>(Rows * FRecordSize));
-    if (FRowIndicators && Rows * FIndicatorSize > 0)
-        std::memset(FRowIndicators.get(), 0xFF, static_cast<size_t>(Rows * FIndicatorSize));
+    BeginMove();
     return InternalMoveToLast();
 }
 
 bool TSolenSQL::MoveTo(int32_t Row) {
-    if (!FOpened)
-        RaiseLastError(SlxExceptionClass<ESolenException>(), SLX_ERR_CURS_NOT_OPENED, 0);
-    TakeOldRecord();  // the row buffer is cleared below
-    const int64_t Rows = ClearRows(FFetchCount, FRowCapacity);
-    if (FRowBuffer && Rows * FRecordSize > 0)
-        std::memset(FRowBuffer.get(), 0, static_cast<size_t>(Rows * FRecordSize));
-    if (FRowIndicators && Rows * FIndicatorSize > 0)
-        std::memset(FRowIndicators.get(), 0xFF, static_cast<size_t>(Rows * FIndicatorSize));
+    BeginMove();
     return InternalMoveTo(Row);
 }
 

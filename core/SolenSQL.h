@@ -611,6 +611,9 @@ private:
     bool OpenCommon(bool ReadOnly, bool FetchRow, const TSolenValues& Values, bool NeedPrepare,
                     const std::string& S);
     bool ExecuteCommon(const TSolenValues& Values, bool NeedPrepare, const std::string& S);
+    // What every repositioning does first: the open check and clearing the
+    // rows of the fetch buffer that the move refills.
+    void BeginMove();
     // The value-array rule and InternalSetVariables, without building the
     // array for a plain list of values.
     void SetVariables(const TSolenValues& Values, TSolenVariableDefs* Defs,

@@ -4,20 +4,9 @@
 
 #include <limits>
 
+#include "core/SlxScopeExit.h"
+
 namespace slx {
-
-namespace {
-
-// Clears a flag however the scope ends.
-struct FlagScope {
-    bool& Flag;
-    explicit FlagScope(bool& F) : Flag(F) { Flag = true; }
-    ~FlagScope() { Flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-};
-
-}  // namespace
 
 TSolenDataset::TSolenDataset(vcl::TComponent* AOwner)
     : vcl::TDataSet(AOwner),
@@ -156,21 +145,17 @@ bool TSolenDataset::SetDBFlag(int Flag, bool Value) {
 void TSolenDataset::Prepare() {
     const bool Held = SetDBFlag(flagPrepared, true);
     // A prepare that fails does not keep the dataset in its session.
-    struct Release {
-        TSolenDataset* D;
-        bool Keep;
-        ~Release() {
-            if (Keep)
-                return;
-            try {
-                D->SetDBFlag(flagPrepared, false);
-            } catch (...) {
-                SlxApplicationHandleException(D);
-            }
+    TSlxScopeExit Release([this, Held] {
+        if (Held)
+            return;
+        try {
+            SetDBFlag(flagPrepared, false);
+        } catch (...) {
+            SlxApplicationHandleException(this);
         }
-    } Guard{this, Held};
+    });
     SetPrepared(true);
-    Guard.Keep = true;
+    Release.Dismiss();
 }
 
 void TSolenDataset::UnPrepare() {
@@ -428,7 +413,8 @@ void TSolenDataset::Resume() {
     FSolenSQL->Resume();
     if (GetStillInProc()) {
         FResultReadOnly = true;
-        FlagScope Resuming(FResuming);
+        FResuming = true;
+        TSlxScopeExit Resuming([this] { FResuming = false; });
         Close();
         Open();
     } else {
@@ -489,21 +475,15 @@ void TSolenCustomDataset::ExecSQL() {
     CheckInactive();
     SetDBFlag(flagExecSQL, true);
     // A failed execute still releases the flag (and with it the session).
-    struct Release {
-        TSolenCustomDataset* D;
-        bool Done = false;
-        ~Release() {
-            if (Done)
-                return;
-            try {
-                D->SetDBFlag(flagExecSQL, false);
-            } catch (...) {
-                SlxApplicationHandleException(D);
-            }
+    TSlxScopeExit Release([this] {
+        try {
+            SetDBFlag(flagExecSQL, false);
+        } catch (...) {
+            SlxApplicationHandleException(this);
         }
-    } Guard{this};
+    });
     CreateCursor(false);
-    Guard.Done = true;
+    Release.Dismiss();
     SetDBFlag(flagExecSQL, false);
 }
 

@@ -3,6 +3,7 @@
 // change that finds the dataset's place again.
 #include <cstring>
 
+#include "core/SlxScopeExit.h"
 #include "core/SlxUtil.h"
 #include "core/SolenBlob.h"
 #include "dataset/SolenDataset.h"
@@ -211,10 +212,7 @@ void TSolenDataset::UpdateKeyFields() {
     if (ComponentState().Contains(vcl::csDesigning) || !FSyncInserts || !GetCanModify())
         return;
     TSolenSQL* Temp = CreateSolenSQL();
-    struct FreeTemp {
-        TSolenSQL* S;
-        ~FreeTemp() { S->Free(); }
-    } Guard{Temp};
+    TSlxScopeExit FreeTemp([Temp] { Temp->Free(); });
     Temp->SetSession(GetSession());
     std::string Table = FSolenSQL->GetTableName();
     // An owner named in the SQL text narrows the catalog query to that owner.

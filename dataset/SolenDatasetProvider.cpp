@@ -1,6 +1,7 @@
 // TSolenDataset's answers to a data provider: transactions on the session,
 // parameters both ways, update errors, reset and the update handler; and the
 // query dataset's command text, table name and default order.
+#include "core/SlxScopeExit.h"
 #include "core/SlxUtil.h"
 #include "dataset/SolenDataset.h"
 
@@ -27,38 +28,32 @@ vcl::TParamType ProviderKind(TSolenParamType Kind) {
 
 void TSolenDataset::PSStartTransaction() {
     const bool Held = SetDBFlag(flagProvider, true);
-    try {
-        if (TSolenSession* S = GetSession())
-            S->StartTransaction();
-    } catch (...) {
-        // An earlier provider transaction keeps the flag it took.
+    // A start that fails gives the flag back; an earlier provider
+    // transaction keeps the flag it took.
+    TSlxScopeExit Release([this, Held] {
         if (!Held)
             SetDBFlag(flagProvider, false);
-        throw;
-    }
+    });
+    if (TSolenSession* S = GetSession())
+        S->StartTransaction();
+    Release.Dismiss();
 }
 
 void TSolenDataset::PSEndTransaction(bool Commit) {
-    struct Release {
-        TSolenDataset* D;
-        bool Done = false;
-        ~Release() {
-            if (Done)
-                return;
-            try {
-                D->SetDBFlag(flagProvider, false);
-            } catch (...) {
-                SlxApplicationHandleException(D);
-            }
+    TSlxScopeExit Release([this] {
+        try {
+            SetDBFlag(flagProvider, false);
+        } catch (...) {
+            SlxApplicationHandleException(this);
         }
-    } Guard{this};
+    });
     if (TSolenSession* S = GetSession()) {
         if (Commit)
             S->Commit();
         else
             S->Rollback();
     }
-    Guard.Done = true;
+    Release.Dismiss();
     SetDBFlag(flagProvider, false);
 }
 

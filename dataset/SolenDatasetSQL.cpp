@@ -1,5 +1,6 @@
 // TSolenDataset: parameters parsed from the SQL text, the SQL, Params,
 // ReadOnly, Session and SyncInserts setters, and the master/detail link.
+#include "core/SlxScopeExit.h"
 #include "dataset/SolenDataset.h"
 
 namespace slx {
@@ -121,10 +122,7 @@ void TSolenDataset::SetQuery(vcl::TStrings* Value) {
         return;
     Disconnect();
     FSQL->BeginUpdate();
-    struct EndUpdate {
-        vcl::TStrings* S;
-        ~EndUpdate() { S->EndUpdate(); }
-    } Guard{FSQL.get()};
+    TSlxScopeExit EndUpdate([this] { FSQL->EndUpdate(); });
     FSQL->Assign(Value);
 }
 
@@ -186,10 +184,7 @@ void TSolenDataset::SetParamsFromCursor() {
 
 void TSolenDataset::RefreshParams() {
     DisableControls();
-    struct Enable {
-        TSolenDataset* D;
-        ~Enable() { D->EnableControls(); }
-    } Guard{this};
+    TSlxScopeExit Enable([this] { EnableControls(); });
     vcl::TDataSource* Source = FDataLink->DataSource();
     vcl::TDataSet* Master = Source ? Source->DataSet() : nullptr;
     if (!Master || !Master->Active() || Master->State() == vcl::dsSetKey)

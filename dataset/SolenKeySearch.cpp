@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/SlxScopeExit.h"
 #include "core/SlxUtil.h"
 #include "dataset/SolenDataset.h"
 #include "platform/win/Windows.h"
@@ -260,11 +261,7 @@ void TSolenDataset::FillKeyBuffer(vcl::TRecordBuffer Buffer,
                                   const std::vector<vcl::TField*>& Fields,
                                   const std::vector<vcl::Variant>& Values) {
     const vcl::TDataSetState Saved = SetTempState(vcl::dsFilter);
-    struct Restore {
-        TSolenDataset* D;
-        vcl::TDataSetState S;
-        ~Restore() { D->RestoreState(S); }
-    } Guard{this, Saved};
+    TSlxScopeExit Restore([this, Saved] { RestoreState(Saved); });
     FFilterBuffer = Buffer;
     InitRecord(Buffer);
     for (size_t i = 0; i < Fields.size() && i < Values.size(); ++i) {
@@ -335,11 +332,7 @@ vcl::Variant TSolenDataset::Lookup(const std::string& FieldNames, const vcl::Var
     vcl::Variant Result = vcl::Null();
     if (LocateRecord(FieldNames, KeyValues, {}, false, false)) {
         const vcl::TDataSetState Saved = SetTempState(vcl::dsCalcFields);
-        struct Restore {
-            TSolenDataset* D;
-            vcl::TDataSetState S;
-            ~Restore() { D->RestoreState(S); }
-        } Guard{this, Saved};
+        TSlxScopeExit Restore([this, Saved] { RestoreState(Saved); });
         CalculateFields(TempBuffer());
         Result = FieldValues(ResultFields);
     }

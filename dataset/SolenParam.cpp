@@ -6,6 +6,7 @@
 #include "dataset/SolenDatasetError.h"
 #include "dataset/SolenParams.h"
 #include "platform/db/Fields.h"
+#include "platform/vcl/Unaligned.h"
 
 namespace slx {
 
@@ -27,18 +28,6 @@ vcl::TDateTime DateOnly(vcl::TDateTime T) {
 // forward from midnight.
 vcl::TDateTime TimeOnly(vcl::TDateTime T) {
     return vcl::TDateTime(std::fabs(T.Val - std::trunc(T.Val)));
-}
-
-template <class T>
-T ReadLE(const uint8_t* P) {
-    T V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-}
-
-template <class T>
-void WriteLE(uint8_t* P, T V) {
-    std::memcpy(P, &V, sizeof V);
 }
 
 // Text of Buffer up to its first zero byte, at most Size bytes.
@@ -472,28 +461,28 @@ void TSolenParam::GetData(uint8_t* Buffer) const {
             break;
         }
         case stInteger:
-            WriteLE<int32_t>(Buffer, V.AsInteger());
+            vcl::StoreUnaligned<int32_t>(Buffer, V.AsInteger());
             break;
         // The exact 64-bit value: a double would lose everything above 2^53.
         case stInt64:
-            WriteLE<int64_t>(Buffer, V.AsInt64());
+            vcl::StoreUnaligned<int64_t>(Buffer, V.AsInt64());
             break;
         case stFloat:
         case stCurrency:
-            WriteLE<double>(Buffer, V.AsDouble());
+            vcl::StoreUnaligned<double>(Buffer, V.AsDouble());
             break;
         case stDate:
-            WriteLE<int32_t>(Buffer, vcl::DateTimeToTimeStamp(GetAsDateTime()).Date);
+            vcl::StoreUnaligned<int32_t>(Buffer, vcl::DateTimeToTimeStamp(GetAsDateTime()).Date);
             break;
         case stTime:
-            WriteLE<int32_t>(Buffer, vcl::DateTimeToTimeStamp(GetAsDateTime()).Time);
+            vcl::StoreUnaligned<int32_t>(Buffer, vcl::DateTimeToTimeStamp(GetAsDateTime()).Time);
             break;
         case stDateTime:
-            WriteLE<double>(Buffer,
-                            vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(GetAsDateTime())));
+            vcl::StoreUnaligned<double>(
+                Buffer, vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(GetAsDateTime())));
             break;
         case stBoolean:
-            WriteLE<int16_t>(Buffer, V.AsBoolean() ? 1 : 0);
+            vcl::StoreUnaligned<int16_t>(Buffer, V.AsBoolean() ? 1 : 0);
             break;
         case stBinary:
         case stBlob: {
@@ -521,37 +510,38 @@ void TSolenParam::SetData(const uint8_t* Buffer, int32_t Size) {
             break;
         case stInteger:
             Need(4);
-            SetAsInteger(ReadLE<int32_t>(Buffer));
+            SetAsInteger(vcl::LoadUnaligned<int32_t>(Buffer));
             break;
         case stInt64:
             Need(8);
-            SetAsLargeInt(ReadLE<int64_t>(Buffer));
+            SetAsLargeInt(vcl::LoadUnaligned<int64_t>(Buffer));
             break;
         case stFloat:
             Need(8);
-            SetAsFloat(ReadLE<double>(Buffer));
+            SetAsFloat(vcl::LoadUnaligned<double>(Buffer));
             break;
         case stCurrency:
             Need(8);
-            SetAsCurrency(ReadLE<double>(Buffer));
+            SetAsCurrency(vcl::LoadUnaligned<double>(Buffer));
             break;
         case stDate:
             Need(4);
-            SetAsDate(vcl::TimeStampToDateTime({0, ReadLE<int32_t>(Buffer)}));
+            SetAsDate(vcl::TimeStampToDateTime({0, vcl::LoadUnaligned<int32_t>(Buffer)}));
             break;
         case stTime:
             Need(4);
-            SetAsTime(vcl::TimeStampToDateTime({ReadLE<int32_t>(Buffer), vcl::DateDelta}));
+            SetAsTime(
+                vcl::TimeStampToDateTime({vcl::LoadUnaligned<int32_t>(Buffer), vcl::DateDelta}));
             break;
         case stDateTime: {
             Need(8);
-            const double MSecs = std::nearbyint(ReadLE<double>(Buffer));
+            const double MSecs = std::nearbyint(vcl::LoadUnaligned<double>(Buffer));
             SetAsDateTime(vcl::TimeStampToDateTime(vcl::MSecsToTimeStamp(MSecs)));
             break;
         }
         case stBoolean:
             Need(2);
-            SetAsBoolean(ReadLE<int16_t>(Buffer) != 0);
+            SetAsBoolean(vcl::LoadUnaligned<int16_t>(Buffer) != 0);
             break;
         case stBinary:
         case stBlob: {

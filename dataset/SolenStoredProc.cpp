@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "core/SlxScopeExit.h"
+
 namespace slx {
 
 TSolenFieldTypes SolenDomainToFieldType(int32_t Domain) {
@@ -131,10 +133,7 @@ void TSolenCustomStoredProc::QueryChanged(vcl::TObject* /*Sender*/) {
 
 void TSolenCustomStoredProc::CreateParamDesc() {
     TSolenSQL* Temp = CreateSolenSQL();
-    struct FreeTemp {
-        TSolenSQL* S;
-        ~FreeTemp() { S->Free(); }
-    } Guard{Temp};
+    TSlxScopeExit FreeTemp([Temp] { Temp->Free(); });
     Temp->SetSession(GetSession());
     std::string Owner, Name = FStoredProcName;
     if (const size_t Point = FStoredProcName.find('.'); Point != std::string::npos) {
@@ -208,17 +207,14 @@ void TSolenCustomStoredProc::CopyParams(TSolenParams* Dest) {
         return;
     }
     FDescribeOnly = true;
-    struct Restore {
-        TSolenCustomStoredProc* D;
-        ~Restore() {
-            try {
-                D->UnPrepare();
-            } catch (...) {
-                SlxApplicationHandleException(D);
-            }
-            D->FDescribeOnly = false;
+    TSlxScopeExit Restore([this] {
+        try {
+            UnPrepare();
+        } catch (...) {
+            SlxApplicationHandleException(this);
         }
-    } Guard{this};
+        FDescribeOnly = false;
+    });
     Prepare();
     Dest->Assign(Params());
 }
@@ -294,21 +290,15 @@ void TSolenCustomStoredProc::GetResults() {
 void TSolenCustomStoredProc::ExecProc() {
     CheckInactive();
     SetDBFlag(flagExecProc, true);
-    struct Release {
-        TSolenCustomStoredProc* D;
-        bool Done = false;
-        ~Release() {
-            if (Done)
-                return;
-            try {
-                D->SetDBFlag(flagExecProc, false);
-            } catch (...) {
-                SlxApplicationHandleException(D);
-            }
+    TSlxScopeExit Release([this] {
+        try {
+            SetDBFlag(flagExecProc, false);
+        } catch (...) {
+            SlxApplicationHandleException(this);
         }
-    } Guard{this};
+    });
     CreateCursor(false);
-    Guard.Done = true;
+    Release.Dismiss();
     SetDBFlag(flagExecProc, false);
 }
 

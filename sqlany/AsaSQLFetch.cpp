@@ -355,6 +355,15 @@ bool TAsaSQL::InternalMoveTo(int32_t Row) {
     const bool ToFromEnd = !FRowCountKnown && Row < -1;
     if (FRowFromEnd && Row == -1)
         return InternalMoveToLast();
+    // The cursor stands on Row, with nothing fetched ahead of it.
+    auto Reached = [this, Row] {
+        FBof = false;
+        FEof = false;
+        FBufferRow = 0;
+        FBufferRowCount = 0;
+        ConvertFetchedBuffers();
+        FRowNo = Row;
+    };
     if (ToFromEnd != FRowFromEnd) {
         // The other numbering: an absolute move (Row + 1 is the row's
         // absolute offset from either end).
@@ -367,12 +376,7 @@ bool TAsaSQL::InternalMoveTo(int32_t Row) {
             return ToFromEnd ? InternalMoveToFirst() : InternalMoveToLast();
         if (Code < 0)
             return false;
-        FBof = false;
-        FEof = false;
-        FBufferRow = 0;
-        FBufferRowCount = 0;
-        ConvertFetchedBuffers();
-        FRowNo = Row;
+        Reached();
         FRowFromEnd = ToFromEnd;
         return true;
     }
@@ -398,12 +402,7 @@ bool TAsaSQL::InternalMoveTo(int32_t Row) {
     }
     if (Code < 0)
         return false;
-    FBof = false;
-    FEof = false;
-    FBufferRow = 0;
-    FBufferRowCount = 0;
-    ConvertFetchedBuffers();
-    FRowNo = Row;
+    Reached();
     return true;
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/SlxScopeExit.h"
 #include "platform/designer/Designer.h"
+#include "platform/vcl/Unaligned.h"
 #include "sqlany/AsaSession.h"
 #include "sqlany/AsaTimeStamp.h"
 #include "sqlany_components/SlxAsaDS.h"
@@ -13,20 +15,8 @@ namespace slx {
 
 namespace {
 
-template <class T>
-T Load(const void* P) {
-    T V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-}
-
-template <class T>
-void Store(void* P, T V) {
-    std::memcpy(P, &V, sizeof V);
-}
-
 Tsqldatetime LoadRecord(const uint8_t* RecBuf) {
-    return Load<Tsqldatetime>(RecBuf);
+    return vcl::LoadUnaligned<Tsqldatetime>(RecBuf);
 }
 
 }  // namespace
@@ -47,19 +37,19 @@ void ConvertRecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buff
         // Date and time fields hold 4 bytes: the day number or the
         // milliseconds of the day.
         case stDate:
-            Store<int32_t>(Buffer,
-                           vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Date);
+            vcl::StoreUnaligned<int32_t>(
+                Buffer, vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Date);
             break;
         case stTime:
-            Store<int32_t>(Buffer,
-                           vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Time);
+            vcl::StoreUnaligned<int32_t>(
+                Buffer, vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Time);
             break;
         case stDateTime:
-            Store<double>(Buffer, vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(
-                                      GetAsaTimeStamp(LoadRecord(RecBuf)))));
+            vcl::StoreUnaligned<double>(Buffer, vcl::TimeStampToMSecs(vcl::DateTimeToTimeStamp(
+                                                    GetAsaTimeStamp(LoadRecord(RecBuf)))));
             break;
         case stBoolean:
-            Store<int16_t>(Buffer, RecBuf[0] != 0 ? 1 : 0);
+            vcl::StoreUnaligned<int16_t>(Buffer, RecBuf[0] != 0 ? 1 : 0);
             break;
         case stBinary:
             if (Size > 2)
@@ -91,23 +81,23 @@ void ConvertFieldToRecBuf(TSolenFieldDef* Def, uint8_t* RecBuf, const void* Buff
             break;
         case stDate: {
             Tsqldatetime Rec{};
-            const vcl::TTimeStamp TS{0, Load<int32_t>(Buffer)};
+            const vcl::TTimeStamp TS{0, vcl::LoadUnaligned<int32_t>(Buffer)};
             PutAsaTimeStamp(true, vcl::TimeStampToDateTime(TS), Rec);
-            Store(RecBuf, Rec);
+            vcl::StoreUnaligned(RecBuf, Rec);
             break;
         }
         case stTime: {
             Tsqldatetime Rec{};
-            const vcl::TTimeStamp TS{Load<int32_t>(Buffer), vcl::DateDelta};
+            const vcl::TTimeStamp TS{vcl::LoadUnaligned<int32_t>(Buffer), vcl::DateDelta};
             PutAsaTimeStamp(false, vcl::TimeStampToDateTime(TS), Rec);
-            Store(RecBuf, Rec);
+            vcl::StoreUnaligned(RecBuf, Rec);
             break;
         }
         case stDateTime: {
             vcl::TDateTime Value;
             try {
                 Value = vcl::TimeStampToDateTime(
-                    vcl::MSecsToTimeStamp(std::nearbyint(Load<double>(Buffer))));
+                    vcl::MSecsToTimeStamp(std::nearbyint(vcl::LoadUnaligned<double>(Buffer))));
             } catch (const vcl::EConvertError&) {
                 // A wrong date is worse than none: refuse the value.
                 throw vcl::EConvertError(
@@ -115,15 +105,15 @@ void ConvertFieldToRecBuf(TSolenFieldDef* Def, uint8_t* RecBuf, const void* Buff
             }
             Tsqldatetime Rec{};
             PutAsaTimeStamp(true, Value, Rec);
-            Store(RecBuf, Rec);
+            vcl::StoreUnaligned(RecBuf, Rec);
             break;
         }
         case stBoolean:
-            RecBuf[0] = Load<int16_t>(Buffer) != 0 ? 1 : 0;
+            RecBuf[0] = vcl::LoadUnaligned<int16_t>(Buffer) != 0 ? 1 : 0;
             break;
         case stBinary:
             if (Size >= 2) {
-                Store<uint16_t>(RecBuf, uint16_t(Size - 2));
+                vcl::StoreUnaligned<uint16_t>(RecBuf, uint16_t(Size - 2));
                 std::memcpy(RecBuf + 2, Buffer, size_t(Size - 2));
             }
             break;
@@ -195,17 +185,13 @@ void TAsaCustomDataset::SetCursorType(TAsaCursorType Value) {
 int TAsaCustomDataset::PSExecuteStatement(const std::string& ASQL, vcl::TParams* AParams,
                                           vcl::TDataSet** ResultSet) {
     const bool Previous = SetDBFlag(flagProvider, true);
-    struct Restore {
-        TAsaCustomDataset* D;
-        bool Previous;
-        ~Restore() {
-            try {
-                D->SetDBFlag(flagProvider, Previous);
-            } catch (...) {
-                SlxApplicationHandleException(D);
-            }
+    TSlxScopeExit Restore([this, Previous] {
+        try {
+            SetDBFlag(flagProvider, Previous);
+        } catch (...) {
+            SlxApplicationHandleException(this);
         }
-    } Guard{this, Previous};
+    });
     vcl::TOwned<TAsaCustomDataset> Temp(vcl::Create<TAsaCustomDataset>(nullptr));
     Temp->SetSession(GetSession());
     Temp->SQL()->SetText(ASQL);

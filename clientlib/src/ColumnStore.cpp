@@ -275,7 +275,10 @@ private:
     size_t next_ = 0;
 };
 
-void StoreFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// A function of a value and a column's declared type (the text, looked up
+// in the function's cache): NULL stays NULL, the rest goes to Typed.
+template <void (*Typed)(sqlite3_context*, sqlite3_value*, const TypeInfo&)>
+void TypedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
     if (sqlite3_value_type(v) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
@@ -283,6 +286,11 @@ void StoreFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const TypeInfo ti =
         static_cast<TypeCache*>(sqlite3_user_data(ctx))
             ->Get(decl ? std::string_view(decl, size_t(sqlite3_value_bytes(argv[1]))) : "");
+    Typed(ctx, v, ti);
+}
+
+// A value in the form a column of type ti stores it.
+void StoreTyped(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     switch (ti.described) {
         case asa::DT_INT:
         case asa::DT_SMALLINT:
@@ -329,14 +337,7 @@ void CompareDateTime(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti)
 // A value compared with a typed column, in the form the column holds: the
 // date-time forms, and text for the bytes of a long value (they arrive as
 // a long binary variable). Nothing is cut or refused here.
-void CompareFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    sqlite3_value* v = argv[0];
-    if (sqlite3_value_type(v) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
-    const char* decl = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    const TypeInfo ti =
-        static_cast<TypeCache*>(sqlite3_user_data(ctx))
-            ->Get(decl ? std::string_view(decl, size_t(sqlite3_value_bytes(argv[1]))) : "");
+void CompareTyped(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     switch (ti.described) {
         case asa::DT_DATE:
         case asa::DT_TIME:
@@ -910,10 +911,11 @@ std::string ComparedDecl(const std::vector<Token>& t, const Relations& rels, con
     return described ? decl : std::string();
 }
 
-// Tokens of the top-level select list of a query: [from, to). Its text is
-// run again on other connections (reading a row back by its key), so it is
-// left as it is.
-void SelectList(const std::vector<Token>& t, size_t& from, size_t& to) {
+// Tokens of the top-level clause that the word opener starts: [from, to),
+// up to the first top-level token that ends it.
+template <class TEnds>
+void TopLevelClause(const std::vector<Token>& t, const char* opener, TEnds ends, size_t& from,
+                    size_t& to) {
     from = to = 0;
     int depth = 0;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -921,43 +923,37 @@ void SelectList(const std::vector<Token>& t, size_t& from, size_t& to) {
             ++depth;
         } else if (t[i].kind == Tok::RParen) {
             --depth;
-        } else if (depth == 0 && from == 0 && t[i].Is("select")) {
+        } else if (depth == 0 && from == 0 && t[i].Is(opener)) {
             from = i + 1;
             to = t.size();
-        } else if (depth == 0 && from && t[i].Is("from")) {
+        } else if (depth == 0 && from && ends(t[i])) {
             to = i;
             return;
         }
     }
 }
 
+// The top-level select list of a query. Its text is run again on other
+// connections (reading a row back by its key), so it is left as it is.
+void SelectList(const std::vector<Token>& t, size_t& from, size_t& to) {
+    TopLevelClause(
+        t, "select", [](const Token& k) { return k.Is("from"); }, from, to);
+}
+
 // The SET list of an UPDATE: assignments, not comparisons.
 void SetList(const std::vector<Token>& t, size_t& from, size_t& to) {
-    from = to = 0;
-    int depth = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kind == Tok::LParen) {
-            ++depth;
-        } else if (t[i].kind == Tok::RParen) {
-            --depth;
-        } else if (depth == 0 && from == 0 && t[i].Is("set")) {
-            from = i + 1;
-            to = t.size();
-        } else if (depth == 0 && from && (t[i].Is("where") || t[i].Is("from"))) {
-            to = i;
-            return;
-        }
-    }
+    TopLevelClause(
+        t, "set", [](const Token& k) { return k.Is("where") || k.Is("from"); }, from, to);
 }
 
 }  // namespace
 
 void RegisterColumnStore(sqlite3* h) {
     sqlite3_create_function_v2(h, "slx_store", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TypeCache,
-                               StoreFunction, nullptr, nullptr,
+                               TypedFunction<StoreTyped>, nullptr, nullptr,
                                [](void* p) { delete static_cast<TypeCache*>(p); });
     sqlite3_create_function_v2(h, "slx_cmp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TypeCache,
-                               CompareFunction, nullptr, nullptr,
+                               TypedFunction<CompareTyped>, nullptr, nullptr,
                                [](void* p) { delete static_cast<TypeCache*>(p); });
 }
 

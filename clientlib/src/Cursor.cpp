@@ -16,6 +16,23 @@
 
 namespace slxlib {
 
+namespace {
+
+// Moves a window of rows (first row, length, at most cap rows) on to take
+// row r: a window that does not end just before r starts again at it.
+void TakeIntoWindow(int64_t& start, int64_t& len, int64_t r, size_t cap) {
+    if (start + len != r) {
+        start = r;
+        len = 0;
+    }
+    if (len < int64_t(cap))
+        ++len;
+    else
+        ++start;
+}
+
+}  // namespace
+
 void Row::Grow(size_t n) {
     size_t want = std::max<size_t>(64, (used + n) * 2);
     auto fresh = std::make_unique<char[]>(want);
@@ -191,14 +208,7 @@ bool Cursor::Step(bool& error, Fill* fill) {
         int64_t r = stRow_;
         ahead_ = INT64_MAX;
         // The window may stand elsewhere after reads by key: it restarts here.
-        if (ringStart_ + ringLen_ != r) {
-            ringStart_ = r;
-            ringLen_ = 0;
-        }
-        if (ringLen_ < int64_t(cap_))
-            ++ringLen_;
-        else
-            ++ringStart_;
+        TakeIntoWindow(ringStart_, ringLen_, r, cap_);
         Row& row = ring_[size_t(r) & (cap_ - 1)];
         const int n = ncols + (hasRowid ? 1 : 0);
         FillRow(row, n, fill);
@@ -419,14 +429,7 @@ bool Cursor::StepTail(bool& error) {
         int rc = sqlite3_step(tail_);
         if (rc == SQLITE_ROW) {
             const int64_t j = ++tailRow_;
-            if (tailStart_ + tailLen_ != j) {
-                tailStart_ = j;
-                tailLen_ = 0;
-            }
-            if (tailLen_ < int64_t(cap_))
-                ++tailLen_;
-            else
-                ++tailStart_;
+            TakeIntoWindow(tailStart_, tailLen_, j, cap_);
             tailRing_[size_t(j) & (cap_ - 1)].Read(tail_, ncols + 1);
             return true;
         }
@@ -1057,23 +1060,34 @@ bool RunChange(Connection& conn, const std::string& sql, const std::vector<Value
 
 }  // namespace
 
-void Connection::Update(const char* cursor, SQLDA* changes) {
+Cursor* Connection::ChangeableCursor(const char* cursor) {
     Cursor* c = FindCursor(cursor, true);
-    if (!c)
-        return;
-    if (!c->updatable) {
+    if (c && !c->updatable) {
         SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR,
                   c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
-        return;
+        return nullptr;
     }
+    return c;
+}
+
+Row* Connection::RowToChange(const char* cursor, Cursor*& c) {
+    c = ChangeableCursor(cursor);
+    if (!c)
+        return nullptr;
     bool error = false;
     Row* row = c->Current(error);
     if (error)
-        return;
-    if (!row) {
+        return nullptr;
+    if (!row)
         SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
+    return row;
+}
+
+void Connection::Update(const char* cursor, SQLDA* changes) {
+    Cursor* c = nullptr;
+    Row* row = RowToChange(cursor, c);
+    if (!row)
         return;
-    }
     int64_t rowid = row->Get(c->ncols).AsInt();
     std::string set;
     std::vector<Value> values;
@@ -1124,14 +1138,9 @@ void Connection::Update(const char* cursor, SQLDA* changes) {
 }
 
 void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
-    Cursor* c = FindCursor(cursor, true);
+    Cursor* c = ChangeableCursor(cursor);
     if (!c)
         return;
-    if (!c->updatable) {
-        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR,
-                  c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
-        return;
-    }
     std::string cols, marks;
     std::vector<Value> values;
     int n = Entries(in);
@@ -1179,22 +1188,10 @@ void Connection::PutInto(const char* cursor, SQLDA* in, SQLDA* out) {
 }
 
 void Connection::Delete(const char* cursor) {
-    Cursor* c = FindCursor(cursor, true);
-    if (!c)
+    Cursor* c = nullptr;
+    Row* row = RowToChange(cursor, c);
+    if (!row)
         return;
-    if (!c->updatable) {
-        SetStatus(ca, asa::SQLE_NON_UPDATEABLE_CURSOR,
-                  c->prep->shape.table.empty() ? c->name : c->prep->shape.table);
-        return;
-    }
-    bool error = false;
-    Row* row = c->Current(error);
-    if (error)
-        return;
-    if (!row) {
-        SetStatus(ca, asa::SQLE_NO_CURRENT_ROW);
-        return;
-    }
     if (!EnsureTransaction())
         return;
     std::vector<Value> values(1);

@@ -327,6 +327,10 @@ private:
     bool RunSetOption(Prepared& p);
     void DescribeColumns(Prepared& p);
     bool ReadRowback(Cursor& c, int64_t rowid, Row& row);
+    // The open cursor a positioned change goes through; nullptr: status set.
+    Cursor* ChangeableCursor(const char* cursor);
+    // The row under that cursor an update or delete changes; nullptr: status set.
+    Row* RowToChange(const char* cursor, Cursor*& c);
 };
 
 // Process-wide registry of one loaded library.

@@ -4,23 +4,13 @@
 
 #include "CodePage.h"
 #include "Common.h"
+#include "platform/vcl/Unaligned.h"
 
 namespace slxlib {
 
-template <class T>
-T Load(const void* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class T>
-void Store(void* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
 inline void SetIndicator(SQLVAR& v, int16_t value) {
     if (v.sqlind)
-        Store<int16_t>(v.sqlind, value);
+        vcl::StoreUnaligned<int16_t>(v.sqlind, value);
 }
 
 // n bytes from src to dst; the short texts of most columns without a call.
@@ -55,26 +45,26 @@ int32_t PutEntryGeneral(ValueView value, SQLVAR& v);
             case asa::DT_INT:
                 if (value.type == SQLITE_INTEGER && value.i >= INT32_MIN && value.i <= INT32_MAX &&
                     v.sqllen >= 4) {
-                    Store<int32_t>(p, int32_t(value.i));
+                    vcl::StoreUnaligned<int32_t>(p, int32_t(value.i));
                     SetIndicator(v, 0);
                     return 0;
                 }
                 break;
             case asa::DT_BIGINT:
                 if (value.type == SQLITE_INTEGER && v.sqllen >= 8) {
-                    Store<int64_t>(p, value.i);
+                    vcl::StoreUnaligned<int64_t>(p, value.i);
                     SetIndicator(v, 0);
                     return 0;
                 }
                 break;
             case asa::DT_DOUBLE:
                 if (value.type == SQLITE_FLOAT && v.sqllen >= 8) {
-                    Store<double>(p, value.d);
+                    vcl::StoreUnaligned<double>(p, value.d);
                     SetIndicator(v, 0);
                     return 0;
                 }
                 if (value.type == SQLITE_INTEGER && v.sqllen >= 8) {
-                    Store<double>(p, double(value.i));
+                    vcl::StoreUnaligned<double>(p, double(value.i));
                     SetIndicator(v, 0);
                     return 0;
                 }
@@ -96,7 +86,7 @@ int32_t PutEntryGeneral(ValueView value, SQLVAR& v);
                     if (stored == 0)
                         return asa::SQLE_CONVERSION_ERROR;
                     if (stored > 0) {
-                        Store(p, rec);
+                        vcl::StoreUnaligned(p, rec);
                         SetIndicator(v, 0);
                         return 0;
                     }

@@ -273,32 +273,6 @@ bool EndsOperand(const Token& t) {
            t.kind == Tok::RParen || t.kind == Tok::Marker;
 }
 
-// Index just after the operand starting at i (a dotted name with an optional
-// argument list, a literal, a marker or a parenthesised group).
-size_t SkipOperandForward(const std::vector<Token>& t, size_t i) {
-    if (i >= t.size())
-        return i;
-    if (t[i].kind == Tok::LParen) {
-        int depth = 0;
-        for (; i < t.size(); ++i) {
-            if (t[i].kind == Tok::LParen)
-                ++depth;
-            if (t[i].kind == Tok::RParen && --depth == 0)
-                return i + 1;
-        }
-        return i;
-    }
-    if (IsNameTok(t[i])) {
-        ++i;
-        while (i + 1 < t.size() && t[i].kind == Tok::Dot && IsNameTok(t[i + 1]))
-            i += 2;
-        if (i < t.size() && t[i].kind == Tok::LParen)
-            return SkipOperandForward(t, i);
-        return i;
-    }
-    return i + 1;
-}
-
 // Index of the first token of the operand that ends at i (inclusive).
 size_t SkipOperandBackward(const std::vector<Token>& t, size_t i) {
     if (t[i].kind == Tok::RParen) {
@@ -343,7 +317,9 @@ std::vector<size_t> MatchParens(const std::vector<Token>& t) {
     return match;
 }
 
-// SkipOperandForward and SkipOperandBackward over the partners of MatchParens.
+// Index just after the operand starting at i (a dotted name with an optional
+// argument list, a literal, a marker or a parenthesised group), and the
+// index where the operand ending at i starts, over the partners of MatchParens.
 size_t OperandEnd(const std::vector<Token>& t, const std::vector<size_t>& match, size_t i) {
     if (i >= t.size())
         return i;
@@ -644,6 +620,33 @@ struct XType {
 
 constexpr int kLong = -1;
 
+// The integer types: code, width as XType counts it, characters of the
+// widest value and declared name.
+struct IntType {
+    int16_t described;
+    int bits;
+    int chars;
+    const char* name;
+};
+constexpr IntType kIntTypes[] = {
+    {asa::DT_BIT, 1, 1, "bit"},
+    {asa::DT_TINYINT, 9, 3, "tinyint"},
+    {asa::DT_SMALLINT, 16, 6, "smallint"},
+    {asa::DT_UNSSMALLINT, 17, 5, "unsigned smallint"},
+    {asa::DT_INT, 32, 11, "integer"},
+    {asa::DT_UNSINT, 33, 10, "unsigned int"},
+    {asa::DT_BIGINT, 64, 20, "bigint"},
+    {asa::DT_UNSBIGINT, 65, 20, "unsigned bigint"},
+};
+
+// The row of an integer width; other widths count as bigint.
+const IntType& IntTypeOfBits(int bits) {
+    for (const IntType& t : kIntTypes)
+        if (t.bits == bits)
+            return t;
+    return kIntTypes[6];
+}
+
 XType MakeAny() {
     return XType{};
 }
@@ -674,31 +677,12 @@ XType FromDeclared(const TypeInfo& ti) {
     XType x;
     x.own = true;
     x.ti = ti;
+    for (const IntType& t : kIntTypes)
+        if (ti.described == t.described) {
+            x.kind = XType::Int, x.bits = t.bits;
+            return x;
+        }
     switch (ti.described) {
-        case asa::DT_BIT:
-            x.kind = XType::Int, x.bits = 1;
-            break;
-        case asa::DT_TINYINT:
-            x.kind = XType::Int, x.bits = 9;
-            break;
-        case asa::DT_SMALLINT:
-            x.kind = XType::Int, x.bits = 16;
-            break;
-        case asa::DT_UNSSMALLINT:
-            x.kind = XType::Int, x.bits = 17;
-            break;
-        case asa::DT_INT:
-            x.kind = XType::Int, x.bits = 32;
-            break;
-        case asa::DT_UNSINT:
-            x.kind = XType::Int, x.bits = 33;
-            break;
-        case asa::DT_BIGINT:
-            x.kind = XType::Int, x.bits = 64;
-            break;
-        case asa::DT_UNSBIGINT:
-            x.kind = XType::Int, x.bits = 65;
-            break;
         case asa::DT_DOUBLE:
         case asa::DT_FLOAT:
         case asa::DT_DECIMAL:
@@ -738,22 +722,7 @@ int TextLen(const XType& x) {
         case XType::Null:
             return 0;
         case XType::Int:
-            switch (x.bits) {
-                case 1:
-                    return 1;
-                case 9:
-                    return 3;
-                case 16:
-                    return 6;
-                case 17:
-                    return 5;
-                case 32:
-                    return 11;
-                case 33:
-                    return 10;
-                default:
-                    return 20;
-            }
+            return IntTypeOfBits(x.bits).chars;
         case XType::Real:
             if (x.own && x.ti.described == asa::DT_DECIMAL)
                 return (x.ti.len & 0xFF) + 2;
@@ -898,24 +867,7 @@ TypeInfo ToTypeInfo(const XType& x) {
         case XType::Null:
             return MapDeclaredType("varchar(128)");
         case XType::Int:
-            switch (x.bits) {
-                case 1:
-                    return MapDeclaredType("bit");
-                case 9:
-                    return MapDeclaredType("tinyint");
-                case 16:
-                    return MapDeclaredType("smallint");
-                case 17:
-                    return MapDeclaredType("unsigned smallint");
-                case 32:
-                    return MapDeclaredType("integer");
-                case 33:
-                    return MapDeclaredType("unsigned int");
-                case 65:
-                    return MapDeclaredType("unsigned bigint");
-                default:
-                    return MapDeclaredType("bigint");
-            }
+            return MapDeclaredType(IntTypeOfBits(x.bits).name);
         case XType::Real:
             return MapDeclaredType("double");
         case XType::Text:

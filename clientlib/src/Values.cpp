@@ -254,7 +254,7 @@ int16_t TruncIndicator(size_t full) {
 
 bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int described) {
     int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
-    if ((v.sqlind && Load<int16_t>(v.sqlind) < 0) || !v.sqldata) {
+    if ((v.sqlind && vcl::LoadUnaligned<int16_t>(v.sqlind) < 0) || !v.sqldata) {
         out.SetNull();
         return true;
     }
@@ -282,7 +282,7 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
         case asa::DT_BINARY: {
             if (v.sqllen < 2)
                 return Refuse(ca, TooSmall(v));
-            int16_t n = Load<int16_t>(p);
+            int16_t n = vcl::LoadUnaligned<int16_t>(p);
             if (n < 0 || n > v.sqllen - 2)
                 return Refuse(ca, "length " + std::to_string(n) + " beyond sqllen " +
                                       std::to_string(v.sqllen));
@@ -293,7 +293,7 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
             return true;
         }
         case asa::DT_TIMESTAMP_STRUCT: {
-            const auto rec = Load<asa::Tsqldatetime>(p);
+            const auto rec = vcl::LoadUnaligned<asa::Tsqldatetime>(p);
             if (!ValidRecord(rec)) {
                 SetStatus(ca, asa::SQLE_CONVERSION_ERROR,
                           "'" + FormatDateTime(rec) + "' to timestamp");
@@ -303,31 +303,31 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
             return true;
         }
         case asa::DT_DOUBLE:
-            out.SetFloat(Load<double>(p));
+            out.SetFloat(vcl::LoadUnaligned<double>(p));
             return true;
         case asa::DT_FLOAT:
-            out.SetFloat(Load<float>(p));
+            out.SetFloat(vcl::LoadUnaligned<float>(p));
             return true;
         case asa::DT_INT:
-            out.SetInt(Load<int32_t>(p));
+            out.SetInt(vcl::LoadUnaligned<int32_t>(p));
             return true;
         case asa::DT_SMALLINT:
-            out.SetInt(Load<int16_t>(p));
+            out.SetInt(vcl::LoadUnaligned<int16_t>(p));
             return true;
         case asa::DT_TINYINT:
-            out.SetInt(Load<uint8_t>(p));
+            out.SetInt(vcl::LoadUnaligned<uint8_t>(p));
             return true;
         case asa::DT_BIGINT:
-            out.SetInt(Load<int64_t>(p));
+            out.SetInt(vcl::LoadUnaligned<int64_t>(p));
             return true;
         case asa::DT_UNSINT:
-            out.SetInt(Load<uint32_t>(p));
+            out.SetInt(vcl::LoadUnaligned<uint32_t>(p));
             return true;
         case asa::DT_UNSSMALLINT:
-            out.SetInt(Load<uint16_t>(p));
+            out.SetInt(vcl::LoadUnaligned<uint16_t>(p));
             return true;
         case asa::DT_UNSBIGINT: {
-            uint64_t u = Load<uint64_t>(p);
+            uint64_t u = vcl::LoadUnaligned<uint64_t>(p);
             if (u > uint64_t(INT64_MAX))
                 out.SetFloat(double(u));
             else
@@ -335,7 +335,7 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
             return true;
         }
         case asa::DT_BIT:
-            out.SetInt(Load<uint8_t>(p) ? 1 : 0);
+            out.SetInt(vcl::LoadUnaligned<uint8_t>(p) ? 1 : 0);
             return true;
         case asa::DT_VARIABLE: {
             // The name is zero-terminated; without a length it is an
@@ -362,7 +362,7 @@ bool ReadEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, Value& out, int des
 bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, int index,
                bool& borrowed, char* scratch) {
     const int16_t type = int16_t(v.sqltype & asa::DT_TYPES);
-    if ((v.sqlind && Load<int16_t>(v.sqlind) < 0) || !v.sqldata) {
+    if ((v.sqlind && vcl::LoadUnaligned<int16_t>(v.sqlind) < 0) || !v.sqldata) {
         sqlite3_bind_null(st, index);
         return true;
     }
@@ -372,13 +372,13 @@ bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, i
     if (!fixed || (v.sqllen >= 0 && size_t(v.sqllen) >= fixed)) {
         switch (type) {
             case asa::DT_INT:
-                sqlite3_bind_int64(st, index, Load<int32_t>(p));
+                sqlite3_bind_int64(st, index, vcl::LoadUnaligned<int32_t>(p));
                 return true;
             case asa::DT_BIGINT:
-                sqlite3_bind_int64(st, index, Load<int64_t>(p));
+                sqlite3_bind_int64(st, index, vcl::LoadUnaligned<int64_t>(p));
                 return true;
             case asa::DT_DOUBLE:
-                sqlite3_bind_double(st, index, Load<double>(p));
+                sqlite3_bind_double(st, index, vcl::LoadUnaligned<double>(p));
                 return true;
             case asa::DT_STRING:
                 if (v.sqllen > 0) {
@@ -393,7 +393,7 @@ bool BindEntry(SQLCA* ca, Connection* conn, const SQLVAR& v, sqlite3_stmt* st, i
                 }
                 break;
             case asa::DT_TIMESTAMP_STRUCT: {
-                const auto rec = Load<asa::Tsqldatetime>(p);
+                const auto rec = vcl::LoadUnaligned<asa::Tsqldatetime>(p);
                 if (ValidRecord(rec)) {
                     char text[kEntryScratch];
                     char* t = scratch ? scratch : text;
@@ -483,7 +483,7 @@ int32_t StoreInt(void* p, const ValueView& value) {
     if (v < int64_t(std::numeric_limits<T>::min()) ||
         (v > 0 && uint64_t(v) > uint64_t(std::numeric_limits<T>::max())))
         return asa::SQLE_VALUE_OUT_OF_RANGE;
-    Store<T>(p, T(v));
+    vcl::StoreUnaligned<T>(p, T(v));
     return 0;
 }
 
@@ -496,17 +496,17 @@ int32_t StoreUnsigned64(void* p, const ValueView& value) {
         // 2^64 is the double nearest the maximum, the form the database
         // holds the maximum in.
         if (d == 18446744073709551616.0) {
-            Store<uint64_t>(p, UINT64_MAX);
+            vcl::StoreUnaligned<uint64_t>(p, UINT64_MAX);
             return 0;
         }
         if (!(d >= 0 && d < 18446744073709551616.0) || d != double(uint64_t(d)))
             return asa::SQLE_VALUE_OUT_OF_RANGE;
-        Store<uint64_t>(p, uint64_t(d));
+        vcl::StoreUnaligned<uint64_t>(p, uint64_t(d));
         return 0;
     }
     if (num.i < 0)
         return asa::SQLE_VALUE_OUT_OF_RANGE;
-    Store<uint64_t>(p, uint64_t(num.i));
+    vcl::StoreUnaligned<uint64_t>(p, uint64_t(num.i));
     return 0;
 }
 
@@ -544,7 +544,7 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
         case asa::DT_VARCHAR:
         case asa::DT_BINARY:
             if (v.sqllen >= 2)
-                Store<int16_t>(p, 0);
+                vcl::StoreUnaligned<int16_t>(p, 0);
             break;
         default:
             break;
@@ -593,7 +593,7 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
             const size_t cap = size_t(v.sqllen) - 2;
             size_t full;
             std::string_view t = ClientBytes(value, cap, work, full);
-            Store<int16_t>(p, int16_t(t.size()));
+            vcl::StoreUnaligned<int16_t>(p, int16_t(t.size()));
             std::memcpy(p + 2, t.data(), t.size());
             SetIndicator(v, full > cap ? TruncIndicator(full) : 0);
             return 0;
@@ -603,7 +603,7 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
             if (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT ||
                 !ParseDateTime(value.s(), rec))
                 return asa::SQLE_CONVERSION_ERROR;
-            Store(p, rec);
+            vcl::StoreUnaligned(p, rec);
             break;
         }
         case asa::DT_DOUBLE:
@@ -612,9 +612,9 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
             if (!AsNumber(value, num))
                 return asa::SQLE_CONVERSION_ERROR;
             if (type == asa::DT_DOUBLE)
-                Store<double>(p, num.AsFloat());
+                vcl::StoreUnaligned<double>(p, num.AsFloat());
             else
-                Store<float>(p, float(num.AsFloat()));
+                vcl::StoreUnaligned<float>(p, float(num.AsFloat()));
             break;
         }
         case asa::DT_INT:
@@ -645,7 +645,7 @@ int32_t PutNull(SQLVAR& v, int16_t type, char* p) {
             // A number no integer holds is refused, as for the integer types.
             if (num.type == SQLITE_FLOAT && !FitsInt64(num.d))
                 return asa::SQLE_VALUE_OUT_OF_RANGE;
-            Store<uint8_t>(p, num.AsFloat() != 0 ? 1 : 0);
+            vcl::StoreUnaligned<uint8_t>(p, num.AsFloat() != 0 ? 1 : 0);
             break;
         }
         default:

@@ -14,18 +14,6 @@ std::string FieldTypeName(TFieldType Type) {
     return I < sizeof(Names) / sizeof(Names[0]) ? Names[I] : "Unknown";
 }
 
-const Exception* EUpdateError::OriginalExceptionObject() const {
-    if (!FOriginal)
-        return nullptr;
-    try {
-        std::rethrow_exception(FOriginal);
-    } catch (const Exception& E) {
-        return &E;  // the object lives as long as the exception_ptr that holds it
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 void DatabaseError(const std::string& Message, TComponent* Component) {
     if (Component && !Component->Name().empty())
         throw EDatabaseError(Component->Name() + ": " + Message);

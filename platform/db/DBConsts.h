@@ -129,9 +129,6 @@ public:
     int ErrorCode() const { return FErrorCode; }
     int PreviousError() const { return FPreviousError; }
     const std::exception_ptr& OriginalException() const { return FOriginal; }
-    // The original exception as an object (nullptr when there is none or it is
-    // no Exception); valid while this error lives.
-    const Exception* OriginalExceptionObject() const;
 
 private:
     std::string FContext;

@@ -1,15 +1,12 @@
 // The headless grid link: what a grid would show after each notification.
 #include "platform/db/DBGrids.h"
 
+#include "platform/vcl/ScopeExit.h"
+
 namespace vcl {
 
 void TGridDataLink::Note(const std::string& What) {
     FLog.push_back(What);
-}
-
-void TGridDataLink::SetRowCount(int Rows) {
-    SetBufferCount(Rows);
-    Paint();
 }
 
 void TGridDataLink::Paint() {
@@ -18,12 +15,8 @@ void TGridDataLink::Paint() {
     if (!Active())
         return;
     TDataSet* D = DataSet();
-    int Old = ActiveRecord();
-    struct Restore {
-        TGridDataLink* L;
-        int R;
-        ~Restore() { L->SetActiveRecord(R); }
-    } Guard{this, Old};
+    const int Old = ActiveRecord();
+    TScopeExit Restore([this, Old] { SetActiveRecord(Old); });
     int N = RecordCount();
     for (int I = 0; I < N; ++I) {
         SetActiveRecord(I);

@@ -22,8 +22,6 @@ public:
     const std::vector<std::string>& Log() const { return FLog; }
     void ClearLog() { FLog.clear(); }
     void SetColumns(const std::vector<std::string>& FieldNames) { FColumns = FieldNames; }
-    // BufferCount, then a repaint (a grid that was resized).
-    void SetRowCount(int Rows);
     // Reads the window again (a repaint).
     void Paint();
 

@@ -2,6 +2,8 @@
 // window of the dataset's ring.
 #include "platform/db/DataLink.h"
 
+#include "platform/vcl/ScopeExit.h"
+
 namespace vcl {
 
 // ---------------------------------------------------------------- TDataSource
@@ -217,10 +219,7 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
     FUpdating = true;
-    struct Reset {
-        bool& B;
-        ~Reset() { B = false; }
-    } Guard{FUpdating};
+    TScopeExit Reset([this] { FUpdating = false; });
     UpdateData();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 
 #include "platform/db/DataLink.h"
+#include "platform/vcl/ScopeExit.h"
 
 namespace vcl {
 
@@ -217,11 +218,7 @@ void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
     if (FCalcFieldsSize <= 0)
         return;
     TDataSetState Old = SetTempState(dsCalcFields);
-    struct Restore {
-        TDataSet* D;
-        TDataSetState S;
-        ~Restore() { D->RestoreState(S); }
-    } Guard{this, Old};
+    TScopeExit Restore([this, Old] { RestoreState(Old); });
     CalculateFields(Buffer);
 }
 

@@ -2,6 +2,7 @@
 // error loops, and the defaults of the provider-support interface.
 #include "platform/db/DataSet.h"
 #include "platform/db/Params.h"
+#include "platform/vcl/ScopeExit.h"
 
 namespace vcl {
 
@@ -180,15 +181,12 @@ void TDataSet::AddRecord(const std::vector<Variant>& Values, bool Append) {
     if (!Append)
         UpdateCursorPos();
     DisableControls();
-    struct Enable {
-        TDataSet* D;
-        ~Enable() {
-            try {
-                D->EnableControls();
-            } catch (...) {
-            }
+    TScopeExit Enable([this] {
+        try {
+            EnableControls();
+        } catch (...) {
         }
-    } Guard{this};
+    });
     MoveBuffer(FRecordCount, FActiveRecord);
     TRecordBuffer B = ActiveBuffer();
     try {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/db/DataSet.h"
+#include "platform/vcl/ScopeExit.h"
 
 namespace vcl {
 
@@ -107,13 +108,10 @@ void TField::SetData(const void* Buffer) {
 void TField::Validate(const void* Buffer) {
     if (!FOnValidate)
         return;
-    struct Restore {
-        TField* F;
-        ~Restore() {
-            F->FValidating = false;
-            F->FValueBuffer = nullptr;
-        }
-    } Guard{this};
+    TScopeExit Restore([this] {
+        FValidating = false;
+        FValueBuffer = nullptr;
+    });
     FValidating = true;
     FValueBuffer = Buffer;
     FOnValidate(this);
@@ -197,11 +195,7 @@ Variant TField::StateValue(TDataSetState State) const {
     if (!FDataSet)
         DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     TDataSetState Old = FDataSet->SetTempState(State);
-    struct Restore {
-        TDataSet* D;
-        TDataSetState S;
-        ~Restore() { D->RestoreState(S); }
-    } Guard{FDataSet, Old};
+    TScopeExit Restore([this, Old] { FDataSet->RestoreState(Old); });
     return AsVariant();
 }
 

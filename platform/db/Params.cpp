@@ -8,8 +8,6 @@ namespace vcl {
 
 namespace {
 
-const char* const ParamTypeNames[] = {"Unknown", "Input", "Output", "InputOutput", "Result"};
-
 TFieldType FieldTypeOfVariant(const Variant& V) {
     switch (V.VarType() & varTypeMask) {
         case varSmallint:
@@ -71,21 +69,6 @@ TVarType VarTypeOfField(TFieldType T) {
 }
 
 }  // namespace
-
-std::string ParamTypeName(TParamType Type) {
-    size_t I = size_t(Type);
-    return I < 5 ? ParamTypeNames[I] : "Unknown";
-}
-
-TParamType ParamTypeByName(const std::string& Name) {
-    std::string N = Trim(Name);
-    if (N.size() > 2 && AnsiSameText(N.substr(0, 2), "pt"))
-        N = N.substr(2);
-    for (int I = 0; I < 5; ++I)
-        if (AnsiSameText(N, ParamTypeNames[I]))
-            return TParamType(I);
-    return ptUnknown;
-}
 
 // ---------------------------------------------------------------- TParam
 

@@ -11,11 +11,6 @@
 namespace vcl {
 
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
-// "Unknown", "Input", "Output", "InputOutput", "Result".
-std::string ParamTypeName(TParamType Type);
-// The kind of such a name (case-insensitive, with or without "pt"); ptUnknown
-// for any other text.
-TParamType ParamTypeByName(const std::string& Name);
 
 class TParam : public TPersistent {
 public:

@@ -6,6 +6,8 @@
 #include <exception>
 #include <map>
 
+#include "platform/vcl/ScopeExit.h"
+
 namespace vcl {
 
 namespace {
@@ -161,15 +163,11 @@ TModalResult TCustomForm::ShowModal() {
         throw EInvalidOperation("No script queued for the modal form \"" + Name() + "\"");
     TModalScript Script = std::move(It->second.front());
     It->second.pop_front();
-    struct TShown {
-        TCustomForm& F;
-        TCustomForm* Before;
-        ~TShown() {
-            F.FModal = false;
-            F.SetVisible(false);
-            Screen()->FActiveForm = Before;
-        }
-    } Shown{*this, Screen()->FActiveForm};
+    TScopeExit Shown([this, Before = Screen()->FActiveForm] {
+        FModal = false;
+        SetVisible(false);
+        Screen()->FActiveForm = Before;
+    });
     FModalResult = mrNone;
     FModal = true;
     SetVisible(true);

@@ -133,14 +133,6 @@ TComponent* TComponent::Components(int Index) const {
     return FComponents[size_t(Index)];
 }
 
-int TComponent::ComponentIndex() const {
-    if (!FOwner)
-        return -1;
-    const auto& L = FOwner->FComponents;
-    auto It = std::find(L.begin(), L.end(), this);
-    return It == L.end() ? -1 : int(It - L.begin());
-}
-
 TComponent* TComponent::FindComponent(const std::string& AName) const {
     if (AName.empty())
         return nullptr;

@@ -158,7 +158,6 @@ public:
     const TComponentState& ComponentState() const { return FComponentState; }
     int ComponentCount() const { return int(FComponents.size()); }
     TComponent* Components(int Index) const;  // EListError when out of range
-    int ComponentIndex() const;               // position in the owner's list, -1 without owner
     TComponent* FindComponent(const std::string& AName) const;
 
     void InsertComponent(TComponent* AComponent);
@@ -222,8 +221,7 @@ public:
     int Add(void* Item);
     void Insert(int Index, void* Item);
     void Delete(int Index);
-    int Remove(void* Item);     // index it had, or -1
-    void* Extract(void* Item);  // Item when it was in the list, else nullptr
+    int Remove(void* Item);  // index it had, or -1
     int IndexOf(void* Item) const;
     int Count() const { return int(FItems.size()); }
     void SetCount(int NewCount);  // grows with nullptr
@@ -232,9 +230,7 @@ public:
     void* operator[](int Index) const { return Items(Index); }
     void* First() const { return Items(0); }
     void* Last() const { return Items(Count() - 1); }
-    void Exchange(int Index1, int Index2);
     void Move(int CurIndex, int NewIndex);
-    void Pack();  // removes nullptr entries
     void Clear() { FItems.clear(); }
     int Capacity() const { return int(FItems.capacity()); }
     template <class T>
@@ -274,8 +270,6 @@ public:
     // Case-insensitive, as the platform's locale compare (Windows-1252 fold).
     virtual int IndexOf(const std::string& S) const;
     int IndexOfName(const std::string& Name) const;
-    int IndexOfObject(TObject* AObject) const;
-    void Exchange(int Index1, int Index2);
     void Move(int CurIndex, int NewIndex);
 
     std::string Strings(int Index) const { return Get(Index); }
@@ -293,15 +287,11 @@ public:
     std::string Values(const std::string& Name) const;
     void SetValues(const std::string& Name, const std::string& Value);  // empty Value deletes
     std::string ValueFromIndex(int Index) const;
-    // Comma separated, items with blanks, commas or quotes in double quotes.
-    std::string CommaText() const;
-    void SetCommaText(const std::string& Value);
 
     void BeginUpdate();
     void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }
 
-    bool Equals(const TStrings& Other) const;
     void Assign(TPersistent* Source) override;
     void LoadFromStream(TStream* Stream);
     void SaveToStream(TStream* Stream) const;
@@ -345,8 +335,6 @@ public:
     void SetSorted(bool Value);
     TDuplicates Duplicates() const { return FDuplicates; }
     void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
-    bool CaseSensitive() const { return FCaseSensitive; }
-    void SetCaseSensitive(bool Value);
 
     // Change events fire around every change (once around an update block).
     const TNotifyEvent& OnChange() const { return FOnChange; }
@@ -358,7 +346,6 @@ protected:
     virtual void Changed();
     virtual void Changing();
     void SetUpdateState(bool Updating) override;
-    int CompareStrings(const std::string& S1, const std::string& S2) const override;
 
 private:
     struct Item {
@@ -369,7 +356,6 @@ private:
     void Check(int Index) const;
     std::vector<Item> FList;
     bool FSorted = false;
-    bool FCaseSensitive = false;
     TDuplicates FDuplicates = dupIgnore;
     TNotifyEvent FOnChange;
     TNotifyEvent FOnChanging;

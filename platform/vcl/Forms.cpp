@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace vcl {
 
@@ -47,14 +46,6 @@ void TApplication::ShowException(const Exception& E) {
 
 bool TApplication::HelpJump(const std::string& Topic) {
     return FOnHelp && FOnHelp(Topic);
-}
-
-std::string TApplication::ExeName() const {
-    char Buf[4096];
-    ssize_t N = ::readlink("/proc/self/exe", Buf, sizeof Buf - 1);
-    if (N <= 0)
-        return std::string();
-    return std::string(Buf, size_t(N));
 }
 
 TApplication* Application() {

@@ -35,7 +35,6 @@ public:
 
     const std::string& Title() const { return FTitle; }
     void SetTitle(std::string Value) { FTitle = std::move(Value); }
-    std::string ExeName() const;  // full path of the running program
 
 private:
     TExceptionEvent FOnException;

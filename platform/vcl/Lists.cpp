@@ -43,14 +43,6 @@ int TList::Remove(void* Item) {
     return I;
 }
 
-void* TList::Extract(void* Item) {
-    int I = IndexOf(Item);
-    if (I < 0)
-        return nullptr;
-    Delete(I);
-    return Item;
-}
-
 int TList::IndexOf(void* Item) const {
     auto It = std::find(FItems.begin(), FItems.end(), Item);
     return It == FItems.end() ? -1 : int(It - FItems.begin());
@@ -72,12 +64,6 @@ void TList::SetItems(int Index, void* Item) {
     FItems[size_t(Index)] = Item;
 }
 
-void TList::Exchange(int Index1, int Index2) {
-    Check(Index1);
-    Check(Index2);
-    std::swap(FItems[size_t(Index1)], FItems[size_t(Index2)]);
-}
-
 void TList::Move(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex)
         return;
@@ -86,10 +72,6 @@ void TList::Move(int CurIndex, int NewIndex) {
     void* Item = FItems[size_t(CurIndex)];
     FItems.erase(FItems.begin() + CurIndex);
     FItems.insert(FItems.begin() + NewIndex, Item);
-}
-
-void TList::Pack() {
-    FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end());
 }
 
 // ---------------------------------------------------------------- TStrings
@@ -162,29 +144,6 @@ int TStrings::IndexOfName(const std::string& Name) const {
             return I;
     }
     return -1;
-}
-
-int TStrings::IndexOfObject(TObject* AObject) const {
-    for (int I = 0; I < Count(); ++I)
-        if (GetObject(I) == AObject)
-            return I;
-    return -1;
-}
-
-void TStrings::Exchange(int Index1, int Index2) {
-    BeginUpdate();
-    try {
-        std::string S = Get(Index1);
-        TObject* O = GetObject(Index1);
-        Put(Index1, Get(Index2));
-        PutObject(Index1, GetObject(Index2));
-        Put(Index2, S);
-        PutObject(Index2, O);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
 }
 
 void TStrings::Move(int CurIndex, int NewIndex) {
@@ -264,81 +223,6 @@ void TStrings::SetValues(const std::string& Name, const std::string& Value) {
     }
 }
 
-std::string TStrings::CommaText() const {
-    if (Count() == 1 && Get(0).empty())
-        return "\"\"";
-    std::string R;
-    for (int I = 0; I < Count(); ++I) {
-        std::string S = Get(I);
-        bool Quote = false;
-        for (char C : S)
-            if (static_cast<unsigned char>(C) <= ' ' || C == ',' || C == '"')
-                Quote = true;
-        if (I)
-            R += ',';
-        if (Quote) {
-            R += '"';
-            for (char C : S) {
-                if (C == '"')
-                    R += '"';
-                R += C;
-            }
-            R += '"';
-        } else {
-            R += S;
-        }
-    }
-    return R;
-}
-
-void TStrings::SetCommaText(const std::string& Value) {
-    BeginUpdate();
-    try {
-        Clear();
-        size_t I = 0, N = Value.size();
-        auto Blank = [&](size_t K) {
-            return K < N && Value[K] != 0 && static_cast<unsigned char>(Value[K]) <= ' ';
-        };
-        while (Blank(I))
-            ++I;
-        while (I < N) {
-            std::string S;
-            if (Value[I] == '"') {
-                ++I;
-                while (I < N) {
-                    if (Value[I] == '"') {
-                        if (I + 1 < N && Value[I + 1] == '"') {
-                            S += '"';
-                            I += 2;
-                            continue;
-                        }
-                        ++I;
-                        break;
-                    }
-                    S += Value[I++];
-                }
-            } else {
-                while (I<N&& static_cast<unsigned char>(Value[I])> ' ' && Value[I] != ',')
-                    S += Value[I++];
-            }
-            Add(S);
-            while (Blank(I))
-                ++I;
-            if (I < N && Value[I] == ',') {
-                ++I;
-                while (Blank(I))
-                    ++I;
-                if (I >= N)
-                    Add("");
-            }
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
-}
-
 void TStrings::BeginUpdate() {
     if (FUpdateCount == 0)
         SetUpdateState(true);
@@ -351,15 +235,6 @@ void TStrings::EndUpdate() {
     --FUpdateCount;
     if (FUpdateCount == 0)
         SetUpdateState(false);
-}
-
-bool TStrings::Equals(const TStrings& Other) const {
-    if (Count() != Other.Count())
-        return false;
-    for (int I = 0; I < Count(); ++I)
-        if (Get(I) != Other.Get(I))
-            return false;
-    return true;
 }
 
 void TStrings::Assign(TPersistent* Source) {
@@ -508,7 +383,6 @@ void TStringList::Assign(TPersistent* Source) {
         try {
             Clear();
             FSorted = false;
-            FCaseSensitive = Src->FCaseSensitive;
             FDuplicates = Src->FDuplicates;
             for (const Item& It : Src->FList)
                 FList.push_back(It);
@@ -556,18 +430,6 @@ void TStringList::SetSorted(bool Value) {
     if (Value)
         Sort();
     FSorted = Value;
-}
-
-void TStringList::SetCaseSensitive(bool Value) {
-    if (FCaseSensitive == Value)
-        return;
-    FCaseSensitive = Value;
-    if (FSorted)
-        Sort();
-}
-
-int TStringList::CompareStrings(const std::string& S1, const std::string& S2) const {
-    return FCaseSensitive ? AnsiCompareStr(S1, S2) : AnsiCompareText(S1, S2);
 }
 
 void TStringList::Changed() {

@@ -495,10 +495,6 @@ Variant VarArrayOf(std::initializer_list<Variant> Values) {
     return Variant::AdoptArray(VariantItems(Values.begin(), Values.end()).release());
 }
 
-int VarArrayDimCount(const Variant& V) {
-    return V.IsArray() ? 1 : 0;
-}
-
 int VarArrayLowBound(const Variant& V, int Dim) {
     const auto& D = V.Arr();
     if (Dim != 1)

@@ -192,7 +192,6 @@ private:
     friend Variant VarArrayOf(const std::vector<Variant>& Values);
     friend int VarArrayLowBound(const Variant& V, int Dim);
     friend int VarArrayHighBound(const Variant& V, int Dim);
-    friend int VarArrayDimCount(const Variant& V);
     friend void* VarArrayLock(Variant& V);
     friend void VarArrayUnlock(Variant& V);
     friend void VarArrayRedim(Variant& V, int HighBound);
@@ -323,7 +322,6 @@ Variant VarArrayCreate(int LowBound, int HighBound, TVarType ElemType);
 // Array of Variants, bounds 0..size-1.
 Variant VarArrayOf(std::initializer_list<Variant> Values);
 Variant VarArrayOf(const std::vector<Variant>& Values);
-int VarArrayDimCount(const Variant& V);           // 0 for a non-array
 int VarArrayLowBound(const Variant& V, int Dim);  // Dim counts from 1
 int VarArrayHighBound(const Variant& V, int Dim);
 // Contiguous element memory of a byte array (EVariantError for other arrays).

@@ -321,13 +321,6 @@ bool SetCurrentDir(const std::string& Dir) {
 
 // ---------------------------------------------------------------- code pages
 
-unsigned char AnsiToOemChar(unsigned char C) {
-    return kAnsiToOem[C];
-}
-unsigned char OemToAnsiChar(unsigned char C) {
-    return kOemToAnsi[C];
-}
-
 BOOL CharToOemBuffA(const char* Src, char* Dst, DWORD Length) {
     if (!Src || !Dst)
         return 0;

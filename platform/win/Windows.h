@@ -86,8 +86,6 @@ bool SetCurrentDir(const std::string& Dir);
 // (a base letter, '+', '-', '|') or '?'. Always TRUE.
 BOOL CharToOemBuffA(const char* Src, char* Dst, DWORD Length);
 BOOL OemToCharBuffA(const char* Src, char* Dst, DWORD Length);
-unsigned char AnsiToOemChar(unsigned char C);
-unsigned char OemToAnsiChar(unsigned char C);
 std::string CharToOem(const std::string& S);
 std::string OemToChar(const std::string& S);
 

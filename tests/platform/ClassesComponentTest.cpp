@@ -92,7 +92,6 @@ TEST(ClassesComponentTest, FreedComponentLeavesItsOwnerWhichHearsOfIt) {
     TOwned<TRecorder> Owner(Create<TRecorder>(nullptr, L, "owner"));
     auto* A = Create<TRecorder>(Owner.get(), L, "a");
     auto* B = Create<TRecorder>(Owner.get(), L, "b");
-    EXPECT_EQ(B->ComponentIndex(), 1);
     L.clear();
     A->Free();
     EXPECT_EQ(Owner->ComponentCount(), 1);
@@ -214,12 +213,9 @@ TEST(ClassesComponentListTest, OperationsAndIndexErrors) {
     EXPECT_EQ(L.IndexOf(&A), 1);
     EXPECT_EQ(L.Remove(&A), 1);
     EXPECT_EQ(L.Remove(&A), -1);
-    EXPECT_EQ(L.Extract(&B), &B);
-    EXPECT_EQ(L.Extract(&B), nullptr);
+    EXPECT_EQ(L.Remove(&B), 1);
     EXPECT_EQ(L.Count(), 1);
-    L.Add(nullptr);
     L.Add(&A);
-    L.Pack();
     EXPECT_EQ(L.Count(), 2);
     L.Move(1, 0);
     EXPECT_EQ(L.ItemAs<int>(0), &A);

@@ -29,7 +29,7 @@ struct TTestForm {
     }
     TTestForm() {
         F->SetName("TestForm");
-        Combo->Items()->SetCommaText("a,b,c");
+        Combo->Items()->SetText("a\nb\nc");
         Ok->SetModalResult(mrOk);
     }
 };

@@ -47,7 +47,6 @@ TEST_F(FormsApplicationTest, WithoutHookTheMessageGoesToStderr) {
     std::string Err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(Err, "Could not load the Database Interface library.\n");
     EXPECT_EQ(Application(), Application()) << "one application object";
-    EXPECT_NE(Application()->ExeName().find("test_platform"), std::string::npos);
 }
 
 }  // namespace

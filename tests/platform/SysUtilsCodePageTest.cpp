@@ -14,6 +14,18 @@ bool Shared(int Ansi) {
     return Ansi < 0x80 || Ansi >= 0xA0 || Ansi == 0x83;
 }
 
+// One character through the buffer conversions the sessions use.
+unsigned char AnsiToOemChar(unsigned char C) {
+    char B = char(C);
+    CharToOemBuffA(&B, &B, 1);
+    return static_cast<unsigned char>(B);
+}
+unsigned char OemToAnsiChar(unsigned char C) {
+    char B = char(C);
+    OemToCharBuffA(&B, &B, 1);
+    return static_cast<unsigned char>(B);
+}
+
 TEST(SysUtilsCodePageTest, SharedCharactersRoundTrip) {
     int SharedCount = 0;
     for (int A = 0; A < 256; ++A) {

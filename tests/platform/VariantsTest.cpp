@@ -303,7 +303,6 @@ TEST(VariantsEqualityTest, ComparesValuesAcrossTypes) {
 TEST(VariantsArrayTest, ByteArrayBoundsLockAndElements) {
     Variant V = VarArrayCreate(0, 2, varByte);
     EXPECT_TRUE(VarIsArray(V));
-    EXPECT_EQ(VarArrayDimCount(V), 1);
     EXPECT_EQ(VarArrayLowBound(V, 1), 0);
     EXPECT_EQ(VarArrayHighBound(V, 1), 2);
     EXPECT_EQ(V.GetElement(1).AsInteger(), 0);
@@ -340,7 +339,6 @@ TEST(VariantsArrayTest, IndexErrorsAndNonArrays) {
     }
     EXPECT_THROW(VarArrayHighBound(V, 2), EVariantBadIndexError);
     Variant Scalar(5);
-    EXPECT_EQ(VarArrayDimCount(Scalar), 0);
     EXPECT_THROW(VarArrayLowBound(Scalar, 1), EVariantError);
     EXPECT_THROW(Scalar.GetElement(0), EVariantError);
     EXPECT_THROW(VarArrayLock(V), EVariantError);  // only byte arrays hand out their memory

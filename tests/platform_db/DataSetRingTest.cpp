@@ -147,12 +147,14 @@ TEST(DataSetRingLinkTest, GrowingAndShrinkingTheGridKeepsTheActiveRecord) {
     GridFixture F(20, 3);
     F.Data->Open();
     F.Data->MoveBy(2);
-    F.Grid.SetRowCount(10);
+    F.Grid.SetBufferCount(10);
+    F.Grid.Paint();
     EXPECT_EQ(F.Data->BufferCount(), 10);
     EXPECT_EQ(F.Id(), 3);
     EXPECT_EQ(F.Shown(), "1,2,[3],4,5,6,7,8,9,10");
     F.Data->MoveBy(6);
-    F.Grid.SetRowCount(2);
+    F.Grid.SetBufferCount(2);
+    F.Grid.Paint();
     EXPECT_EQ(F.Data->BufferCount(), 2);
     EXPECT_EQ(F.Id(), 9);
     EXPECT_EQ(F.Shown(), "8,[9]");

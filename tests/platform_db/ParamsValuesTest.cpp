@@ -22,18 +22,6 @@ TEST(ParamsValuesTest, ParametersAreFoundByNameWithoutRegardToCase) {
     EXPECT_EQ(P.Count(), 2);
 }
 
-TEST(ParamsValuesTest, KindsHaveNames) {
-    struct Case {
-        const char* Name;
-        TParamType Type;
-    } Cases[] = {{"Unknown", ptUnknown},           {"Input", ptInput},   {"output", ptOutput},
-                 {"ptInputOutput", ptInputOutput}, {"RESULT", ptResult}, {"inout", ptUnknown}};
-    for (const Case& C : Cases)
-        EXPECT_EQ(ParamTypeByName(C.Name), C.Type) << C.Name;
-    for (TParamType T : {ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult})
-        EXPECT_EQ(ParamTypeByName(ParamTypeName(T)), T);
-}
-
 TEST(ParamsValuesTest, AValueBindsAndGivesAnUntypedParameterItsType) {
     struct Case {
         Variant Value;
@@ -112,8 +100,8 @@ TEST(ParamsValuesTest, UpdateErrorKeepsTheOriginalException) {
     EXPECT_EQ(E.Message(), "bad value");
     EXPECT_EQ(E.ErrorCode(), 0);
     EXPECT_EQ(E.PreviousError(), -5);
-    ASSERT_NE(E.OriginalExceptionObject(), nullptr);
-    EXPECT_NE(dynamic_cast<const EConvertError*>(E.OriginalExceptionObject()), nullptr);
+    ASSERT_TRUE(E.OriginalException());
+    EXPECT_THROW(std::rethrow_exception(E.OriginalException()), EConvertError);
     EXPECT_EQ(F.Data->PSGetUpdateException(std::make_exception_ptr(EDatabaseError("x")), nullptr)
                   .PreviousError(),
               0);

@@ -201,30 +201,8 @@ TEST_P(SlxAsaDSEditTest, ARowChangedByAnotherConnectionRefusesTheEdit) {
     EXPECT_EQ(D->State(), vcl::dsEdit);
     D->Cancel();
     // A second connection changes it meanwhile.
-    auto Other = NewSession();
-    Other->SetConnected(true);
-    auto OtherSQL = vcl::MakeOwned<TAsaSQL>(nullptr);
-    OtherSQL->SetSession(Other.get());
-    ASSERT_TRUE(OtherSQL->Execute("update t set v = 'theirs' where id = 7"));
-    Other->Commit();
-    OtherSQL.reset();
-    Other.reset();
-    try {
-        D->Edit();
-        FAIL() << "no conflict";
-    } catch (const vcl::EDatabaseError& E) {
-        EXPECT_STREQ(E.what(), SSlxRowChanged);
-    }
-    EXPECT_TRUE(D->EditConflict());
-    EXPECT_EQ(D->State(), vcl::dsBrowse);
-    // Retried from the edit-error event, the edit goes ahead.
-    int Calls = 0;
-    D->SetOnEditError([&](vcl::TDataSet*, vcl::EDatabaseError&, vcl::TDataAction& Action) {
-        Action = ++Calls == 1 ? vcl::daRetry : vcl::daFail;
-    });
-    D->Edit();
-    EXPECT_EQ(Calls, 1);
-    EXPECT_EQ(D->State(), vcl::dsEdit);
+    ASSERT_NO_FATAL_FAILURE(ExecuteElsewhere("update t set v = 'theirs' where id = 7"));
+    ExpectEditConflictThenRetry(*D);
     D->FieldByName("v")->SetAsString("mine");
     D->Post();
     EXPECT_EQ(SqliteRows("select v from t where id=7"), std::vector<std::string>{"mine"});

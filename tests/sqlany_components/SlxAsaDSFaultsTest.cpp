@@ -100,6 +100,17 @@ protected:
         else
             Lib().InjectStatus(Entry, F == TFault::Status300 ? -300 : -308, 1);
     }
+    // Step run with fault F at Entry raises the fault's message; only a
+    // plain -300 leaves the session connected.
+    TOutcome FailAt(TFault F, const std::string& Entry, const std::function<void()>& Step) {
+        Inject(F, Entry);
+        const TOutcome R = Attempt(Step);
+        Lib().InjectStatus(Entry, 0, 0);
+        EXPECT_TRUE(R.Raised);
+        EXPECT_NE(R.Message.find(FaultText(F)), std::string::npos) << R.Message;
+        EXPECT_EQ(Session().Connected(), F == TFault::Status300);
+        return R;
+    }
     void GoToId(int Id) {
         D->First();
         while (!D->Eof() && D->FieldByName("id")->AsInteger() != Id)
@@ -189,12 +200,7 @@ TEST_P(SlxAsaDSFaultsTest, ReadingStepsRaiseTheFaultAndLeaveTheRowsAlone) {
                 NewEditable();
                 if (S.Before)
                     S.Before();
-                Inject(F, Entry);
-                const TOutcome R = Attempt([&] { S.Step(); });
-                Lib().InjectStatus(Entry, 0, 0);
-                EXPECT_TRUE(R.Raised);
-                EXPECT_NE(R.Message.find(FaultText(F)), std::string::npos) << R.Message;
-                EXPECT_EQ(Session().Connected(), F == TFault::Status300);
+                FailAt(F, Entry, S.Step);
                 EXPECT_EQ(SqliteRows(kSqlite), Before);
                 ExpectRecovers();
                 if (F == TFault::Dropped)
@@ -227,6 +233,16 @@ struct TChange {
     std::vector<std::string> Changed;  // the file once stored
 };
 
+// The calls of a change that Write writes, then committed and requeried.
+std::vector<TEntry> WrittenAndRequeried(const char* Write) {
+    return {{Write, No, No},
+            {"dbpp_commit", No, No},
+            {"dbpp_open", Yes, Yes},
+            {"dbpp_fetch_array", Either, Either},
+            {"dbpp_fetch", Either, Either},
+            {"dbpp_fetch", Yes, Yes, true}};
+}
+
 std::vector<std::string> FileRows(const std::function<void(std::vector<std::string>&)>& Change) {
     std::vector<std::string> Rows;
     for (int i = 1; i <= kRows; ++i)
@@ -243,15 +259,7 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
         D->FieldByName("v")->SetAsString("edited");
     };
     const std::vector<TChange> Changes = {
-        {"post an edit",
-         EditFive,
-         [this] { D->Post(); },
-         {{"dbpp_update", No, No},
-          {"dbpp_commit", No, No},
-          {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Either, Either},
-          {"dbpp_fetch", Yes, Yes, true}},
+        {"post an edit", EditFive, [this] { D->Post(); }, WrittenAndRequeried("dbpp_update"),
          FileRows([](auto& R) { R[4] = "5|edited"; })},
         {"post an append",
          [this] {
@@ -260,38 +268,19 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
              D->FieldByName("id")->SetAsInteger(100);
              D->FieldByName("v")->SetAsString("new");
          },
-         [this] { D->Post(); },
-         {{"dbpp_put_into", No, No},
-          {"dbpp_commit", No, No},
-          {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Either, Either},
-          {"dbpp_fetch", Yes, Yes, true}},
+         [this] { D->Post(); }, WrittenAndRequeried("dbpp_put_into"),
          FileRows([](auto& R) { R.push_back("100|new"); })},
-        {"append a record",
-         [this] { D->Open(); },
+        {"append a record", [this] { D->Open(); },
          [this] {
              D->AppendRecord({vcl::Variant(100), vcl::Variant("new")});
          },
-         {{"dbpp_put_into", No, No},
-          {"dbpp_commit", No, No},
-          {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Either, Either},
-          {"dbpp_fetch", Yes, Yes, true}},
-         FileRows([](auto& R) { R.push_back("100|new"); })},
+         WrittenAndRequeried("dbpp_put_into"), FileRows([](auto& R) { R.push_back("100|new"); })},
         {"delete",
          [this] {
              D->Open();
              GoToId(5);
          },
-         [this] { D->Delete(); },
-         {{"dbpp_delete", No, No},
-          {"dbpp_commit", No, No},
-          {"dbpp_open", Yes, Yes},
-          {"dbpp_fetch_array", Either, Either},
-          {"dbpp_fetch", Either, Either},
-          {"dbpp_fetch", Yes, Yes, true}},
+         [this] { D->Delete(); }, WrittenAndRequeried("dbpp_delete"),
          FileRows([](auto& R) { R.erase(R.begin() + 4); })},
         {"commit",
          [this, &EditFive] {

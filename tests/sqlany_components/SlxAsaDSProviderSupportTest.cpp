@@ -138,8 +138,7 @@ TEST_F(SlxAsaDSProviderSupportTest, UpdateErrorsWrapTheOriginal) {
     EXPECT_EQ(U.ErrorCode(), Code);
     EXPECT_EQ(U.PreviousError(), -5);
     EXPECT_EQ(U.Context(), "");
-    ASSERT_NE(U.OriginalExceptionObject(), nullptr);
-    EXPECT_EQ(std::string(U.what()), U.OriginalExceptionObject()->Message());
+    EXPECT_EQ(U.OriginalException(), Failure) << "the dataset error itself";
     // Any other exception gets the framework's translation.
     const vcl::EUpdateError Other =
         D->PSGetUpdateException(std::make_exception_ptr(vcl::Exception("plain")), nullptr);

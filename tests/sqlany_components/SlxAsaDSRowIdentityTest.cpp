@@ -329,29 +329,9 @@ TEST_P(SlxAsaDSRowIdentityTest, EditOfARowAnotherConnectionDeletedIsAConflict) {
             D->MoveBy(6);
         }
         const int Gone = FromEnd ? 9 : 7;
-        auto Other = NewSession();
-        Other->SetConnected(true);
-        auto OtherSQL = vcl::MakeOwned<TAsaSQL>(nullptr);
-        OtherSQL->SetSession(Other.get());
-        ASSERT_TRUE(OtherSQL->Execute("delete from eq where id = " + std::to_string(Gone)));
-        Other->Commit();
-        OtherSQL.reset();
-        Other.reset();
-        try {
-            D->Edit();
-            FAIL() << "no conflict";
-        } catch (const vcl::EDatabaseError& E) {
-            EXPECT_STREQ(E.what(), SSlxRowChanged);
-        }
-        EXPECT_TRUE(D->EditConflict());
-        EXPECT_EQ(D->State(), vcl::dsBrowse);
-        int Calls = 0;
-        D->SetOnEditError([&](vcl::TDataSet*, vcl::EDatabaseError&, vcl::TDataAction& Action) {
-            Action = ++Calls == 1 ? vcl::daRetry : vcl::daFail;
-        });
-        D->Edit();
-        EXPECT_EQ(Calls, 1);
-        EXPECT_EQ(D->State(), vcl::dsEdit);
+        ASSERT_NO_FATAL_FAILURE(
+            ExecuteElsewhere("delete from eq where id = " + std::to_string(Gone)));
+        ExpectEditConflictThenRetry(*D);
         D->Cancel();
         SqliteExec("insert into eq values (" + std::to_string(Gone) + ", 'a', 1, 'm', null)");
     }

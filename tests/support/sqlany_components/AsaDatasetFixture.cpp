@@ -23,6 +23,33 @@ struct TSqliteFile {
 
 }  // namespace
 
+void AsaDatasetFixture::ExecuteElsewhere(const std::string& SQL) {
+    auto Other = NewSession();
+    Other->SetConnected(true);
+    auto OtherSQL = vcl::MakeOwned<slx::TAsaSQL>(nullptr);
+    OtherSQL->SetSession(Other.get());
+    ASSERT_TRUE(OtherSQL->Execute(SQL)) << SQL;
+    Other->Commit();
+}
+
+void AsaDatasetFixture::ExpectEditConflictThenRetry(slx::TAsaDataset& D) {
+    try {
+        D.Edit();
+        ADD_FAILURE() << "no conflict";
+    } catch (const vcl::EDatabaseError& E) {
+        EXPECT_STREQ(E.what(), slx::SSlxRowChanged);
+    }
+    EXPECT_TRUE(D.EditConflict());
+    EXPECT_EQ(D.State(), vcl::dsBrowse);
+    int Calls = 0;
+    D.SetOnEditError([&](vcl::TDataSet*, vcl::EDatabaseError&, vcl::TDataAction& Action) {
+        Action = ++Calls == 1 ? vcl::daRetry : vcl::daFail;
+    });
+    D.Edit();
+    EXPECT_EQ(Calls, 1);
+    EXPECT_EQ(D.State(), vcl::dsEdit);
+}
+
 vcl::TOwned<slx::TAsaDataset> AsaDatasetFixture::NewDataset(const std::string& SQL) {
     auto D = vcl::MakeOwned<slx::TAsaDataset>(nullptr);
     D->SetSession(&Session());

@@ -22,6 +22,12 @@ protected:
     void FillRows(int Rows, const std::string& Table = "t");
     // Every row of SQL read with SQLite: columns joined by '|', null "<null>".
     std::vector<std::string> SqliteRows(const std::string& SQL);
+    // Runs SQL on a second session of the same database and commits it.
+    void ExecuteElsewhere(const std::string& SQL);
+    // D's row was changed elsewhere since it was read: Edit raises the row
+    // changed error and leaves D browsing; retried from the edit-error
+    // event, the edit goes ahead (D is left in dsEdit).
+    static void ExpectEditConflictThenRetry(slx::TAsaDataset& D);
 
 public:
     // Every record of D from First to Eof in the same form (fields' AsString).
