@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/designer/Designer.h"
+#include "platform/vcl/Unaligned.h"
 #include "sqlany/AsaSession.h"
 #include "sqlany/AsaTimeStamp.h"
 #include "sqlany_components/SlxAsaDS.h"
@@ -37,19 +38,32 @@ Tsqldatetime LoadRecord(const uint8_t* RecBuf) {
 void ConvertRecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buffer) {
     const int32_t Size = Def->Size();
     switch (Def->FieldType()) {
-        case stString:
         case stInteger:
         case stInt64:
         case stFloat:
         case stCurrency:
+            // The usual widths as one move each, not a library copy per field.
+            if (Size == 8)
+                vcl::StoreUnaligned(Buffer, vcl::LoadUnaligned<uint64_t>(RecBuf));
+            else if (Size == 4)
+                vcl::StoreUnaligned(Buffer, vcl::LoadUnaligned<uint32_t>(RecBuf));
+            else
+                std::memcpy(Buffer, RecBuf, size_t(Size));
+            break;
+        case stString:
             std::memcpy(Buffer, RecBuf, size_t(Size));
             break;
         // Date and time fields hold 4 bytes: the day number or the
         // milliseconds of the day.
-        case stDate:
-            Store<int32_t>(Buffer,
-                           vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Date);
+        case stDate: {
+            const double Value = GetAsaTimeStamp(LoadRecord(RecBuf));
+            // A plain date (what a date column holds) is its day number already.
+            if (std::trunc(Value) == Value)
+                vcl::StoreUnaligned<int32_t>(Buffer, int32_t(vcl::DateDelta + int64_t(Value)));
+            else
+                vcl::StoreUnaligned<int32_t>(Buffer, vcl::DateTimeToTimeStamp(Value).Date);
             break;
+        }
         case stTime:
             Store<int32_t>(Buffer,
                            vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Time);
