@@ -178,9 +178,12 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
             break;
     }
     if (FDisableCount == 0) {
-        std::vector<TDataSource*> Sources = FDataSources;
-        for (TDataSource* S : Sources)
-            S->DataEvent(Event, Info);
+        // A copy: a source may leave the list while it is told.
+        if (!FDataSources.empty()) {
+            std::vector<TDataSource*> Sources = FDataSources;
+            for (TDataSource* S : Sources)
+                S->DataEvent(Event, Info);
+        }
     } else if ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange) {
         FEnableEvent = deLayoutChange;
     }
