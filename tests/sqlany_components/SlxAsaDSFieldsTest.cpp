@@ -144,6 +144,44 @@ TEST_F(SlxAsaDSFieldsTest, EdgeValuesReadTheSameThroughEveryGetter) {
     EXPECT_TRUE(D->Eof());
 }
 
+// Texts at their column's length, empty, null, equal and with an OEM byte,
+// read with OEM conversion off and on and with the field's transliteration off.
+TEST_F(SlxAsaDSFieldsTest, TextReadsFollowConversionAndTransliteration) {
+    Exec("create table tx (k integer, v varchar(8))");
+    SqliteExec("insert into tx values (1, 'abcdefgh'), (2, ''), (3, null), "
+               "(4, cast(X'63616682' as text)), (5, 'abcdefgh')");
+    struct TCase {
+        bool Oem, Transliterate;
+        const char* Fourth;
+    };
+    const TCase Cases[] = {
+        {false, true, "caf\x82"}, {true, true, "caf\xE9"}, {true, false, "caf\x82"}};
+    for (const TCase& C : Cases) {
+        Session().SetOEMConvert(C.Oem);
+        auto D = NewDataset("select v from tx order by k");
+        D->Open();
+        auto* F = static_cast<vcl::TStringField*>(D->Fields()->Fields(0));
+        F->SetTransliterate(C.Transliterate);
+        const char* Want[] = {"abcdefgh", "", nullptr, C.Fourth, "abcdefgh"};
+        for (const char* W : Want) {
+            ASSERT_FALSE(D->Eof());
+            const std::string Where = "row " + std::to_string(D->RecNo()) + " oem " +
+                                      std::to_string(C.Oem) + " transliterate " +
+                                      std::to_string(C.Transliterate);
+            EXPECT_EQ(F->IsNull(), W == nullptr) << Where;
+            EXPECT_EQ(F->AsString(), W ? W : "") << Where;
+            const vcl::Variant V = F->AsVariant();
+            if (W)
+                EXPECT_EQ(V.AsString(), W) << Where;
+            else
+                EXPECT_TRUE(V.IsNull()) << Where;
+            D->Next();
+        }
+        EXPECT_TRUE(D->Eof());
+    }
+    Session().SetOEMConvert(false);
+}
+
 TEST_F(SlxAsaDSFieldsTest, DuplicateColumnNamesGetSuffixes) {
     FillRows(1);
     auto D = NewDataset("select id, v, id as id2, id, v from t");
