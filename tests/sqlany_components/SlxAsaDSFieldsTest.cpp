@@ -92,14 +92,17 @@ TEST_F(SlxAsaDSFieldsTest, OneColumnOfEveryType) {
 // calendar's ends, a row of nulls between equal rows: typed and variant reads.
 TEST_F(SlxAsaDSFieldsTest, EdgeValuesReadTheSameThroughEveryGetter) {
     Exec("create table edge (k integer, i integer, s smallint, b bigint, d double, dt date)");
-    Exec("insert into edge values (1, -2147483648, -32768, -9223372036854775808, "
-         "-1.7976931348623157e308, '0001-01-01')");
-    Exec("insert into edge values (2, 2147483647, 32767, 9223372036854775807, 4.9e-324, "
-         "'9999-12-31')");
+    Exec(
+        "insert into edge values (1, -2147483648, -32768, -9223372036854775808, "
+        "-1.7976931348623157e308, '0001-01-01')");
+    Exec(
+        "insert into edge values (2, 2147483647, 32767, 9223372036854775807, 4.9e-324, "
+        "'9999-12-31')");
     Exec("insert into edge values (3, 0, 0, 0, 0, '1899-12-30')");
     Exec("insert into edge (k) values (4)");
-    Exec("insert into edge values (5, 2147483647, 32767, 9223372036854775807, 4.9e-324, "
-         "'9999-12-31')");
+    Exec(
+        "insert into edge values (5, 2147483647, 32767, 9223372036854775807, 4.9e-324, "
+        "'9999-12-31')");
     Exec("insert into edge values (6, 1, -1, -1, -0.5, '1899-12-29')");
     struct TRow {
         int32_t I, S;
@@ -148,8 +151,9 @@ TEST_F(SlxAsaDSFieldsTest, EdgeValuesReadTheSameThroughEveryGetter) {
 // read with OEM conversion off and on and with the field's transliteration off.
 TEST_F(SlxAsaDSFieldsTest, TextReadsFollowConversionAndTransliteration) {
     Exec("create table tx (k integer, v varchar(8))");
-    SqliteExec("insert into tx values (1, 'abcdefgh'), (2, ''), (3, null), "
-               "(4, cast(X'63616682' as text)), (5, 'abcdefgh')");
+    SqliteExec(
+        "insert into tx values (1, 'abcdefgh'), (2, ''), (3, null), "
+        "(4, cast(X'63616682' as text)), (5, 'abcdefgh')");
     struct TCase {
         bool Oem, Transliterate;
         const char* Fourth;
