@@ -163,6 +163,11 @@ void TDataSet::RestoreState(TDataSetState Value) {
 }
 
 void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
+    // A scroll or browse check with nobody listening (every step of a plain
+    // scan): nothing to tell, nothing to update.
+    if (Event != deFieldChange && Event != dePropertyChange && FDisableCount == 0 &&
+        FDataSources.empty())
+        return;
     TField* Field = nullptr;
     switch (Event) {
         case deFieldChange:
@@ -179,11 +184,9 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
     }
     if (FDisableCount == 0) {
         // A copy: a source may leave the list while it is told.
-        if (!FDataSources.empty()) {
-            std::vector<TDataSource*> Sources = FDataSources;
-            for (TDataSource* S : Sources)
-                S->DataEvent(Event, Info);
-        }
+        std::vector<TDataSource*> Sources = FDataSources;
+        for (TDataSource* S : Sources)
+            S->DataEvent(Event, Info);
     } else if ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange) {
         FEnableEvent = deLayoutChange;
     }
