@@ -168,30 +168,34 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
     if (Event != deFieldChange && Event != dePropertyChange && FDisableCount == 0 &&
         FDataSources.empty())
         return;
-    TField* Field = nullptr;
-    switch (Event) {
-        case deFieldChange:
-            Field = reinterpret_cast<TField*>(Info);
-            if (Field && (Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc))
-                SetModified(true);
-            UpdateCalcFields();
-            break;
-        case dePropertyChange:
-            FFieldDefs->SetUpdated(false);
-            break;
-        default:
-            break;
+    // The rest out of line, so that the quick return saves no registers.
+    [ this, Event, Info ]() __attribute__((noinline)) {
+        TField* Field = nullptr;
+        switch (Event) {
+            case deFieldChange:
+                Field = reinterpret_cast<TField*>(Info);
+                if (Field && (Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc))
+                    SetModified(true);
+                UpdateCalcFields();
+                break;
+            case dePropertyChange:
+                FFieldDefs->SetUpdated(false);
+                break;
+            default:
+                break;
+        }
+        if (FDisableCount == 0) {
+            // A copy: a source may leave the list while it is told.
+            std::vector<TDataSource*> Sources = FDataSources;
+            for (TDataSource* S : Sources)
+                S->DataEvent(Event, Info);
+        } else if ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange) {
+            FEnableEvent = deLayoutChange;
+        }
+        if (Field)
+            Field->Change();
     }
-    if (FDisableCount == 0) {
-        // A copy: a source may leave the list while it is told.
-        std::vector<TDataSource*> Sources = FDataSources;
-        for (TDataSource* S : Sources)
-            S->DataEvent(Event, Info);
-    } else if ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange) {
-        FEnableEvent = deLayoutChange;
-    }
-    if (Field)
-        Field->Change();
+    ();
 }
 
 void TDataSet::UpdateCalcFields() {
