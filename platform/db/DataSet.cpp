@@ -169,7 +169,7 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
         FDataSources.empty())
         return;
     // The rest out of line, so that the quick return saves no registers.
-    [ this, Event, Info ]() __attribute__((noinline)) {
+    const auto Notify = [&]() __attribute__((noinline)) {
         TField* Field = nullptr;
         switch (Event) {
             case deFieldChange:
@@ -194,8 +194,8 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
         }
         if (Field)
             Field->Change();
-    }
-    ();
+    };
+    Notify();
 }
 
 void TDataSet::UpdateCalcFields() {
