@@ -169,33 +169,37 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
         FDataSources.empty())
         return;
     // The rest out of line, so that the quick return saves no registers.
-    const auto Notify = [&]() __attribute__((noinline)) {
-        TField* Field = nullptr;
-        switch (Event) {
-            case deFieldChange:
-                Field = reinterpret_cast<TField*>(Info);
-                if (Field && (Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc))
-                    SetModified(true);
-                UpdateCalcFields();
-                break;
-            case dePropertyChange:
-                FFieldDefs->SetUpdated(false);
-                break;
-            default:
-                break;
+    struct TNotify {
+        [[gnu::noinline]] static void Run(TDataSet* D, TDataEvent Event, intptr_t Info) {
+            TField* Field = nullptr;
+            switch (Event) {
+                case deFieldChange:
+                    Field = reinterpret_cast<TField*>(Info);
+                    if (Field &&
+                        (Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc))
+                        D->SetModified(true);
+                    D->UpdateCalcFields();
+                    break;
+                case dePropertyChange:
+                    D->FFieldDefs->SetUpdated(false);
+                    break;
+                default:
+                    break;
+            }
+            if (D->FDisableCount == 0) {
+                // A copy: a source may leave the list while it is told.
+                std::vector<TDataSource*> Sources = D->FDataSources;
+                for (TDataSource* S : Sources)
+                    S->DataEvent(Event, Info);
+            } else if ((Event == deUpdateState && D->FState == dsInactive) ||
+                       Event == deLayoutChange) {
+                D->FEnableEvent = deLayoutChange;
+            }
+            if (Field)
+                Field->Change();
         }
-        if (FDisableCount == 0) {
-            // A copy: a source may leave the list while it is told.
-            std::vector<TDataSource*> Sources = FDataSources;
-            for (TDataSource* S : Sources)
-                S->DataEvent(Event, Info);
-        } else if ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange) {
-            FEnableEvent = deLayoutChange;
-        }
-        if (Field)
-            Field->Change();
     };
-    Notify();
+    TNotify::Run(this, Event, Info);
 }
 
 void TDataSet::UpdateCalcFields() {
