@@ -463,11 +463,15 @@ bool TSolenDataset::FindRecord(bool Restart, bool GoForward) {
 }
 
 int TSolenDataset::Translate(const char* Src, char* Dest, bool ToOem) {
+    TSolenSession* S = GetSession();
+    const bool Convert = S && S->OEMConvert();
+    // In place without a converting session (every field read): nothing moves.
+    if (!Convert && Src == Dest)
+        return int(std::strlen(Src));
     const int Result = vcl::TDataSet::Translate(Src, Dest, ToOem);
     // Only a converting session changes the text; spare every other read the work.
-    if (Result > 0)
-        if (TSolenSession* S = GetSession(); S && S->OEMConvert())
-            S->TranslateChar(Src, Dest, int32_t(std::strlen(Src)), ToOem);
+    if (Result > 0 && Convert)
+        S->TranslateChar(Src, Dest, int32_t(std::strlen(Src)), ToOem);
     return Result;
 }
 

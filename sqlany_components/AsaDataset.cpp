@@ -24,22 +24,24 @@ Tsqldatetime LoadRecord(const uint8_t* RecBuf) {
 // ---------------------------------------------------------------------------
 // Converters
 
-void ConvertRecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buffer) {
+namespace {
+
+// The slots that need more than a copy, apart: the copies stay a leaf.
+[[gnu::noinline]] void ConvertedSlotToField(TSolenFieldDef* Def, const uint8_t* RecBuf,
+                                            void* Buffer) {
     const int32_t Size = Def->Size();
     switch (Def->FieldType()) {
-        case stString:
-        case stInteger:
-        case stInt64:
-        case stFloat:
-        case stCurrency:
-            std::memcpy(Buffer, RecBuf, size_t(Size));
-            break;
         // Date and time fields hold 4 bytes: the day number or the
         // milliseconds of the day.
-        case stDate:
-            vcl::StoreUnaligned<int32_t>(
-                Buffer, vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Date);
+        case stDate: {
+            const double Value = GetAsaTimeStamp(LoadRecord(RecBuf));
+            // A plain date (what a date column holds) is its day number already.
+            if (std::trunc(Value) == Value)
+                vcl::StoreUnaligned<int32_t>(Buffer, int32_t(vcl::DateDelta + int64_t(Value)));
+            else
+                vcl::StoreUnaligned<int32_t>(Buffer, vcl::DateTimeToTimeStamp(Value).Date);
             break;
+        }
         case stTime:
             vcl::StoreUnaligned<int32_t>(
                 Buffer, vcl::DateTimeToTimeStamp(GetAsaTimeStamp(LoadRecord(RecBuf))).Time);
@@ -57,6 +59,32 @@ void ConvertRecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buff
             break;
         default:
             break;  // long values travel through blob streams
+    }
+}
+
+}  // namespace
+
+void ConvertRecBufToField(TSolenFieldDef* Def, const uint8_t* RecBuf, void* Buffer) {
+    const int32_t Size = Def->Size();
+    switch (Def->FieldType()) {
+        case stInteger:
+        case stInt64:
+        case stFloat:
+        case stCurrency:
+            // The usual widths as one move each, not a library copy per field.
+            if (Size == 8)
+                vcl::StoreUnaligned(Buffer, vcl::LoadUnaligned<uint64_t>(RecBuf));
+            else if (Size == 4)
+                vcl::StoreUnaligned(Buffer, vcl::LoadUnaligned<uint32_t>(RecBuf));
+            else
+                std::memcpy(Buffer, RecBuf, size_t(Size));
+            break;
+        case stString:
+            std::memcpy(Buffer, RecBuf, size_t(Size));
+            break;
+        default:
+            ConvertedSlotToField(Def, RecBuf, Buffer);
+            break;
     }
 }
 

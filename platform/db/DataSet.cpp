@@ -164,29 +164,43 @@ void TDataSet::RestoreState(TDataSetState Value) {
 }
 
 void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
-    TField* Field = nullptr;
-    switch (Event) {
-        case deFieldChange:
-            Field = reinterpret_cast<TField*>(Info);
-            if (Field && (Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc))
-                SetModified(true);
-            UpdateCalcFields();
-            break;
-        case dePropertyChange:
-            FFieldDefs->SetUpdated(false);
-            break;
-        default:
-            break;
-    }
-    if (FDisableCount == 0) {
-        std::vector<TDataSource*> Sources = FDataSources;
-        for (TDataSource* S : Sources)
-            S->DataEvent(Event, Info);
-    } else if ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange) {
-        FEnableEvent = deLayoutChange;
-    }
-    if (Field)
-        Field->Change();
+    // A scroll or browse check with nobody listening (every step of a plain
+    // scan): nothing to tell, nothing to update.
+    if (Event != deFieldChange && Event != dePropertyChange && FDisableCount == 0 &&
+        FDataSources.empty())
+        return;
+    // The rest out of line, so that the quick return saves no registers.
+    struct TNotify {
+        [[gnu::noinline]] static void Run(TDataSet* D, TDataEvent Event, intptr_t Info) {
+            TField* Field = nullptr;
+            switch (Event) {
+                case deFieldChange:
+                    Field = reinterpret_cast<TField*>(Info);
+                    if (Field &&
+                        (Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc))
+                        D->SetModified(true);
+                    D->UpdateCalcFields();
+                    break;
+                case dePropertyChange:
+                    D->FFieldDefs->SetUpdated(false);
+                    break;
+                default:
+                    break;
+            }
+            if (D->FDisableCount == 0) {
+                // A copy: a source may leave the list while it is told.
+                std::vector<TDataSource*> Sources = D->FDataSources;
+                for (TDataSource* S : Sources)
+                    S->DataEvent(Event, Info);
+            } else if ((Event == deUpdateState && D->FState == dsInactive) ||
+                       Event == deLayoutChange) {
+                D->FEnableEvent = deLayoutChange;
+            }
+            if (Field)
+                Field->Change();
+        }
+    };
+    TNotify::Run(this, Event, Info);
 }
 
 void TDataSet::UpdateCalcFields() {

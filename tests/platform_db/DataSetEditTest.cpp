@@ -194,6 +194,27 @@ TEST(DataSetEditTest, FieldChangesNotifyValidateAndChange) {
     EXPECT_EQ(F.Shown(), "[5],2,3");
 }
 
+// With no data source listening a field change still marks the record and
+// reaches the field's OnChange.
+TEST(DataSetEditTest, FieldChangeWithNobodyListeningStillMarksAndNotifies) {
+    TMemDataSet Data;
+    FillPeople(Data, 2);
+    Data.Open();
+    TField* Id = Data.FieldByName("ID");
+    int Changes = 0;
+    Id->SetOnChange([&](TField*) { ++Changes; });
+    Data.Next();
+    Data.Edit();
+    EXPECT_FALSE(Data.Modified());
+    Id->SetAsInteger(7);
+    EXPECT_TRUE(Data.Modified());
+    EXPECT_EQ(Changes, 1);
+    Data.Post();
+    Data.First();
+    Data.Next();
+    EXPECT_EQ(Id->AsInteger(), 7);
+}
+
 struct BadInput {
     const char* Name;
     std::function<void(TMemDataSet&)> Act;

@@ -38,6 +38,71 @@ TEST(SlxAsaDSConvertTest, DateAndTimeFillFourBytes) {
     }
 }
 
+// The day number of a date field, plain dates and dates with a time alike,
+// on both sides of 1899-12-30, at the calendar's ends and off it.
+TEST(SlxAsaDSConvertTest, DateFieldDayNumberMatchesTheTimeStamp) {
+    struct TCase {
+        int16_t Year;
+        uint8_t Month, Day, Hour, Minute, Second;
+        int32_t Micro;
+    };
+    const TCase Cases[] = {
+        {2020, 5, 5, 0, 0, 0, 0},
+        {2020, 5, 5, 13, 45, 30, 250000},
+        {1899, 11, 30, 0, 0, 0, 0},
+        {1899, 11, 29, 0, 0, 0, 0},
+        {1899, 11, 29, 18, 0, 0, 0},
+        {1850, 0, 1, 23, 59, 59, 999999},
+        {1, 0, 1, 0, 0, 0, 0},
+        {9999, 11, 31, 0, 0, 0, 0},
+        {9999, 11, 31, 23, 59, 59, 999600},
+        {2155, 11, 31, 0, 0, 0, 0},
+        {2156, 0, 1, 0, 0, 0, 0},
+        {2021, 1, 29, 0, 0, 0, 0},
+        {2021, 12, 1, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 12, 0, 0, 0},
+        {2020, 5, 5, 24, 0, 0, 0},
+    };
+    TDef D(stDate, 14);
+    for (const TCase& C : Cases) {
+        Tsqldatetime Rec{};
+        Rec.Year = C.Year;
+        Rec.Month = C.Month;
+        Rec.Day = C.Day;
+        Rec.Hour = C.Hour;
+        Rec.Minute = C.Minute;
+        Rec.Second = C.Second;
+        Rec.Microsecond = C.Micro;
+        int32_t V = 0;
+        ConvertRecBufToField(D.Def, reinterpret_cast<const uint8_t*>(&Rec), &V);
+        EXPECT_EQ(V, vcl::DateTimeToTimeStamp(GetAsaTimeStamp(Rec)).Date)
+            << C.Year << "-" << int(C.Month) + 1 << "-" << int(C.Day) << " " << int(C.Hour);
+    }
+}
+
+// Number fields copy exactly their own width, extremes included.
+TEST(SlxAsaDSConvertTest, NumberFieldsCopyTheirWidth) {
+    struct TCase {
+        TSolenFieldTypes Type;
+        int32_t Size;
+    };
+    const TCase Cases[] = {{stInteger, 2}, {stInteger, 4}, {stInt64, 8},
+                           {stFloat, 8},   {stFloat, 4},   {stCurrency, 8}};
+    for (const TCase& C : Cases) {
+        TDef D(C.Type, C.Size);
+        uint8_t Slot[16];
+        for (int i = 0; i < 16; ++i)
+            Slot[i] = uint8_t(0xF0 + i);
+        uint8_t Field[16];
+        std::memset(Field, 0xAB, sizeof Field);
+        ConvertRecBufToField(D.Def, Slot, Field);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(Field[i], i < C.Size ? Slot[i] : 0xAB)
+                << "type " << int(C.Type) << " size " << C.Size << " byte " << i;
+    }
+}
+
 TEST(SlxAsaDSConvertTest, TimeWritesNoDateAndDateNoTime) {
     TDef T(stTime, 14);
     const int32_t MSecs = ((13 * 60 + 45) * 60 + 30) * 1000 + 250;

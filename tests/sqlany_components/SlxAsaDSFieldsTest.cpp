@@ -1,6 +1,7 @@
 // Field definitions, field classes and values of a TAsaDataset for one
 // column of every type (and a row of nulls), against SQLite's own values.
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include "support/sqlany_components/AsaDatasetFixture.h"
@@ -85,6 +86,104 @@ TEST_F(SlxAsaDSFieldsTest, OneColumnOfEveryType) {
         EXPECT_TRUE(F->IsNull()) << F->FieldName();
         EXPECT_TRUE(F->AsVariant().IsNull()) << F->FieldName();
     }
+}
+
+// Numbers at their type's ends and dates around 1899-12-30 and at the
+// calendar's ends, a row of nulls between equal rows: typed and variant reads.
+TEST_F(SlxAsaDSFieldsTest, EdgeValuesReadTheSameThroughEveryGetter) {
+    Exec("create table edge (k integer, i integer, s smallint, b bigint, d double, dt date)");
+    Exec(
+        "insert into edge values (1, -2147483648, -32768, -9223372036854775808, "
+        "-1.7976931348623157e308, '0001-01-01')");
+    Exec(
+        "insert into edge values (2, 2147483647, 32767, 9223372036854775807, 4.9e-324, "
+        "'9999-12-31')");
+    Exec("insert into edge values (3, 0, 0, 0, 0, '1899-12-30')");
+    Exec("insert into edge (k) values (4)");
+    Exec(
+        "insert into edge values (5, 2147483647, 32767, 9223372036854775807, 4.9e-324, "
+        "'9999-12-31')");
+    Exec("insert into edge values (6, 1, -1, -1, -0.5, '1899-12-29')");
+    struct TRow {
+        int32_t I, S;
+        int64_t B;
+        double D;
+        int Year, Month, Day;
+    };
+    const TRow Want[] = {
+        {INT32_MIN, -32768, INT64_MIN, -1.7976931348623157e308, 1, 1, 1},
+        {INT32_MAX, 32767, INT64_MAX, 4.9e-324, 9999, 12, 31},
+        {0, 0, 0, 0, 1899, 12, 30},
+        {0, 0, 0, 0, 0, 0, 0},
+        {INT32_MAX, 32767, INT64_MAX, 4.9e-324, 9999, 12, 31},
+        {1, -1, -1, -0.5, 1899, 12, 29},
+    };
+    auto D = NewDataset("select i, s, b, d, dt from edge order by k");
+    D->Open();
+    vcl::TFields* F = D->Fields();
+    for (const TRow& W : Want) {
+        ASSERT_FALSE(D->Eof());
+        const int Row = D->RecNo();
+        if (W.Year == 0) {
+            for (int c = 0; c < 5; ++c) {
+                EXPECT_TRUE(F->Fields(c)->IsNull()) << "row " << Row << " field " << c;
+                EXPECT_TRUE(F->Fields(c)->AsVariant().IsNull()) << "row " << Row << " field " << c;
+            }
+        } else {
+            const vcl::TDateTime Date = vcl::EncodeDate(W.Year, W.Month, W.Day);
+            EXPECT_EQ(F->Fields(0)->AsInteger(), W.I) << "row " << Row;
+            EXPECT_EQ(F->Fields(1)->AsInteger(), W.S) << "row " << Row;
+            EXPECT_EQ(F->Fields(2)->AsLargeInt(), W.B) << "row " << Row;
+            EXPECT_EQ(F->Fields(3)->AsFloat(), W.D) << "row " << Row;
+            EXPECT_EQ(F->Fields(4)->AsDateTime().Val, Date.Val) << "row " << Row;
+            EXPECT_EQ(F->Fields(0)->AsVariant().AsInteger(), W.I) << "row " << Row;
+            EXPECT_EQ(F->Fields(1)->AsVariant().AsInteger(), W.S) << "row " << Row;
+            EXPECT_EQ(F->Fields(2)->AsVariant().AsInt64(), W.B) << "row " << Row;
+            EXPECT_EQ(F->Fields(3)->AsVariant().AsDouble(), W.D) << "row " << Row;
+            EXPECT_EQ(F->Fields(4)->AsVariant().AsDate().Val, Date.Val) << "row " << Row;
+        }
+        D->Next();
+    }
+    EXPECT_TRUE(D->Eof());
+}
+
+// Texts at their column's length, empty, null, equal and with an OEM byte,
+// read with OEM conversion off and on and with the field's transliteration off.
+TEST_F(SlxAsaDSFieldsTest, TextReadsFollowConversionAndTransliteration) {
+    Exec("create table tx (k integer, v varchar(8))");
+    SqliteExec(
+        "insert into tx values (1, 'abcdefgh'), (2, ''), (3, null), "
+        "(4, cast(X'63616682' as text)), (5, 'abcdefgh')");
+    struct TCase {
+        bool Oem, Transliterate;
+        const char* Fourth;
+    };
+    const TCase Cases[] = {
+        {false, true, "caf\x82"}, {true, true, "caf\xE9"}, {true, false, "caf\x82"}};
+    for (const TCase& C : Cases) {
+        Session().SetOEMConvert(C.Oem);
+        auto D = NewDataset("select v from tx order by k");
+        D->Open();
+        auto* F = static_cast<vcl::TStringField*>(D->Fields()->Fields(0));
+        F->SetTransliterate(C.Transliterate);
+        const char* Want[] = {"abcdefgh", "", nullptr, C.Fourth, "abcdefgh"};
+        for (const char* W : Want) {
+            ASSERT_FALSE(D->Eof());
+            const std::string Where = "row " + std::to_string(D->RecNo()) + " oem " +
+                                      std::to_string(C.Oem) + " transliterate " +
+                                      std::to_string(C.Transliterate);
+            EXPECT_EQ(F->IsNull(), W == nullptr) << Where;
+            EXPECT_EQ(F->AsString(), W ? W : "") << Where;
+            const vcl::Variant V = F->AsVariant();
+            if (W)
+                EXPECT_EQ(V.AsString(), W) << Where;
+            else
+                EXPECT_TRUE(V.IsNull()) << Where;
+            D->Next();
+        }
+        EXPECT_TRUE(D->Eof());
+    }
+    Session().SetOEMConvert(false);
 }
 
 TEST_F(SlxAsaDSFieldsTest, DuplicateColumnNamesGetSuffixes) {
