@@ -82,6 +82,9 @@ SQLResult TSQLCommandSLX::ReadParameter(TSQLParamSLX& P, uint16_t Number, uint16
             return dbx::DBX_OK;
         case dbx::fldBytes:
         case dbx::fldVarBytes:
+            // A length with no buffer to read it from is no value.
+            if (!Buffer && Length)
+                break;
             P.SetAsBytes(Buffer, Length);
             return dbx::DBX_OK;
         case dbx::fldBlob:
@@ -90,6 +93,8 @@ SQLResult TSQLCommandSLX::ReadParameter(TSQLParamSLX& P, uint16_t Number, uint16
                 break;
             }
             if (SubType == dbx::fldstBinary) {
+                if (!Buffer && Length)
+                    break;
                 P.SetAsBytes(Buffer, Length);
                 return dbx::DBX_OK;
             }

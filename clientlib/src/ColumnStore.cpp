@@ -93,35 +93,64 @@ void IntegerRange(int described, int64_t& lo, int64_t& hi) {
     }
 }
 
-// Text that is an integer beyond the 64-bit signed range: checked by its
-// digits, since as a double it would round (2^64 - 1 becomes 2^64). False
-// for any other text, which the general conversion reads.
-bool StoreWideInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
-    const std::string text = TextOf(v);
-    const std::string_view t = vcl::TrimView(text);
-    const bool negative = !t.empty() && t[0] == '-';
-    std::string_view digits = !t.empty() && (t[0] == '-' || t[0] == '+') ? t.substr(1) : t;
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
-    while (digits.size() > 1 && digits[0] == '0')
-        digits.remove_prefix(1);
-    uint64_t u = 0;
-    bool wide = digits.size() > 20;
-    for (size_t k = 0; k < digits.size() && !wide; ++k) {
-        const unsigned d = unsigned(digits[k] - '0');
-        wide = u > (UINT64_MAX - d) / 10;
-        u = u * 10 + d;
+}  // namespace
+
+int32_t FitInteger(const TypeInfo& ti, Value num, const std::string* text, Value& out,
+                   std::string& refused) {
+    int64_t lo, hi;
+    IntegerRange(ti.described, lo, hi);
+    // Text that is an integer beyond the 64-bit signed range: checked by its
+    // digits, since as a double it would round (2^64 - 1 becomes 2^64).
+    if (num.type == SQLITE_FLOAT && text) {
+        const std::string_view t = vcl::TrimView(*text);
+        const bool negative = !t.empty() && t[0] == '-';
+        std::string_view digits = !t.empty() && (t[0] == '-' || t[0] == '+') ? t.substr(1) : t;
+        if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+            while (digits.size() > 1 && digits[0] == '0')
+                digits.remove_prefix(1);
+            uint64_t u = 0;
+            bool wide = digits.size() > 20;
+            for (size_t k = 0; k < digits.size() && !wide; ++k) {
+                const unsigned d = unsigned(digits[k] - '0');
+                wide = u > (UINT64_MAX - d) / 10;
+                u = u * 10 + d;
+            }
+            // Within the signed range the general way below reads it.
+            if (wide || (negative ? u > uint64_t(INT64_MAX) + 1 : u > uint64_t(INT64_MAX))) {
+                if (wide || negative || ti.described != asa::DT_UNSBIGINT) {
+                    refused = (negative ? "-" : "") + std::string(digits);
+                    return asa::SQLE_VALUE_OUT_OF_RANGE;
+                }
+                // What lies above the signed range is held as the nearest double.
+                out.SetFloat(double(u));
+                return 0;
+            }
+        }
     }
-    if (!wide && (negative ? u <= uint64_t(INT64_MAX) + 1 : u <= uint64_t(INT64_MAX)))
-        return false;  // within the signed range: the general way
-    if (wide || negative || ti.described != asa::DT_UNSBIGINT) {
-        Refuse(ctx, asa::SQLE_VALUE_OUT_OF_RANGE, (negative ? "-" : "") + std::string(digits));
-        return true;
+    if (num.type == SQLITE_FLOAT) {
+        const double d = std::trunc(num.d);
+        // Above the 64-bit signed range only an unsigned bigint still holds
+        // it, as a double; 2^64 itself is the double nearest its maximum.
+        if (ti.described == asa::DT_UNSBIGINT && d >= 9223372036854775808.0 &&
+            d <= 18446744073709551616.0) {
+            out.SetFloat(d);
+            return 0;
+        }
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
+            refused = num.AsText();
+            return asa::SQLE_VALUE_OUT_OF_RANGE;
+        }
+        num.SetInt(int64_t(d));
     }
-    // The file holds what lies above the signed range as the nearest double.
-    sqlite3_result_double(ctx, double(u));
-    return true;
+    if (num.i < lo || num.i > hi) {
+        refused = std::to_string(num.i);
+        return asa::SQLE_VALUE_OUT_OF_RANGE;
+    }
+    out.SetInt(num.i);
+    return 0;
 }
+
+namespace {
 
 void StoreInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     int64_t lo, hi;
@@ -139,23 +168,17 @@ void StoreInteger(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     if (ti.described == asa::DT_BIT)
         return sqlite3_result_int(ctx, num.AsFloat() != 0 ? 1 : 0);
     // Text reads as a double when its integer is too wide for 64 bits.
-    if (num.type == SQLITE_FLOAT && (vt == SQLITE_TEXT || vt == SQLITE_BLOB) &&
-        StoreWideInteger(ctx, v, ti))
-        return;
-    if (num.type == SQLITE_FLOAT) {
-        const double d = std::trunc(num.d);
-        // Above the 64-bit signed range only an unsigned bigint still holds
-        // it, as a double; 2^64 itself is the double nearest its maximum.
-        if (ti.described == asa::DT_UNSBIGINT && d >= 9223372036854775808.0 &&
-            d <= 18446744073709551616.0)
-            return sqlite3_result_double(ctx, d);
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-            return Refuse(ctx, asa::SQLE_VALUE_OUT_OF_RANGE, num.AsText());
-        num.SetInt(int64_t(d));
-    }
-    if (num.i < lo || num.i > hi)
-        return Refuse(ctx, asa::SQLE_VALUE_OUT_OF_RANGE, std::to_string(num.i));
-    sqlite3_result_int64(ctx, num.i);
+    std::string text;
+    const bool wideText = num.type == SQLITE_FLOAT && (vt == SQLITE_TEXT || vt == SQLITE_BLOB);
+    if (wideText)
+        text = TextOf(v);
+    Value out;
+    std::string refused;
+    if (int32_t status = FitInteger(ti, num, wideText ? &text : nullptr, out, refused))
+        return Refuse(ctx, status, refused);
+    if (out.type == SQLITE_FLOAT)
+        return sqlite3_result_double(ctx, out.d);
+    sqlite3_result_int64(ctx, out.i);
 }
 
 void StoreNumber(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {

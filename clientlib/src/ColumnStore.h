@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Common.h"
 #include "SqlText.h"
 
 namespace slxlib {
@@ -27,6 +28,12 @@ void RouteComparedValues(sqlite3* h, std::vector<Token>& t);
 // expr converted for column of table (expr itself for an untyped column).
 std::string StoredValue(sqlite3* h, const std::string& table, const std::string& column,
                         const std::string& expr);
+// The integer a column or variable of integer type ti holds for num, the
+// number read from a value; text is the value's own text when it was text
+// (its digits tell integers apart that a double rounds together). 0 with out
+// set, or -158 with the refused value in refused.
+int32_t FitInteger(const TypeInfo& ti, Value num, const std::string* text, Value& out,
+                   std::string& refused);
 // Reads a refusal of the conversion out of a SQLite message ("slx:" status
 // ":" parameter); false for any other message.
 inline bool ConversionRefusal(const std::string& message, int32_t& code, std::string& param) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Alerts.h"
+#include "ColumnStore.h"
 #include "Events.h"
 #include "ProcInternal.h"
 #include "TypeMap.h"
@@ -28,56 +29,66 @@ bool IsTextType(int16_t d) {
            d == asa::DT_STRING || d == asa::DT_DATE || d == asa::DT_TIME || d == asa::DT_TIMESTAMP;
 }
 
-// Converts v to a variable of the declared type; false when it cannot.
-bool Coerce(const TypeInfo& ti, Value& v) {
+// Converts v to a variable of the declared type: 0, or the status that
+// refuses it (-157 no value of the type, -158 out of its range, with the
+// refused value in refused).
+int32_t Coerce(const TypeInfo& ti, Value& v, std::string& refused) {
     if (v.IsNull())
-        return true;
+        return 0;
     if (IsIntType(ti.described)) {
-        if (v.type == SQLITE_INTEGER)
-            return true;
-        if (v.type == SQLITE_FLOAT) {
-            if (!FitsInt64(v.d))
-                return false;
-            v.SetInt(int64_t(v.d));
-            return true;
+        // Integers hold what a column of the type holds; a type known only
+        // by SQLite's affinity is held to 64 bits.
+        TypeInfo range = ti;
+        if (!ti.exact)
+            range.described = asa::DT_BIGINT;
+        Value num;
+        std::string text;
+        if (v.type == SQLITE_INTEGER || v.type == SQLITE_FLOAT) {
+            num = v;
+        } else {
+            text = v.AsText();
+            if (!ParseNumber(text, num))
+                return asa::SQLE_CONVERSION_ERROR;
         }
-        std::string s = Trim(v.AsText());
-        char* endp = nullptr;
-        long long n = std::strtoll(s.c_str(), &endp, 10);
-        if (s.empty() || *endp) {
-            double d = std::strtod(s.c_str(), &endp);
-            if (s.empty() || *endp)
-                return false;
-            n = (long long)d;
-        }
-        v.SetInt(n);
-        return true;
+        return FitInteger(range, num, text.empty() ? nullptr : &text, v, refused);
     }
     if (IsFloatType(ti.described)) {
         if (v.type == SQLITE_FLOAT)
-            return true;
+            return 0;
         if (v.type == SQLITE_INTEGER) {
             v.SetFloat(double(v.i));
-            return true;
+            return 0;
         }
         std::string s = Trim(v.AsText());
         char* endp = nullptr;
         double d = std::strtod(s.c_str(), &endp);
         if (s.empty() || *endp)
-            return false;
+            return asa::SQLE_CONVERSION_ERROR;
         v.SetFloat(d);
-        return true;
+        return 0;
     }
     if (IsTextType(ti.described)) {
         if (v.type != SQLITE_TEXT)
             v.SetText(v.AsText());
-        return true;
+        return 0;
     }
     if (ti.described == asa::DT_BINARY || ti.described == asa::DT_LONGBINARY) {
         if (v.type != SQLITE_BLOB)
             v.SetBlob(v.AsText());
     }
-    return true;
+    return 0;
+}
+
+// Coerce, with a refusal left in the SQLCA: a value out of range by itself,
+// one of no such type by name (its own text when no name is given).
+bool CoerceOrFail(Connection& c, const TypeInfo& ti, Value& v, const std::string* name = nullptr) {
+    std::string refused;
+    const int32_t status = Coerce(ti, v, refused);
+    if (status == asa::SQLE_VALUE_OUT_OF_RANGE)
+        SetStatus(c.ca, status, refused);
+    else if (status)
+        SetStatus(c.ca, status, name ? *name : v.AsText());
+    return status == 0;
 }
 
 // Replaces the variables of the frame by markers; values in marker order.
@@ -248,10 +259,8 @@ bool Assign(Connection& c, ProcRun& r, const std::string& name, Value v) {
         SetStatus(c.ca, asa::SQLE_COLUMN_NOT_FOUND, name);
         return false;
     }
-    if (!Coerce(it->second.ti, v)) {
-        SetStatus(c.ca, asa::SQLE_CONVERSION_ERROR, v.AsText());
+    if (!CoerceOrFail(c, it->second.ti, v))
         return false;
-    }
     it->second.v = std::move(v);
     return true;
 }
@@ -287,10 +296,8 @@ Outcome Run(Connection& c, ProcRun& r, bool wantResults) {
                 v.ti = MapDeclaredType(in.type);
                 if (!in.expr.empty() && !Eval(c, r.vars, in.expr, v.v))
                     return Outcome::Failed;
-                if (!Coerce(v.ti, v.v)) {
-                    SetStatus(c.ca, asa::SQLE_CONVERSION_ERROR, v.v.AsText());
+                if (!CoerceOrFail(c, v.ti, v.v))
                     return Outcome::Failed;
-                }
                 r.vars[in.name] = std::move(v);
                 break;
             }
@@ -423,10 +430,8 @@ bool BindArgs(Connection& c, const ProcStatement& s, ProcRun& r, SQLDA* in) {
         }
         if (!p.in && !(i < s.args.size() && !s.args[i].marker))
             v.v.SetNull();
-        if (!Coerce(p.ti, v.v)) {
-            SetStatus(c.ca, asa::SQLE_CONVERSION_ERROR, p.name);
+        if (!CoerceOrFail(c, p.ti, v.v, &p.name))
             return false;
-        }
         r.vars[p.name] = std::move(v);
     }
     return true;
@@ -463,8 +468,16 @@ bool WriteOutputs(Connection& c, const ProcStatement& s, ProcRun& r, SQLDA* out)
     for (size_t k = 0; k < outs.size() && int(k) < Entries(out); ++k) {
         const Value& v =
             outs[k].param < 0 ? r.ret : r.vars[s.def->params[size_t(outs[k].param)].name].v;
-        if (int32_t status = PutEntry(v, out->sqlvar[k])) {
-            SetPutStatus(c.ca, status, v, out->sqlvar[k]);
+        SQLVAR& e = out->sqlvar[k];
+        // A long binary entry has no layout of its own here (the driver binds
+        // such outputs as text): its value is refused, as for an input.
+        if ((e.sqltype & asa::DT_TYPES) == asa::DT_LONGBINARY && !v.IsNull()) {
+            SetStatus(c.ca, asa::SQLE_INVALID_HOST_VAR,
+                      "type " + std::to_string(asa::DT_LONGBINARY));
+            return false;
+        }
+        if (int32_t status = PutEntry(v, e)) {
+            SetPutStatus(c.ca, status, v, e);
             return false;
         }
     }
@@ -481,7 +494,8 @@ bool CallNative(Connection& c, ProcRun& r) {
     for (size_t i = 0; i < args.size(); ++i) {
         Var& v = r.vars[r.def->params[i].name];
         v.v = args[i];
-        Coerce(v.ti, v.v);
+        std::string refused;
+        Coerce(v.ti, v.v, refused);
     }
     r.ret.SetInt(result);
     r.finished = true;

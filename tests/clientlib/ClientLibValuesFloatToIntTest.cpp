@@ -1,5 +1,5 @@
 // Doubles out of an integer's range: fetched into integer and bit variables,
-// or given to an integer variable of a procedure, they are conversion errors.
+// or given to an integer variable of a procedure, they are refused.
 #include "support/clientlib/ClientLibFixture.h"
 
 using namespace slxtest;
@@ -47,7 +47,7 @@ TEST_F(ClientLibValuesFloatToIntTest, ProcedureIntegerVariableRefusesOutOfRangeD
     Descriptor out(*lib, 1);
     out.Bind(0, asa::DT_INT | 1, 4);
     lib->dbpp_execute_into(&conn->ca, nullptr, "SLX", &n, nullptr, out.da);
-    EXPECT_EQ(conn->Code(), asa::SQLE_CONVERSION_ERROR) << conn->Message();
+    EXPECT_EQ(conn->Code(), asa::SQLE_VALUE_OUT_OF_RANGE) << conn->Message();
     lib->dbpp_dropstmt(&conn->ca, nullptr, "SLX", &n);
     // The connection goes on.
     EXPECT_EQ(conn->Exec("create table t(i integer)"), 0) << conn->Message();

@@ -253,10 +253,21 @@ TEST_F(DbxSlxCommandParamsTest, AMissingBufferIsRefusedForEveryTypeThatReadsOne)
         uint16_t Type, SubType;
     };
     const Case Cases[] = {
-        {"v", dbx::fldZString, 0}, {"d", dbx::fldDate, 0},      {"m", dbx::fldBlob, dbx::fldstMemo},
-        {"b", dbx::fldBool, 0},    {"i", dbx::fldInt16, 0},     {"i", dbx::fldInt32, 0},
-        {"f", dbx::fldFloat, 0},   {"t", dbx::fldTime, 0},      {"ts", dbx::fldTimeStamp, 0},
-        {"bi", dbx::fldInt64, 0},  {"ts", dbx::fldDateTime, 0},
+        {"v", dbx::fldZString, 0},
+        {"d", dbx::fldDate, 0},
+        {"m", dbx::fldBlob, dbx::fldstMemo},
+        {"b", dbx::fldBool, 0},
+        {"i", dbx::fldInt16, 0},
+        {"i", dbx::fldInt32, 0},
+        {"f", dbx::fldFloat, 0},
+        {"t", dbx::fldTime, 0},
+        {"ts", dbx::fldTimeStamp, 0},
+        {"bi", dbx::fldInt64, 0},
+        {"ts", dbx::fldDateTime, 0},
+        // Bytes with a length but nowhere to read them from.
+        {"bin", dbx::fldBytes, 0},
+        {"bin", dbx::fldVarBytes, 0},
+        {"lb", dbx::fldBlob, dbx::fldstBinary},
     };
     int32_t Id = 0;
     for (const Case& K : Cases) {
@@ -264,6 +275,57 @@ TEST_F(DbxSlxCommandParamsTest, AMissingBufferIsRefusedForEveryTypeThatReadsOne)
         EXPECT_EQ(LastError, "Value of parameter 2 is out of range for its type") << K.Type;
     }
     EXPECT_EQ(SqliteRows("select count(*) from p"), std::vector<std::string>{"0"});
+}
+
+TEST_F(DbxSlxCommandParamsTest, ARefusedValueLeavesTheItemNull) {
+    // The value set before is gone too: executed anyway, the row holds null.
+    const char Bytes[] = {'a', 'b'};
+    struct Case {
+        const char* Column;
+        uint16_t Type, SubType;
+    };
+    const Case Cases[] = {
+        {"bin", dbx::fldBytes, 0},
+        {"bin", dbx::fldVarBytes, 0},
+        {"lb", dbx::fldBlob, dbx::fldstBinary},
+    };
+    int32_t Id = 0;
+    for (const Case& K : Cases) {
+        ++Id;
+        DbxRef<dbx::ISQLCommand> C = NewCommand(Conn());
+        const std::string SQL = std::string("insert into p(id, ") + K.Column + ") values(?, ?)";
+        ASSERT_EQ(C->prepare(SQL.c_str(), 2), 0) << DbxErrorText(C.get());
+        ASSERT_EQ(C->setParameter(1, 0, dbx::paramIn, dbx::fldInt32, 0, 0, 0, 4, &Id, 0), 0);
+        ASSERT_EQ(C->setParameter(2, 0, dbx::paramIn, K.Type, K.SubType, 0, 0, 2, Bytes, 0), 0);
+        EXPECT_EQ(C->setParameter(2, 0, dbx::paramIn, K.Type, K.SubType, 0, 0, 2, nullptr, 0), 6)
+            << K.Type;
+        DbxRef<dbx::ISQLCursor> Cur;
+        ASSERT_EQ(C->execute(Cur.Out()), 0) << DbxErrorText(C.get());
+        EXPECT_EQ(Stored(Id, K.Column), "<null>") << K.Type;
+    }
+}
+
+TEST_F(DbxSlxCommandParamsTest, BytesOfLengthZeroNeedNoBuffer) {
+    // No bytes to read: taken without a buffer, and stored as with one.
+    const char Bytes[] = {'a'};
+    struct Case {
+        const char* Column;
+        uint16_t Type, SubType;
+    };
+    const Case Cases[] = {
+        {"bin", dbx::fldBytes, 0},
+        {"bin", dbx::fldVarBytes, 0},
+        {"lb", dbx::fldBlob, dbx::fldstBinary},
+    };
+    int32_t Id = 0;
+    for (const Case& K : Cases) {
+        const std::string Expr = std::string("quote(") + K.Column + ")";
+        ASSERT_EQ(Insert(++Id, K.Column, K.Type, K.SubType, Bytes, 0), 0) << K.Type;
+        const std::string WithBuffer = Stored(Id, Expr.c_str());
+        ASSERT_EQ(Insert(++Id, K.Column, K.Type, K.SubType, nullptr, 0), 0) << K.Type;
+        EXPECT_EQ(Stored(Id, Expr.c_str()), WithBuffer) << K.Type;
+    }
+    EXPECT_EQ(SqliteRows("select count(*) from p"), std::vector<std::string>{"6"});
 }
 
 }  // namespace
