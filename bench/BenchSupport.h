@@ -168,4 +168,25 @@ inline long MappedKb(const std::string& File) {
     return Kb;
 }
 
+// One pass of the raw side of a scan: every row of Text stepped and its five
+// columns (integer, text, double, text, bigint) read as the project side reads
+// them. Answers the rows seen.
+inline int64_t RawScanPass(sqlite3* Db, const std::string& Text) {
+    sqlite3_stmt* St = nullptr;
+    sqlite3_prepare_v2(Db, Text.c_str(), -1, &St, nullptr);
+    int64_t Count = 0;
+    double Sum = 0;
+    while (sqlite3_step(St) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_int(St, 0));
+        benchmark::DoNotOptimize(sqlite3_column_text(St, 1));
+        Sum += sqlite3_column_double(St, 2);
+        benchmark::DoNotOptimize(sqlite3_column_text(St, 3));
+        benchmark::DoNotOptimize(sqlite3_column_int64(St, 4));
+        ++Count;
+    }
+    sqlite3_finalize(St);
+    benchmark::DoNotOptimize(Sum);
+    return Count;
+}
+
 }  // namespace slxbench

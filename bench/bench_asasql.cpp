@@ -337,21 +337,7 @@ void SqliteScan(benchmark::State& State, bool Ordered) {
     int64_t Seen = 0;
     for (auto _ : State) {
         TPass Pass(Case);
-        sqlite3_stmt* St = nullptr;
-        sqlite3_prepare_v2(Db, Text.c_str(), -1, &St, nullptr);
-        int64_t Count = 0;
-        double Sum = 0;
-        while (sqlite3_step(St) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int(St, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(St, 1));
-            Sum += sqlite3_column_double(St, 2);
-            benchmark::DoNotOptimize(sqlite3_column_text(St, 3));
-            benchmark::DoNotOptimize(sqlite3_column_int64(St, 4));
-            ++Count;
-        }
-        sqlite3_finalize(St);
-        benchmark::DoNotOptimize(Sum);
-        Seen = Count;
+        Seen = slxbench::RawScanPass(Db, Text);
     }
     sqlite3_close(Db);
     if (Seen != Rows)

@@ -16,10 +16,7 @@
 namespace {
 
 using namespace slx;
-using slxtest::AsaDatasetFixture;
-
-// Row counts on, grid rows.
-using TParam = std::tuple<bool, int>;
+using slxtest::AsaDatasetGridFixture;
 
 // The selected columns repeat from row to row: only the row number tells them apart.
 constexpr const char* kSelect = "select id, name from eq order by id";
@@ -29,20 +26,8 @@ struct TMark {
     vcl::TBookmark Bookmark;
 };
 
-class SlxAsaDSBookmarkOrderTest : public AsaDatasetFixture,
-                                  public ::testing::WithParamInterface<TParam> {
+class SlxAsaDSBookmarkOrderTest : public AsaDatasetGridFixture {
 protected:
-    void SetUp() override {
-        AsaDatasetFixture::SetUp();
-        Session().SetWantRowCounts(Counts());
-    }
-    void TearDown() override {
-        Close();
-        AsaDatasetFixture::TearDown();
-    }
-    bool Counts() const { return std::get<0>(GetParam()); }
-    int GridRows() const { return std::get<1>(GetParam()); }
-
     // Table eq of ids 1..Rows, every name 'a'.
     void MakeEq(int Rows) {
         std::string SQL =
@@ -52,25 +37,7 @@ protected:
             SQL += "insert into eq values (" + std::to_string(i) + ", 'a');";
         SqliteExec(SQL + "commit;");
     }
-    void Open() {
-        Close();
-        D = NewDataset(kSelect);
-        D->SetReadOnly(true);
-        Source = vcl::MakeOwned<vcl::TDataSource>(nullptr);
-        Source->SetDataSet(D.get());
-        Grid = std::make_unique<vcl::TGridDataLink>(GridRows());
-        Grid->SetColumns({"id"});
-        Grid->SetDataSource(Source.get());
-        D->Open();
-    }
-    void Close() {
-        if (Grid)
-            Grid->SetDataSource(nullptr);
-        Grid.reset();
-        D.reset();
-        Source.reset();
-    }
-    int Id() { return D->FieldByName("id")->AsInteger(); }
+    void Open() { OpenWithGrid(kSelect, true, {"id"}); }
     TMark Mark() { return {Id(), D->GetBookmark()}; }
     // Up to Count records from the start (Next) or from the end (Prior).
     std::vector<TMark> Walk(bool FromEnd, int Count) {
@@ -101,10 +68,6 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "RecNo " << R << " on id " << Id();
     }
-
-    vcl::TOwned<TAsaDataset> D;
-    vcl::TOwned<vcl::TDataSource> Source;
-    std::unique_ptr<vcl::TGridDataLink> Grid;
 };
 
 int Sign(int V) {
@@ -292,13 +255,8 @@ TEST_P(SlxAsaDSBookmarkOrderTest, AFailedProbeRaises) {
     EXPECT_TRUE(GridRight());
 }
 
-std::string ParamName(const ::testing::TestParamInfo<TParam>& Info) {
-    return std::string(std::get<0>(Info.param) ? "Counts" : "NoCounts") + "Grid" +
-           std::to_string(std::get<1>(Info.param));
-}
-
 INSTANTIATE_TEST_SUITE_P(Rows, SlxAsaDSBookmarkOrderTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(1, 3, 10)),
-                         ParamName);
+                         slxtest::CountsGridName);
 
 }  // namespace

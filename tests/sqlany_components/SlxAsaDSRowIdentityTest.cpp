@@ -14,28 +14,13 @@
 namespace {
 
 using namespace slx;
-using slxtest::AsaDatasetFixture;
-
-// Row counts on, grid rows.
-using TParam = std::tuple<bool, int>;
+using slxtest::AsaDatasetGridFixture;
 
 constexpr const char* kById = "select id, name from eq order by id";
 constexpr const char* kRepeated = "select name, qty from eq order by id";
 
-class SlxAsaDSRowIdentityTest : public AsaDatasetFixture,
-                                public ::testing::WithParamInterface<TParam> {
+class SlxAsaDSRowIdentityTest : public AsaDatasetGridFixture {
 protected:
-    void SetUp() override {
-        AsaDatasetFixture::SetUp();
-        Session().SetWantRowCounts(std::get<0>(GetParam()));
-    }
-    void TearDown() override {
-        Close();
-        AsaDatasetFixture::TearDown();
-    }
-    int GridRows() const { return std::get<1>(GetParam()); }
-    bool Counts() const { return std::get<0>(GetParam()); }
-
     // Table eq of Rows rows: every row (a, 1, "memo<id>", "blob<id>") but
     // row 2 (b, 2, ...), so the selected columns of most rows are equal.
     void MakeEq(int Rows) {
@@ -52,25 +37,10 @@ protected:
     // A dataset on SQL with a grid linked; the grid shows the id column
     // when the text selects one.
     void Open(const std::string& SQL, bool ReadOnly = false) {
-        Close();
-        D = NewDataset(SQL);
-        D->SetReadOnly(ReadOnly);
-        Source = vcl::MakeOwned<vcl::TDataSource>(nullptr);
-        Source->SetDataSet(D.get());
-        Grid = std::make_unique<vcl::TGridDataLink>(GridRows());
-        if (SQL.find("id,") != std::string::npos)
-            Grid->SetColumns({"id"});
-        Grid->SetDataSource(Source.get());
-        D->Open();
+        OpenWithGrid(SQL, ReadOnly,
+                     SQL.find("id,") != std::string::npos ? std::vector<std::string>{"id"}
+                                                          : std::vector<std::string>{});
     }
-    void Close() {
-        if (Grid)
-            Grid->SetDataSource(nullptr);
-        Grid.reset();
-        D.reset();
-        Source.reset();
-    }
-    int Id() { return D->FieldByName("id")->AsInteger(); }
     // The grid shows consecutive ids of the file with the active record among them.
     ::testing::AssertionResult GridRight() {
         return ShowsConsecutive(Grid->Rows(), Grid->Row(),
@@ -80,10 +50,6 @@ protected:
     std::vector<std::string> FileRows() {
         return SqliteRows("select id, name, qty from eq order by id");
     }
-
-    vcl::TOwned<TAsaDataset> D;
-    vcl::TOwned<vcl::TDataSource> Source;
-    std::unique_ptr<vcl::TGridDataLink> Grid;
 };
 
 TEST_P(SlxAsaDSRowIdentityTest, EditAndDeleteAfterLastChangeTheRowShown) {
@@ -337,13 +303,8 @@ TEST_P(SlxAsaDSRowIdentityTest, EditOfARowAnotherConnectionDeletedIsAConflict) {
     }
 }
 
-std::string ParamName(const ::testing::TestParamInfo<TParam>& Info) {
-    return std::string(std::get<0>(Info.param) ? "Counts" : "NoCounts") + "Grid" +
-           std::to_string(std::get<1>(Info.param));
-}
-
 INSTANTIATE_TEST_SUITE_P(Rows, SlxAsaDSRowIdentityTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(1, 3, 10)),
-                         ParamName);
+                         slxtest::CountsGridName);
 
 }  // namespace

@@ -143,4 +143,41 @@ std::vector<std::string> AsaDatasetFixture::DatasetRows(vcl::TDataSet& D) {
     return Rows;
 }
 
+std::string CountsGridName(const ::testing::TestParamInfo<TCountsGrid>& Info) {
+    return std::string(std::get<0>(Info.param) ? "Counts" : "NoCounts") + "Grid" +
+           std::to_string(std::get<1>(Info.param));
+}
+
+void AsaDatasetGridFixture::SetUp() {
+    AsaDatasetFixture::SetUp();
+    Session().SetWantRowCounts(Counts());
+}
+
+void AsaDatasetGridFixture::TearDown() {
+    Close();
+    AsaDatasetFixture::TearDown();
+}
+
+void AsaDatasetGridFixture::OpenWithGrid(const std::string& SQL, bool ReadOnly,
+                                         const std::vector<std::string>& Columns) {
+    Close();
+    D = NewDataset(SQL);
+    D->SetReadOnly(ReadOnly);
+    Source = vcl::MakeOwned<vcl::TDataSource>(nullptr);
+    Source->SetDataSet(D.get());
+    Grid = std::make_unique<vcl::TGridDataLink>(GridRows());
+    if (!Columns.empty())
+        Grid->SetColumns(Columns);
+    Grid->SetDataSource(Source.get());
+    D->Open();
+}
+
+void AsaDatasetGridFixture::Close() {
+    if (Grid)
+        Grid->SetDataSource(nullptr);
+    Grid.reset();
+    D.reset();
+    Source.reset();
+}
+
 }  // namespace slxtest

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/db/DBGrids.h"
 #include "sqlany_components/SlxAsaDS.h"
 #include "support/sqlany/AsaSqlFixture.h"
 
@@ -40,6 +43,31 @@ public:
                                                        int ActiveIndex,
                                                        const std::vector<std::string>& Rows,
                                                        const std::string& Active);
+};
+
+// Row counts on or off, and the rows of the grid linked to the dataset.
+using TCountsGrid = std::tuple<bool, int>;
+// "Counts" or "NoCounts", then "Grid<rows>".
+std::string CountsGridName(const ::testing::TestParamInfo<TCountsGrid>& Info);
+
+// A dataset D seen through a grid of GridRows() rows, on a session whose row
+// counts are on or off as the parameter says.
+class AsaDatasetGridFixture : public AsaDatasetFixture,
+                              public ::testing::WithParamInterface<TCountsGrid> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    bool Counts() const { return std::get<0>(GetParam()); }
+    int GridRows() const { return std::get<1>(GetParam()); }
+    // D on SQL with the grid linked; the grid shows Columns.
+    void OpenWithGrid(const std::string& SQL, bool ReadOnly,
+                      const std::vector<std::string>& Columns);
+    void Close();
+    int Id() { return D->FieldByName("id")->AsInteger(); }
+
+    vcl::TOwned<slx::TAsaDataset> D;
+    vcl::TOwned<vcl::TDataSource> Source;
+    std::unique_ptr<vcl::TGridDataLink> Grid;
 };
 
 }  // namespace slxtest
