@@ -4,7 +4,9 @@
 // file under.
 #pragma once
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <ranges>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 #include "asa/slxt.h"
 #include "bench/StandInOpen.h"
@@ -187,6 +190,41 @@ inline int64_t RawScanPass(sqlite3* Db, const std::string& Text) {
     sqlite3_finalize(St);
     benchmark::DoNotOptimize(Sum);
     return Count;
+}
+
+// Seconds of every timed pass, by case and rows ("asa_scan_rc1/100000"):
+// the programs' own summaries take the median pass of each case.
+inline std::map<std::string, std::vector<double>>& Passes() {
+    static std::map<std::string, std::vector<double>> P;
+    return P;
+}
+
+inline std::string Key(const char* Case, int64_t Rows) {
+    return std::string(Case) + "/" + std::to_string(Rows);
+}
+
+// Times one pass of a case into Passes().
+class TPass {
+public:
+    explicit TPass(std::string Key) : FKey(std::move(Key)), FStart(Clock::now()) {}
+    ~TPass() {
+        Passes()[FKey].push_back(std::chrono::duration<double>(Clock::now() - FStart).count());
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::string FKey;
+    Clock::time_point FStart;
+};
+
+// Median ns per row of a case's passes; 0 when it did not run.
+inline double NsPerRow(const char* Case, int64_t Rows) {
+    auto It = Passes().find(Key(Case, Rows));
+    if (It == Passes().end() || It->second.empty())
+        return 0;
+    std::vector<double> V = It->second;
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2] * 1e9 / double(Rows);
 }
 
 }  // namespace slxbench

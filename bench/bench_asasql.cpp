@@ -184,25 +184,9 @@ vcl::TOwned<slx::TAsaSession> Connect(const std::string& File) {
     return slxbench::Connect(File, "slxbench_eng");
 }
 
-// Seconds of every timed pass, by case ("asa_scan_rc1/100000").
-std::map<std::string, std::vector<double>> gPasses;
-
-class TPass {
-public:
-    TPass(std::string Key) : FKey(std::move(Key)), FStart(std::chrono::steady_clock::now()) {}
-    ~TPass() {
-        gPasses[FKey].push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count());
-    }
-
-private:
-    std::string FKey;
-    std::chrono::steady_clock::time_point FStart;
-};
-
-std::string Key(const char* Case, int64_t Rows) {
-    return std::string(Case) + "/" + std::to_string(Rows);
-}
+using slxbench::Key;
+using slxbench::NsPerRow;
+using slxbench::TPass;
 
 void Report(benchmark::State& State, int64_t Rows, int64_t PeakHeap, int64_t RssBefore) {
     State.SetItemsProcessed(State.iterations() * Rows);
@@ -456,19 +440,6 @@ void BM_SqliteInsert(benchmark::State& State) {
     }
     sqlite3_close(Db);
     State.SetItemsProcessed(State.iterations() * Rows);
-}
-
-double Median(std::vector<double> V) {
-    if (V.empty())
-        return 0;
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
-
-// Median ns per row of a case; 0 when it did not run.
-double NsPerRow(const char* Case, int64_t Rows) {
-    auto It = gPasses.find(Key(Case, Rows));
-    return It == gPasses.end() ? 0 : Median(It->second) * 1e9 / double(Rows);
 }
 
 void PrintSummary() {

@@ -107,25 +107,9 @@ private:
     std::map<int64_t, std::string> FTables;
 };
 
-// Seconds of every timed pass, by case ("dataset_typed_rc1/100000").
-std::map<std::string, std::vector<double>> gPasses;
-
-class TPass {
-public:
-    explicit TPass(std::string Key) : FKey(std::move(Key)), FStart(Clock::now()) {}
-    ~TPass() {
-        gPasses[FKey].push_back(std::chrono::duration<double>(Clock::now() - FStart).count());
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    std::string FKey;
-    Clock::time_point FStart;
-};
-
-std::string Key(const char* Case, int64_t Rows) {
-    return std::string(Case) + "/" + std::to_string(Rows);
-}
+using slxbench::Key;
+using slxbench::NsPerRow;
+using slxbench::TPass;
 
 std::string ScanText(const std::string& Table) {
     return "select i, t, d, dt, b from " + Table;
@@ -210,18 +194,6 @@ void BM_DatasetScanTyped(benchmark::State& State) {
 }
 void BM_DatasetScanVariant(benchmark::State& State) {
     DatasetScan(State, false);
-}
-
-double Median(std::vector<double> V) {
-    if (V.empty())
-        return 0;
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
-
-double NsPerRow(const char* Case, int64_t Rows) {
-    auto It = gPasses.find(Key(Case, Rows));
-    return It == gPasses.end() ? 0 : Median(It->second) * 1e9 / double(Rows);
 }
 
 void PrintSummary() {
