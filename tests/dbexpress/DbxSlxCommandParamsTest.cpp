@@ -3,6 +3,8 @@
 // refuses.
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "support/dbexpress/DbxHost.h"
 
@@ -197,6 +199,19 @@ TEST_F(DbxSlxCommandParamsTest, LongParameterNamesFromTheCatalogComeThroughWhole
 
 namespace {
 
+// A column and the logical type (and subtype) a parameter for it is set as.
+struct ColumnType {
+    const char* Column;
+    uint16_t Type, SubType;
+};
+
+// The byte types: their length says how much the buffer holds.
+const ColumnType kByteTypes[] = {
+    {"bin", dbx::fldBytes, 0},
+    {"bin", dbx::fldVarBytes, 0},
+    {"lb", dbx::fldBlob, dbx::fldstBinary},
+};
+
 // The bytes of a value as the driver writes it.
 template <class T>
 std::string BytesOf(const T& V) {
@@ -248,29 +263,16 @@ TEST_F(DbxSlxCommandParamsTest, FixedSizeOutputsNeverPassTheCallersLength) {
 }
 
 TEST_F(DbxSlxCommandParamsTest, AMissingBufferIsRefusedForEveryTypeThatReadsOne) {
-    struct Case {
-        const char* Column;
-        uint16_t Type, SubType;
+    std::vector<ColumnType> Cases = {
+        {"v", dbx::fldZString, 0}, {"d", dbx::fldDate, 0},      {"m", dbx::fldBlob, dbx::fldstMemo},
+        {"b", dbx::fldBool, 0},    {"i", dbx::fldInt16, 0},     {"i", dbx::fldInt32, 0},
+        {"f", dbx::fldFloat, 0},   {"t", dbx::fldTime, 0},      {"ts", dbx::fldTimeStamp, 0},
+        {"bi", dbx::fldInt64, 0},  {"ts", dbx::fldDateTime, 0},
     };
-    const Case Cases[] = {
-        {"v", dbx::fldZString, 0},
-        {"d", dbx::fldDate, 0},
-        {"m", dbx::fldBlob, dbx::fldstMemo},
-        {"b", dbx::fldBool, 0},
-        {"i", dbx::fldInt16, 0},
-        {"i", dbx::fldInt32, 0},
-        {"f", dbx::fldFloat, 0},
-        {"t", dbx::fldTime, 0},
-        {"ts", dbx::fldTimeStamp, 0},
-        {"bi", dbx::fldInt64, 0},
-        {"ts", dbx::fldDateTime, 0},
-        // Bytes with a length but nowhere to read them from.
-        {"bin", dbx::fldBytes, 0},
-        {"bin", dbx::fldVarBytes, 0},
-        {"lb", dbx::fldBlob, dbx::fldstBinary},
-    };
+    // Bytes with a length but nowhere to read them from.
+    Cases.insert(Cases.end(), std::begin(kByteTypes), std::end(kByteTypes));
     int32_t Id = 0;
-    for (const Case& K : Cases) {
+    for (const ColumnType& K : Cases) {
         EXPECT_EQ(Insert(++Id, K.Column, K.Type, K.SubType, nullptr, 8), 6) << K.Type;
         EXPECT_EQ(LastError, "Value of parameter 2 is out of range for its type") << K.Type;
     }
@@ -280,17 +282,8 @@ TEST_F(DbxSlxCommandParamsTest, AMissingBufferIsRefusedForEveryTypeThatReadsOne)
 TEST_F(DbxSlxCommandParamsTest, ARefusedValueLeavesTheItemNull) {
     // The value set before is gone too: executed anyway, the row holds null.
     const char Bytes[] = {'a', 'b'};
-    struct Case {
-        const char* Column;
-        uint16_t Type, SubType;
-    };
-    const Case Cases[] = {
-        {"bin", dbx::fldBytes, 0},
-        {"bin", dbx::fldVarBytes, 0},
-        {"lb", dbx::fldBlob, dbx::fldstBinary},
-    };
     int32_t Id = 0;
-    for (const Case& K : Cases) {
+    for (const ColumnType& K : kByteTypes) {
         ++Id;
         DbxRef<dbx::ISQLCommand> C = NewCommand(Conn());
         const std::string SQL = std::string("insert into p(id, ") + K.Column + ") values(?, ?)";
@@ -308,17 +301,8 @@ TEST_F(DbxSlxCommandParamsTest, ARefusedValueLeavesTheItemNull) {
 TEST_F(DbxSlxCommandParamsTest, BytesOfLengthZeroNeedNoBuffer) {
     // No bytes to read: taken without a buffer, and stored as with one.
     const char Bytes[] = {'a'};
-    struct Case {
-        const char* Column;
-        uint16_t Type, SubType;
-    };
-    const Case Cases[] = {
-        {"bin", dbx::fldBytes, 0},
-        {"bin", dbx::fldVarBytes, 0},
-        {"lb", dbx::fldBlob, dbx::fldstBinary},
-    };
     int32_t Id = 0;
-    for (const Case& K : Cases) {
+    for (const ColumnType& K : kByteTypes) {
         const std::string Expr = std::string("quote(") + K.Column + ")";
         ASSERT_EQ(Insert(++Id, K.Column, K.Type, K.SubType, Bytes, 0), 0) << K.Type;
         const std::string WithBuffer = Stored(Id, Expr.c_str());
