@@ -46,29 +46,19 @@ CASES = [
      ASA + "BM_AsaDatasetScan/" + M + "/row_counts:0", ASA + "BM_SqliteScan/" + M, 2.3),
     ("TAsaSQL backward scan / forward scan", ASA + "BM_AsaSqlBackwardScan/" + M + "/row_counts:1",
      ASA + "BM_AsaSqlScan/" + M + "/row_counts:1", None),
-    ("dataset Edit at 1M / at 10k, row counts off",
-     EDIT + "BM_DatasetChange/" + M + "/row_counts:0/change:0",
-     EDIT + "BM_DatasetChange/rows:10000/row_counts:0/change:0", 2.0),
-    ("dataset Edit at 1M / at 10k, row counts on",
-     EDIT + "BM_DatasetChange/" + M + "/row_counts:1/change:0",
-     EDIT + "BM_DatasetChange/rows:10000/row_counts:1/change:0", 2.0),
-    ("dataset Append at 1M / at 10k, row counts off",
-     EDIT + "BM_DatasetChange/" + M + "/row_counts:0/change:1",
-     EDIT + "BM_DatasetChange/rows:10000/row_counts:0/change:1", 2.0),
-    ("dataset Append at 1M / at 10k, row counts on",
-     EDIT + "BM_DatasetChange/" + M + "/row_counts:1/change:1",
-     EDIT + "BM_DatasetChange/rows:10000/row_counts:1/change:1", 2.0),
-    ("dataset Delete at 1M / at 10k, row counts off",
-     EDIT + "BM_DatasetChange/" + M + "/row_counts:0/change:2",
-     EDIT + "BM_DatasetChange/rows:10000/row_counts:0/change:2", 2.0),
-    ("dataset Delete at 1M / at 10k, row counts on",
-     EDIT + "BM_DatasetChange/" + M + "/row_counts:1/change:2",
-     EDIT + "BM_DatasetChange/rows:10000/row_counts:1/change:2", 2.0),
     ("dataset Locate after Last, per row / typed scan", EDIT + "BM_DatasetLocate/" + M + "/last:1/key:1",
      SCAN + "BM_DatasetScanTyped/" + M + "/row_counts:0", 2.0),
     ("dataset Last / SQLite stepping to the last row", LAST + "BM_DatasetLast/" + M + "/row_counts:0/edit:0",
      LAST + "BM_SqliteLast/" + M + "/row_counts:0/edit:0", 1.0),
 ]
+
+# A change through a dataset costs at 1M rows at most twice what it costs at 10k.
+for change, code in (("Edit", 0), ("Append", 1), ("Delete", 2)):
+    for counts in (0, 1):
+        args = f"/row_counts:{counts}/change:{code}"
+        CASES.append((f"dataset {change} at 1M / at 10k, row counts {('off', 'on')[counts]}",
+                      EDIT + "BM_DatasetChange/" + M + args,
+                      EDIT + "BM_DatasetChange/rows:10000" + args, 2.0))
 
 # Run settings that are not part of a case's name.
 SETTINGS = re.compile(r"/(iterations|repeats|min_time|min_warmup_time|threads):[^/]*"
