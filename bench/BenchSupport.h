@@ -21,6 +21,7 @@
 
 #include "asa/slxt.h"
 #include "bench/StandInOpen.h"
+#include "platform/db/DataSet.h"
 #include "platform/win/Windows.h"
 #include "sqlany/AsaSession.h"
 
@@ -188,6 +189,35 @@ inline int64_t RawScanPass(sqlite3* Db, const std::string& Text) {
         ++Count;
     }
     sqlite3_finalize(St);
+    benchmark::DoNotOptimize(Sum);
+    return Count;
+}
+
+// One pass of a dataset scan: D opened, every record's five fields read
+// through the typed getters or as Variants, D closed. Answers the records seen.
+inline int64_t DatasetScanPass(vcl::TDataSet& D, bool Typed) {
+    int64_t Count = 0;
+    double Sum = 0;
+    D.Open();
+    vcl::TFields* F = D.Fields();
+    for (; !D.Eof(); D.Next()) {
+        if (Typed) {
+            benchmark::DoNotOptimize(F->Fields(0)->AsInteger());
+            std::string S = F->Fields(1)->AsString();
+            benchmark::DoNotOptimize(S);
+            Sum += F->Fields(2)->AsFloat();
+            benchmark::DoNotOptimize(F->Fields(3)->AsDateTime());
+            benchmark::DoNotOptimize(F->Fields(4)->AsLargeInt());
+        } else {
+            for (int c = 0; c < 5; ++c) {
+                vcl::Variant V = F->Fields(c)->AsVariant();
+                benchmark::DoNotOptimize(V);
+            }
+            Sum += F->Fields(2)->AsFloat();
+        }
+        ++Count;
+    }
+    D.Close();
     benchmark::DoNotOptimize(Sum);
     return Count;
 }

@@ -351,21 +351,7 @@ void BM_AsaDatasetScan(benchmark::State& State) {
     int64_t Seen = 0;
     for (auto _ : State) {
         TPass Pass(Case);
-        int64_t Count = 0;
-        double Sum = 0;
-        D->Open();
-        vcl::TFields* F = D->Fields();
-        for (; !D->Eof(); D->Next()) {
-            for (int c = 0; c < 5; ++c) {
-                vcl::Variant V = F->Fields(c)->AsVariant();
-                benchmark::DoNotOptimize(V);
-            }
-            Sum += F->Fields(2)->AsFloat();
-            ++Count;
-        }
-        D->Close();
-        benchmark::DoNotOptimize(Sum);
-        Seen = Count;
+        Seen = slxbench::DatasetScanPass(*D, false);
     }
     if (Seen != Rows)
         State.SkipWithError("row count differs");

@@ -159,30 +159,7 @@ void DatasetScan(benchmark::State& State, bool Typed) {
     int64_t Seen = 0;
     for (auto _ : State) {
         TPass Pass(Case);
-        int64_t Count = 0;
-        double Sum = 0;
-        D->Open();
-        vcl::TFields* F = D->Fields();
-        for (; !D->Eof(); D->Next()) {
-            if (Typed) {
-                benchmark::DoNotOptimize(F->Fields(0)->AsInteger());
-                std::string S = F->Fields(1)->AsString();
-                benchmark::DoNotOptimize(S);
-                Sum += F->Fields(2)->AsFloat();
-                benchmark::DoNotOptimize(F->Fields(3)->AsDateTime());
-                benchmark::DoNotOptimize(F->Fields(4)->AsLargeInt());
-            } else {
-                for (int c = 0; c < 5; ++c) {
-                    vcl::Variant V = F->Fields(c)->AsVariant();
-                    benchmark::DoNotOptimize(V);
-                }
-                Sum += F->Fields(2)->AsFloat();
-            }
-            ++Count;
-        }
-        D->Close();
-        benchmark::DoNotOptimize(Sum);
-        Seen = Count;
+        Seen = slxbench::DatasetScanPass(*D, Typed);
     }
     if (Seen != Rows)
         State.SkipWithError("row count differs");
