@@ -101,10 +101,22 @@ protected:
             Lib().InjectStatus(Entry, F == TFault::Status300 ? -300 : -308, 1);
     }
     // Step run with fault F at Entry raises the fault's message; only a
-    // plain -300 leaves the session connected.
-    TOutcome FailAt(TFault F, const std::string& Entry, const std::function<void()>& Step) {
-        Inject(F, Entry);
+    // plain -300 leaves the session connected. AtRequery: the fault waits
+    // for the dataset's next reopen.
+    TOutcome FailAt(TFault F, const std::string& Entry, const std::function<void()>& Step,
+                    bool AtRequery = false) {
+        bool Armed = true;
+        if (AtRequery) {
+            D->SolenSQL()->SetAfterOpen([&](vcl::TObject*) {
+                if (std::exchange(Armed, false))
+                    Inject(F, Entry);
+            });
+        } else {
+            Inject(F, Entry);
+        }
         const TOutcome R = Attempt(Step);
+        if (AtRequery)
+            D->SolenSQL()->SetAfterOpen(nullptr);
         Lib().InjectStatus(Entry, 0, 0);
         EXPECT_TRUE(R.Raised);
         EXPECT_NE(R.Message.find(FaultText(F)), std::string::npos) << R.Message;
@@ -308,22 +320,7 @@ TEST_P(SlxAsaDSFaultsTest, ChangesRaiseTheFaultAndAreStoredWholeOrNotAtAll) {
                     "(9, 'row9'), (10, 'row10'), (11, 'row11'), (12, 'row12');");
                 NewEditable();
                 C.Before();
-                bool Armed = true;
-                if (AtRequery) {
-                    D->SolenSQL()->SetAfterOpen([&, Entry = Entry](vcl::TObject*) {
-                        if (std::exchange(Armed, false))
-                            Inject(F, Entry);
-                    });
-                } else {
-                    Inject(F, Entry);
-                }
-                const TOutcome R = Attempt([&] { C.Step(); });
-                if (AtRequery)
-                    D->SolenSQL()->SetAfterOpen(nullptr);
-                Lib().InjectStatus(Entry, 0, 0);
-                EXPECT_TRUE(R.Raised);
-                EXPECT_NE(R.Message.find(FaultText(F)), std::string::npos) << R.Message;
-                EXPECT_EQ(Session().Connected(), F == TFault::Status300);
+                const TOutcome R = FailAt(F, Entry, C.Step, AtRequery);
                 const TStored Expected = F == TFault::Status300   ? Stored300
                                          : F == TFault::Status308 ? Stored308
                                                                   : No;
