@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -420,11 +421,7 @@ protected:
     // Deleted: the active record's row was just deleted.
     void RefreshCursor(const std::vector<vcl::TField*>* Keys, vcl::TRecordBuffer KeyBuffer,
                        vcl::TBookmarkFlag Mode, bool Deleted = false);
-    // The requery after a change that reached the database: its failure is
-    // reported as such, and the dataset no longer claims an edit in progress.
-    void RefreshAfterChange(const std::vector<vcl::TField*>* Keys, vcl::TRecordBuffer KeyBuffer,
-                            vcl::TBookmarkFlag Mode, bool Deleted = false);
-    void SynchronizeAfterChange(bool Append);
+    void RequeryAfterChange(const std::function<void()>& Requery);
     /// E is none when the cursor went away without an error of its own.
     [[noreturn]] void ReportRefreshFailure(const std::exception* E);
     /// Keeps the session's error as the cause a later requery reports.
@@ -436,13 +433,11 @@ protected:
     /// Requeries after a change and stands on the changed row again (found by
     /// its key fields with SyncInserts, else by position).
 
-    /// \fn SynchronizeAfterChange
-    /// SynchronizeCursor, a failure reported as for RefreshAfterChange.
-
-    /// \fn RefreshAfterChange
-    /// RefreshCursor after a change that reached the database: a failure is
-    /// reported as such (SLX_ERR_REFRESH_AFTER_CHANGE), and the dataset no
-    /// longer claims an edit in progress.
+    /// \fn RequeryAfterChange
+    /// Runs Requery (RefreshCursor or SynchronizeCursor) after a change that
+    /// reached the database: a failure is reported as such
+    /// (SLX_ERR_REFRESH_AFTER_CHANGE), and the dataset no longer claims an
+    /// edit in progress.
 
     /// \fn RefreshCursor
     /// Reopens the cursor and stands on the row whose Keys match KeyBuffer,

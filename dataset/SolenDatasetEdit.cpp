@@ -35,8 +35,7 @@ void TSolenDataset::InternalEdit() {
     // row that is gone (a warning, no row) differs like any changed row.
     Check(FSolenSQL->MoveTo(Row));
     const bool Fetched = FSolenSQL->Curr();
-    if (!Fetched && FSolenSQL->GetLastErrorCode() < 0)
-        Check(false);
+    CheckFetched(Fetched);
     if (!Fetched || !SameAsStatementRow(Active)) {
         FEditConflict = true;
         vcl::DatabaseError(SSlxRowChanged, this);
@@ -48,7 +47,7 @@ void TSolenDataset::InternalPost() {
     // A retry after a change that was saved but not refreshed: only the
     // requery is left to do, a second write would store the change twice.
     if (State() != vcl::dsEdit && State() != vcl::dsInsert) {
-        RefreshAfterChange(nullptr, nullptr, vcl::bfCurrent);
+        RequeryAfterChange([this] { RefreshCursor(nullptr, nullptr, vcl::bfCurrent); });
         return;
     }
     vcl::TRecordBuffer Record = ActiveBuffer();
@@ -74,12 +73,12 @@ void TSolenDataset::InternalPost() {
             }
             throw;
         }
-        RefreshAfterChange(nullptr, nullptr, vcl::bfCurrent);
+        RequeryAfterChange([this] { RefreshCursor(nullptr, nullptr, vcl::bfCurrent); });
         return;
     }
     Check(FSolenSQL->Append());
     const bool Appended = GetBookmarkFlag(Record) == vcl::bfEOF;
-    SynchronizeAfterChange(Appended);
+    RequeryAfterChange([&] { SynchronizeCursor(Appended); });
 }
 
 void TSolenDataset::InternalAddRecord(vcl::TRecordBuffer Buffer, bool Append) {
@@ -88,32 +87,19 @@ void TSolenDataset::InternalAddRecord(vcl::TRecordBuffer Buffer, bool Append) {
         std::memcpy(FSolenSQL->Indicators(), Buffer + FLayout.IndicatorOffset,
                     size_t(FLayout.IndicatorSize));
     Check(FSolenSQL->Append());
-    SynchronizeAfterChange(Append);
+    RequeryAfterChange([&] { SynchronizeCursor(Append); });
 }
 
 void TSolenDataset::InternalDelete() {
     UpdateCursorPos();
     Check(FSolenSQL->Delete());
-    RefreshAfterChange(nullptr, nullptr, vcl::bfCurrent, true);
+    RequeryAfterChange([this] { RefreshCursor(nullptr, nullptr, vcl::bfCurrent, true); });
 }
 
-void TSolenDataset::SynchronizeAfterChange(bool Append) {
+void TSolenDataset::RequeryAfterChange(const std::function<void()>& Requery) {
     FLostErrorCode = 0;
     try {
-        SynchronizeCursor(Append);
-    } catch (const std::exception& E) {
-        ReportRefreshFailure(&E);
-    }
-    if (FLostErrorCode < 0 || !IsCursorOpen())
-        ReportRefreshFailure(nullptr);
-}
-
-void TSolenDataset::RefreshAfterChange(const std::vector<vcl::TField*>* Keys,
-                                       vcl::TRecordBuffer KeyBuffer, vcl::TBookmarkFlag Mode,
-                                       bool Deleted) {
-    FLostErrorCode = 0;
-    try {
-        RefreshCursor(Keys, KeyBuffer, Mode, Deleted);
+        Requery();
     } catch (const std::exception& E) {
         ReportRefreshFailure(&E);
     }

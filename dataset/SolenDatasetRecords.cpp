@@ -208,13 +208,11 @@ vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMod
                                          : TSolenFetchError::FetchError;
                 break;
         }
-        // A failed call is no end of the rows, whatever the flags say.
-        if (E != TSolenFetchError::NoError && FSolenSQL->GetLastErrorCode() < 0)
-            E = TSolenFetchError::FetchError;
-        // A lost connection closed the dataset under this fetch: its buffers
-        // are gone, and the statement's error is what the caller must see.
-        if (E != TSolenFetchError::NoError && !IsCursorOpen())
-            Check(false);
+        // A failed call is no end of the rows, whatever the flags say, and a
+        // lost connection closed the dataset under this fetch (its buffers are
+        // gone): either way the statement's error is what the caller must see,
+        // even where the framework only probes for a row.
+        CheckFetched(E == TSolenFetchError::NoError);
         switch (E) {
             case TSolenFetchError::BOFError:
             case TSolenFetchError::EOFError:
@@ -224,8 +222,7 @@ vcl::TGetResult TSolenDataset::GetRecord(vcl::TRecordBuffer Buffer, vcl::TGetMod
                 Result = E == TSolenFetchError::BOFError ? vcl::grBOF : vcl::grEOF;
                 break;
             case TSolenFetchError::FetchError:
-                // Even where the framework only probes for a row.
-                if (DoCheck || FSolenSQL->GetLastErrorCode() < 0)
+                if (DoCheck)
                     Check(false);
                 // An error record names no row.
                 Row = -1;
