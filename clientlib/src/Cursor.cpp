@@ -391,6 +391,7 @@ bool Cursor::OpenTail() {
         sqlite3_column_count(tail_) != ncols + 1) {
         sqlite3_finalize(tail_);
         tail_ = nullptr;
+        tailSql.clear();  // not tried again: rows from the end are stepped to
         return false;
     }
     for (size_t i = 0; i < params.size(); ++i)
@@ -767,10 +768,7 @@ void Connection::Open(const char* cursor, const int16_t* number, SQLDA* in, unsi
     if (!BindParams(c->st, p, in, &c->params))
         return;
     c->ReserveRing(256);
-    if (!tailSql.empty()) {
-        c->tailSql = tailSql;
-        c->OpenTail();
-    }
+    c->tailSql = tailSql;
     int32_t count = 0;
     auto rc = options.find("row_counts");
     if (rc != options.end() && IEquals(rc->second, "on")) {

@@ -200,7 +200,8 @@ public:
     // Row e from the end (1 the last), read through the reversed query;
     // nullptr before the first row (total is known then) or on error.
     Row* TailRow(int64_t e, bool& error);
-    bool HasTail() const { return tail_ != nullptr; }
+    // The reversed query, prepared when first wanted (a forward read never wants it).
+    bool HasTail() { return tail_ || (!tailSql.empty() && OpenTail()); }
     // The row at pos, in the cursor's own counting; nullptr where none.
     Row* Current(bool& error) {
         if (fromEnd)

@@ -1286,16 +1286,14 @@ private:
             break;
         }
         i_ = close + 1;
-        bool window = false;
+        // FILTER and OVER clauses leave the type as it is.
         while (i_ < end_ && (t_[i_].Is("filter") || t_[i_].Is("over"))) {
-            window = window || t_[i_].Is("over");
             ++i_;
             if (i_ < end_ && t_[i_].kind == Tok::LParen)
                 SkipGroup();
             else if (i_ < end_ && IsNameTok(t_[i_]))
                 ++i_;
         }
-        (void)window;
         return Call(f, args);
     }
 
@@ -1579,7 +1577,7 @@ std::vector<TableRef> TableRefs(const std::vector<Token>& t) {
         if (!start || i + 1 >= t.size() || !IsNameTok(t[i + 1]))
             continue;
         size_t j = i + 1;
-        std::string name = t[j].name, text = t[j].text;
+        std::string name = t[j].name;
         ++j;
         while (j + 1 < t.size() && t[j].kind == Tok::Dot && IsNameTok(t[j + 1])) {
             name = t[j + 1].name;
@@ -1590,8 +1588,8 @@ std::vector<TableRef> TableRefs(const std::vector<Token>& t) {
         TableRef r{name, name};
         if (j < t.size() && t[j].Is("as"))
             ++j;
-        if (j < t.size() && IsNameTok(t[j]) && !IsClauseWord(t[j]) && !t[j].Is("where") &&
-            !t[j].Is("indexed") && !t[j].Is("not"))
+        if (j < t.size() && IsNameTok(t[j]) && !IsClauseWord(t[j]) && !t[j].Is("indexed") &&
+            !t[j].Is("not"))
             r.ref = t[j].name;
         refs.push_back(r);
     }

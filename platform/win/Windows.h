@@ -109,7 +109,6 @@ int CompareStringA(DWORD Locale, DWORD Flags, const char* S1, int Len1, const ch
 // ---------------------------------------------------------------- time
 
 void Sleep(DWORD Milliseconds);
-// Milliseconds since an arbitrary start (monotonic), wrapping at 2^32.
 
 // ---------------------------------------------------------------- shell
 
