@@ -426,12 +426,11 @@ bool Typed(const std::string& decl) {
     return !decl.empty() && MapDeclaredType(decl).exact;
 }
 
-struct Column {
-    std::string name, decl;
-};
+}  // namespace
 
-std::vector<Column> TableColumns(sqlite3* h, const std::string& schema, const std::string& table) {
-    std::vector<Column> cols;
+std::vector<TableColumn> TableColumns(sqlite3* h, const std::string& schema,
+                                      const std::string& table) {
+    std::vector<TableColumn> cols;
     sqlite3_stmt* st = nullptr;
     const char* sql = schema.empty() ? "SELECT name, type FROM pragma_table_info(?1)"
                                      : "SELECT name, type FROM pragma_table_info(?1, ?2)";
@@ -450,7 +449,9 @@ std::vector<Column> TableColumns(sqlite3* h, const std::string& schema, const st
     return cols;
 }
 
-std::string DeclOf(const std::vector<Column>& cols, std::string_view name) {
+namespace {
+
+std::string DeclOf(const std::vector<TableColumn>& cols, std::string_view name) {
     for (const auto& c : cols)
         if (IEquals(c.name, name))
             return c.decl;
@@ -882,7 +883,7 @@ public:
     }
 
 private:
-    const std::vector<Column>* View(std::string_view name) const {
+    const std::vector<TableColumn>* View(std::string_view name) const {
         for (const auto& v : views_)
             if (IEquals(v.first, name))
                 return &v.second;
@@ -890,7 +891,7 @@ private:
     }
     sqlite3* h_;
     std::vector<std::string> tables_;
-    std::vector<std::pair<std::string, std::vector<Column>>> views_;
+    std::vector<std::pair<std::string, std::vector<TableColumn>>> views_;
 };
 
 // The relation an alias stands for: "relation [as] alias" in the statement.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -16,6 +17,15 @@ namespace slxlib {
 // [owner .] name at token i; advances i.
 bool ReadQualifiedName(const std::vector<Token>& t, size_t& i, std::string& owner,
                        std::string& name);
+// A column of a table and its declared type, as the schema gives them.
+struct TableColumn {
+    std::string name, decl;
+};
+// The columns of table (in schema, the main one when empty), in order.
+std::vector<TableColumn> TableColumns(sqlite3* h, const std::string& schema,
+                                      const std::string& table);
+// The columns of the tables one prepare has read, by table name.
+using SchemaColumns = std::map<std::string, std::vector<TableColumn>, CiLess>;
 // Registers the conversion function on a connection.
 void RegisterColumnStore(sqlite3* h);
 // Routes every value that an INSERT, REPLACE or UPDATE assigns to a column

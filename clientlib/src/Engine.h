@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "ColumnStore.h"
 #include "Common.h"
 #include "Slots.h"
 #include "SqlText.h"
@@ -326,7 +327,7 @@ private:
     bool BindParams(sqlite3_stmt* st, const Prepared& p, SQLDA* in, std::vector<Value>* keep);
     bool RunSetVariable(Prepared& p, SQLDA* in);
     bool RunSetOption(Prepared& p);
-    void DescribeColumns(Prepared& p);
+    void DescribeColumns(Prepared& p, const std::shared_ptr<SchemaColumns>& schema);
     bool ReadRowback(Cursor& c, int64_t rowid, Row& row);
     // The open cursor a positioned change goes through; nullptr: status set.
     Cursor* ChangeableCursor(const char* cursor);

@@ -71,9 +71,10 @@ bool IsName(const Token& t) {
 }
 
 // Declared types of the columns of the tables a statement names, read from
-// the schema when first asked, once per table.
-ColumnTypeOf SchemaColumnTypes(sqlite3* h, const std::vector<Token>& t) {
-    using Columns = std::vector<std::pair<std::string, std::string>>;
+// the schema when first asked, once per table of Schema (shared by the
+// lookups of one prepare).
+ColumnTypeOf SchemaColumnTypes(sqlite3* h, const std::vector<Token>& t,
+                               const std::shared_ptr<SchemaColumns>& schema) {
     auto refs = std::make_shared<std::vector<TableRef>>();
     for (auto& r : TableRefs(t)) {
         bool seen = false;
@@ -82,37 +83,24 @@ ColumnTypeOf SchemaColumnTypes(sqlite3* h, const std::vector<Token>& t) {
         if (!seen)
             refs->push_back(std::move(r));
     }
-    auto cache = std::make_shared<std::map<std::string, Columns, CiLess>>();
-    return [h, refs, cache](std::string_view qualifier,
-                            std::string_view name) -> std::optional<std::string> {
-        auto columns = [&](const std::string& table) -> const Columns& {
-            auto it = cache->find(table);
-            if (it != cache->end())
+    return [h, refs, schema](std::string_view qualifier,
+                             std::string_view name) -> std::optional<std::string> {
+        auto columns = [&](const std::string& table) -> const std::vector<TableColumn>& {
+            auto it = schema->find(table);
+            if (it != schema->end())
                 return it->second;
-            Columns cols;
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(h, "SELECT name, type FROM pragma_table_info(?1)", -1, &st,
-                                   nullptr) == SQLITE_OK) {
-                sqlite3_bind_text(st, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
-                while (sqlite3_step(st) == SQLITE_ROW) {
-                    const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-                    const char* d = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-                    cols.emplace_back(n ? n : "", d ? d : "");
-                }
-            }
-            sqlite3_finalize(st);
-            return cache->emplace(table, std::move(cols)).first->second;
+            return schema->emplace(table, TableColumns(h, "", table)).first->second;
         };
         std::optional<std::string> found;
         for (const auto& r : *refs) {
             if (!qualifier.empty() && !IEquals(qualifier, r.ref) && !IEquals(qualifier, r.table))
                 continue;
-            for (const auto& [column, decl] : columns(r.table)) {
-                if (!IEquals(column, name))
+            for (const TableColumn& c : columns(r.table)) {
+                if (!IEquals(c.name, name))
                     continue;
-                if (found && !IEquals(*found, decl))
+                if (found && !IEquals(*found, c.decl))
                     return std::nullopt;  // two tables, two types: not known
-                found = decl;
+                found = c.decl;
             }
         }
         return found;
@@ -298,12 +286,16 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
         }
     }
     TranslateContext ctx = Context(false);
-    ctx.columnType = SchemaColumnTypes(h, t);
+    const auto schema = std::make_shared<SchemaColumns>();
+    ctx.columnType = SchemaColumnTypes(h, t, schema);
     p->tr = Translate(t, ctx);
     if (p->kind == Prepared::Dml)
         RouteAssignedValues(h, p->tr.tokens);
-    if (p->usesCatalog && !EnsureCatalog())
-        return nullptr;
+    if (p->usesCatalog) {
+        if (!EnsureCatalog())
+            return nullptr;
+        schema->clear();  // read before the catalog's views were there
+    }
     // After the catalog: its views are among the columns compared with.
     if (p->kind == Prepared::Query || p->kind == Prepared::Dml)
         RouteComparedValues(h, p->tr.tokens);
@@ -322,12 +314,12 @@ std::shared_ptr<Prepared> Connection::Build(std::string_view sql) {
         p->kind = Prepared::Query;
     if (p->kind == Prepared::Query) {
         p->shape = AnalyzeQuery(p->tr.tokens);
-        DescribeColumns(*p);
+        DescribeColumns(*p, schema);
     }
     return p;
 }
 
-void Connection::DescribeColumns(Prepared& p) {
+void Connection::DescribeColumns(Prepared& p, const std::shared_ptr<SchemaColumns>& schema) {
     int n = sqlite3_column_count(p.st);
     p.cols.clear();
     // A column of a table is known by its declared type; the others are
@@ -343,7 +335,8 @@ void Connection::DescribeColumns(Prepared& p) {
     }
     std::vector<TypeInfo> types;
     if (!typed || p.shape.items.size() != size_t(n) || !p.shape.simple)
-        types = QueryColumnTypes(p.tr.tokens, size_t(n), known, SchemaColumnTypes(h, p.tr.tokens));
+        types = QueryColumnTypes(p.tr.tokens, size_t(n), known,
+                                 SchemaColumnTypes(h, p.tr.tokens, schema));
     for (int c = 0; c < n; ++c) {
         ColumnInfo ci;
         const char* name = sqlite3_column_name(p.st, c);
