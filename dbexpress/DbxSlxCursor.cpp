@@ -76,7 +76,7 @@ SQLResult TSQLCommandSLX::DescribeColumns() {
         else if (D.FieldType() == stBinary)
             C->FPrecision = static_cast<int16_t>(std::max(1, D.Size() - 2));
         C->FScale = static_cast<int16_t>(D.Decimals());
-        C->FUnsigned = D.ExtType() == asa::DT_UNSINT || D.ExtType() == asa::DT_UNSBIGINT;
+        C->FUnsigned = asa::IsWideUnsignedType(D.ExtType());
         C->FData = S.RecordBuffer() ? S.RecordBuffer() + D.Offset() : nullptr;
         C->FIndicator = S.Indicators() ? S.Indicators() + 2 * I : nullptr;
         if (D.FieldType() == stMemo || D.FieldType() == stBlob)

@@ -238,7 +238,7 @@ void TAsaSQL::InternalInitFieldDef(TSolenFieldDefs* Defs, int32_t Index, void* D
         default:
             break;
     }
-    if (Bound == asa::DT_UNSINT || Bound == asa::DT_UNSBIGINT)
+    if (asa::IsWideUnsignedType(Bound))
         FHasUnsigned = true;
 
     Var.sqltype = static_cast<int16_t>(Bound | (Nullable ? 1 : 0));

@@ -158,8 +158,7 @@ const TSolenFieldDef* TAsaSQL::UnsignedDefAt(const uint8_t* Buffer, int32_t Offs
     for (int32_t i = 0; i < Defs->GetCount(); ++i) {
         const TSolenFieldDef* D = Defs->GetItem(i);
         if (D && D->Offset() == Offset)
-            return D->ExtType() == asa::DT_UNSINT || D->ExtType() == asa::DT_UNSBIGINT ? D
-                                                                                       : nullptr;
+            return asa::IsWideUnsignedType(D->ExtType()) ? D : nullptr;
     }
     return nullptr;
 }

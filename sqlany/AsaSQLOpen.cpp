@@ -129,7 +129,7 @@ void TAsaSQL::DescribeColumns(int32_t N, bool Prepared) {
     FHasUnsigned = false;
     for (int32_t i = 0; i < FOutVariables->GetCount() && !FHasUnsigned; ++i) {
         const int32_t T = FOutVariables->GetItem(i)->ExtType();
-        FHasUnsigned = T == asa::DT_UNSINT || T == asa::DT_UNSBIGINT;
+        FHasUnsigned = asa::IsWideUnsignedType(T);
     }
     bool LongNames = false;
     const int32_t Rows = std::max(FFetchCount, 1);

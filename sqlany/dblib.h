@@ -132,6 +132,12 @@ constexpr int16_t DT_UNSSMALLINT = 616;
 constexpr int16_t DT_UNSBIGINT = 620;
 constexpr int16_t DT_BIT = 624;
 
+/// Whether a bound type is an unsigned integer whose values a signed integer of
+/// its width cannot hold (unsigned int and bigint): its slot reads without a sign.
+constexpr bool IsWideUnsignedType(int32_t T) {
+    return T == DT_UNSINT || T == DT_UNSBIGINT;
+}
+
 // ---------------------------------------------------------------------------
 // Status values (sqlcode). 0 and 122 success, above 0 warning, below 0 error.
 constexpr int32_t SQLE_NOERROR = 0;

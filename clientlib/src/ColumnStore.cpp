@@ -379,13 +379,14 @@ void CompareTyped(sqlite3_context* ctx, sqlite3_value* v, const TypeInfo& ti) {
     }
 }
 
-// Declared types whose comparisons take the value in the column's form.
-bool ComparedInForm(const std::string& decl) {
+// The described type of a declared type whose comparisons take the value in
+// the column's form; 0 for any other.
+int16_t ComparedForm(const std::string& decl) {
     if (decl.empty())
-        return false;
+        return 0;
     const TypeInfo ti = MapDeclaredType(decl);
     if (!ti.exact)
-        return false;
+        return 0;
     switch (ti.described) {
         case asa::DT_DATE:
         case asa::DT_TIME:
@@ -393,9 +394,9 @@ bool ComparedInForm(const std::string& decl) {
         case asa::DT_VARCHAR:
         case asa::DT_FIXCHAR:
         case asa::DT_LONGVARCHAR:
-            return true;
+            return ti.described;
         default:
-            return false;
+            return 0;
     }
 }
 
@@ -925,7 +926,7 @@ std::string ComparedDecl(const std::vector<Token>& t, const Relations& rels, con
         std::string d;
         if (!rels.Decl(rel, c.name, d))
             continue;
-        const int16_t x = ComparedInForm(d) ? MapDeclaredType(d).described : int16_t(0);
+        const int16_t x = ComparedForm(d);
         if (found && x != described)
             return {};
         found = true;
