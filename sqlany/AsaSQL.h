@@ -255,6 +255,9 @@ public:
     void DropVariableQuietly(const std::string& Name);
     /// Copies the current buffer row into the record and its indicators.
     void ConvertFetchedBuffers();
+    /// Takes the row count an open or resume left in the SQLCA: a negative one
+    /// is the server's estimate, and without row counts none is known.
+    void TakeRowCount(int32_t Rows);
     /// Cuts trailing blanks off the fetched text columns of the buffer rows.
     void TrimFetchBuffer();
 

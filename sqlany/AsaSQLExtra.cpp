@@ -41,12 +41,15 @@ std::string TAsaSQL::Explain() {
     return Result;
 }
 
+void TAsaSQL::TakeRowCount(int32_t Rows) {
+    FRowCount = std::abs(Rows);
+    FRowCountKnown = AsaSession()->WantRowCounts() && Rows >= 0;
+}
+
 bool TAsaSQL::Resume() {
     CheckCursorOpened();
     Call(dbpp_resume, FCursorName.c_str());
-    const int32_t Rows = SqlErrd2();
-    FRowCount = std::abs(Rows);
-    FRowCountKnown = AsaSession()->WantRowCounts() && Rows >= 0;
+    TakeRowCount(SqlErrd2());
     FRowFromEnd = false;
     ForgetProbedSize();
     Check(FWantExceptions);

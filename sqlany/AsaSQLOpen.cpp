@@ -254,9 +254,7 @@ bool TAsaSQL::InternalOpen(bool ReadOnly, vcl::TStrings* BlobVariables) {
     }
     const int32_t Rows = SqlErrd2();
     CheckPushError();
-    FRowCount = std::abs(Rows);
-    // A negative count is the server's estimate.
-    FRowCountKnown = AsaSession()->WantRowCounts() && Rows >= 0;
+    TakeRowCount(Rows);
     InternalDropBlobVariables(BlobVariables);
     if (CheckPopError(FWantExceptions))
         Check(FWantExceptions);
