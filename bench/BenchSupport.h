@@ -172,6 +172,103 @@ inline long MappedKb(const std::string& File) {
     return Kb;
 }
 
+// Writes V as Width digits and returns the end.
+inline char* PutDigits(char* P, unsigned V, int Width) {
+    for (int i = Width - 1; i >= 0; --i) {
+        P[i] = char('0' + V % 10);
+        V /= 10;
+    }
+    return P + Width;
+}
+
+// Rows 0 .. Rows-1 of the benchmark's table shape, bound and stepped one by
+// one in one transaction: the fill, and the raw base of the insert case.
+// The text is formatted as the TAsaSQL side formats it (one snprintf); that
+// side hands its dates over as numbers and the stand-in writes their text
+// digit by digit, so the date text is written the same way here.
+inline void InsertScanRows(sqlite3* Db, const std::string& Table, int64_t Rows) {
+    sqlite3_stmt* Ins = nullptr;
+    sqlite3_prepare_v2(Db, ("insert into " + Table + " values (?, ?, ?, ?, ?)").c_str(), -1, &Ins,
+                       nullptr);
+    sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
+    char Text[32], Date[16];
+    for (int64_t r = 0; r < Rows; ++r) {
+        const int TextLength =
+            std::snprintf(Text, sizeof Text, "row %lld", static_cast<long long>(r));
+        char* End = PutDigits(Date, unsigned(1990 + r % 30), 4);
+        *End++ = '-';
+        End = PutDigits(End, unsigned(1 + r % 12), 2);
+        *End++ = '-';
+        End = PutDigits(End, unsigned(1 + r % 28), 2);
+        sqlite3_bind_int(Ins, 1, static_cast<int>(r));
+        sqlite3_bind_text(Ins, 2, Text, TextLength, SQLITE_TRANSIENT);
+        sqlite3_bind_double(Ins, 3, double(r) * 0.5);
+        sqlite3_bind_text(Ins, 4, Date, int(End - Date), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(Ins, 5, r * 1000003LL);
+        sqlite3_step(Ins);
+        sqlite3_reset(Ins);
+    }
+    sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+    sqlite3_finalize(Ins);
+}
+
+// A database file with one scan table per row count, made once per run.
+class TScanDatabase {
+public:
+    static TScanDatabase& Get() {
+        static TScanDatabase Env;
+        return Env;
+    }
+    const std::string& File() const { return FDb.File(); }
+    bool Ok() const { return FOk; }
+    const std::string& Error() const { return FError.empty() ? FDb.Error() : FError; }
+
+    // The table of Rows rows, filled on first use; empty when the environment failed.
+    std::string Table(int64_t Rows) {
+        if (!FOk)
+            return {};
+        auto It = FTables.find(Rows);
+        if (It != FTables.end())
+            return It->second;
+        const std::string Name = "scan_" + std::to_string(Rows);
+        Fill(Name, Rows);
+        FTables[Rows] = Name;
+        return Name;
+    }
+
+private:
+    TScanDatabase() : FDb("bench.db"), FOk(FDb.Ok()) {}
+
+    // Rows go in straight through SQLite: building them is not what is measured.
+    void Fill(const std::string& Name, int64_t Rows) {
+        sqlite3* Db = nullptr;
+        sqlite3_open(File().c_str(), &Db);
+        sqlite3_exec(
+            Db,
+            ("create table " + Name + " (i integer, t varchar(20), d double, dt date, b bigint)")
+                .c_str(),
+            nullptr, nullptr, nullptr);
+        InsertScanRows(Db, Name, Rows);
+        sqlite3_close(Db);
+        if (!Checkpoint(File())) {
+            FError = "checkpoint after the fill failed";
+            FOk = false;
+        }
+    }
+
+    TTempDatabase FDb;
+    bool FOk;
+    std::string FError;
+    std::map<int64_t, std::string> FTables;
+};
+
+// False, with the benchmark skipped for the reason, when the database could not be made.
+inline bool Ready(benchmark::State& State, TScanDatabase& Env) {
+    if (!Env.Ok())
+        State.SkipWithError(Env.Error().c_str());
+    return Env.Ok();
+}
+
 // One pass of the raw side of a scan: every row of Text stepped and its five
 // columns (integer, text, double, text, bigint) read as the project side reads
 // them. Answers the rows seen.

@@ -90,95 +90,8 @@ int64_t MaxRssKb() {
     return U.ru_maxrss;
 }
 
-// Writes V as Width digits and returns the end.
-char* PutDigits(char* P, unsigned V, int Width) {
-    for (int i = Width - 1; i >= 0; --i) {
-        P[i] = char('0' + V % 10);
-        V /= 10;
-    }
-    return P + Width;
-}
-
-// Rows 0 .. Rows-1 of the benchmark's table shape, bound and stepped one by
-// one in one transaction: the fill, and the raw base of the insert case.
-// The text is formatted as the TAsaSQL side formats it (one snprintf); that
-// side hands its dates over as numbers and the stand-in writes their text
-// digit by digit, so the date text is written the same way here.
-void InsertRows(sqlite3* Db, const std::string& Table, int64_t Rows) {
-    sqlite3_stmt* Ins = nullptr;
-    sqlite3_prepare_v2(Db, ("insert into " + Table + " values (?, ?, ?, ?, ?)").c_str(), -1, &Ins,
-                       nullptr);
-    sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
-    char Text[32], Date[16];
-    for (int64_t r = 0; r < Rows; ++r) {
-        const int TextLength =
-            std::snprintf(Text, sizeof Text, "row %lld", static_cast<long long>(r));
-        char* End = PutDigits(Date, unsigned(1990 + r % 30), 4);
-        *End++ = '-';
-        End = PutDigits(End, unsigned(1 + r % 12), 2);
-        *End++ = '-';
-        End = PutDigits(End, unsigned(1 + r % 28), 2);
-        sqlite3_bind_int(Ins, 1, static_cast<int>(r));
-        sqlite3_bind_text(Ins, 2, Text, TextLength, SQLITE_TRANSIENT);
-        sqlite3_bind_double(Ins, 3, double(r) * 0.5);
-        sqlite3_bind_text(Ins, 4, Date, int(End - Date), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(Ins, 5, r * 1000003LL);
-        sqlite3_step(Ins);
-        sqlite3_reset(Ins);
-    }
-    sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
-    sqlite3_finalize(Ins);
-}
-
-// A database file with one table per row count, made once per run.
-class TEnvironment {
-public:
-    static TEnvironment& Get() {
-        static TEnvironment Env;
-        return Env;
-    }
-    const std::string& File() const { return FDb.File(); }
-    bool Ok() const { return FOk; }
-    const std::string& Error() const { return FError.empty() ? FDb.Error() : FError; }
-
-    // The table of Rows rows, filled on first use; empty when the environment failed.
-    std::string Table(int64_t Rows) {
-        if (!FOk)
-            return {};
-        auto It = FTables.find(Rows);
-        if (It != FTables.end())
-            return It->second;
-        const std::string Name = "scan_" + std::to_string(Rows);
-        Fill(Name, Rows);
-        FTables[Rows] = Name;
-        return Name;
-    }
-
-private:
-    TEnvironment() : FDb("bench.db"), FOk(FDb.Ok()) {}
-
-    // Rows go in straight through SQLite: building them is not what is measured.
-    void Fill(const std::string& Name, int64_t Rows) {
-        sqlite3* Db = nullptr;
-        sqlite3_open(File().c_str(), &Db);
-        sqlite3_exec(
-            Db,
-            ("create table " + Name + " (i integer, t varchar(20), d double, dt date, b bigint)")
-                .c_str(),
-            nullptr, nullptr, nullptr);
-        InsertRows(Db, Name, Rows);
-        sqlite3_close(Db);
-        if (!slxbench::Checkpoint(File())) {
-            FError = "checkpoint after the fill failed";
-            FOk = false;
-        }
-    }
-
-    slxbench::TTempDatabase FDb;
-    bool FOk;
-    std::string FError;
-    std::map<int64_t, std::string> FTables;
-};
+using slxbench::InsertScanRows;
+using TEnvironment = slxbench::TScanDatabase;
 
 vcl::TOwned<slx::TAsaSession> Connect(const std::string& File) {
     return slxbench::Connect(File, "slxbench_eng");
@@ -194,11 +107,7 @@ void Report(benchmark::State& State, int64_t Rows, int64_t PeakHeap, int64_t Rss
     State.counters["maxrss_growth_kB"] = double(MaxRssKb() - RssBefore);
 }
 
-bool Ready(benchmark::State& State, TEnvironment& Env) {
-    if (!Env.Ok())
-        State.SkipWithError(Env.Error().c_str());
-    return Env.Ok();
-}
+using slxbench::Ready;
 
 // How the fields are read: through GetFieldValue (what an application
 // calls) or straight from the record slots through GetFieldData (what the
@@ -422,7 +331,7 @@ void BM_SqliteInsert(benchmark::State& State) {
         FreshInsertTable(Db);
         State.ResumeTiming();
         TPass Pass(Case);
-        InsertRows(Db, "ins", Rows);
+        InsertScanRows(Db, "ins", Rows);
     }
     sqlite3_close(Db);
     State.SetItemsProcessed(State.iterations() * Rows);

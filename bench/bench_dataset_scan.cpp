@@ -29,83 +29,7 @@
 
 namespace {
 
-// One database file per run, one table per size, filled straight through
-// SQLite: building rows is not what is measured.
-class TEnvironment {
-public:
-    static TEnvironment& Get() {
-        static TEnvironment Env;
-        return Env;
-    }
-    bool Ok() const { return FOk; }
-    const std::string& File() const { return FFile; }
-
-    std::string Table(int64_t Rows) {
-        const std::string Name = "scan_" + std::to_string(Rows);
-        if (FTables.emplace(Rows, Name).second)
-            Fill(Name, Rows);
-        return Name;
-    }
-
-    ~TEnvironment() {
-        std::error_code Ec;
-        if (!FDir.empty())
-            std::filesystem::remove_all(FDir, Ec);
-    }
-
-private:
-    TEnvironment() {
-        char Template[] = "/tmp/slxbench_XXXXXX";
-        if (!mkdtemp(Template))
-            return;
-        FDir = Template;
-        FFile = FDir + "/scan.db";
-        void* Lib =
-            dlopen((win::ExecutableDirectory() + "dblib7.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto Create =
-            Lib ? reinterpret_cast<Tslxt_create_database>(dlsym(Lib, "slxt_create_database"))
-                : nullptr;
-        char Message[256] = {};
-        FOk = Create && Create(FFile.c_str(), nullptr, nullptr, Message, sizeof Message) == 0;
-    }
-
-    void Fill(const std::string& Name, int64_t Rows) {
-        sqlite3* Db = nullptr;
-        sqlite3_open(FFile.c_str(), &Db);
-        sqlite3_exec(
-            Db,
-            ("create table " + Name + " (i integer, t varchar(20), d double, dt date, b bigint)")
-                .c_str(),
-            nullptr, nullptr, nullptr);
-        sqlite3_stmt* Ins = nullptr;
-        sqlite3_prepare_v2(Db, ("insert into " + Name + " values (?, ?, ?, ?, ?)").c_str(), -1,
-                           &Ins, nullptr);
-        sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
-        char Text[32], Date[16];
-        for (int64_t r = 0; r < Rows; ++r) {
-            std::snprintf(Text, sizeof Text, "row %lld", static_cast<long long>(r));
-            std::snprintf(Date, sizeof Date, "%04d-%02d-%02d", 1990 + int(r % 30), 1 + int(r % 12),
-                          1 + int(r % 28));
-            sqlite3_bind_int(Ins, 1, static_cast<int>(r));
-            sqlite3_bind_text(Ins, 2, Text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(Ins, 3, double(r) * 0.5);
-            sqlite3_bind_text(Ins, 4, Date, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(Ins, 5, r * 1000003LL);
-            sqlite3_step(Ins);
-            sqlite3_reset(Ins);
-        }
-        sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
-        sqlite3_finalize(Ins);
-        // Every page written out: both sides read the same file.
-        sqlite3_wal_checkpoint_v2(Db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        sqlite3_close(Db);
-    }
-
-    std::string FDir;
-    std::string FFile;
-    bool FOk = false;
-    std::map<int64_t, std::string> FTables;
-};
+using TEnvironment = slxbench::TScanDatabase;
 
 using slxbench::Key;
 using slxbench::NsPerRow;
@@ -115,11 +39,7 @@ std::string ScanText(const std::string& Table) {
     return "select i, t, d, dt, b from " + Table;
 }
 
-bool Ready(benchmark::State& State, TEnvironment& Env) {
-    if (!Env.Ok())
-        State.SkipWithError("cannot create the database");
-    return Env.Ok();
-}
+using slxbench::Ready;
 
 void BM_SqliteScan(benchmark::State& State) {
     TEnvironment& Env = TEnvironment::Get();
